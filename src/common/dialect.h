@@ -1,0 +1,12 @@
+#pragma once
+
+namespace kelvarn {
+
+// The form of the result document that the monitor expects. A fixed setting of the installation.
+enum TDialect {
+  dlXml,        // the EXE/XML document: <Prtg>, <Result>, <Error>
+  dlStatistic,  // "Message." and "Statistic." lines
+  dlContext,    // "ConText." lines
+};
+
+}  // namespace kelvarn

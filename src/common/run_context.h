@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/dialect.h"
+#include "common/entry_table.h"
+#include "platform/platform.h"
+
+namespace kelvarn {
+
+class TS7Client;
+
+// The one record of run-wide state. Every step of a scan reads and writes its fields directly.
+struct TRunContext {
+  // Start-up.
+  std::string StartDir;
+  std::string Params;
+  std::string SensorDir;
+  TDialect Dialect = dlXml;
+  std::string ProfilePath;
+  std::string AreaFilter;
+  std::string ScanFilter;
+  bool TraceOn = false;
+  std::string ProgramName;
+  std::string Version;
+  std::string BuildDate;
+
+  // Profile header values, empty until the profile is read.
+  std::string IpText;
+  std::string RackText;
+  std::string SlotText;
+  std::string PlcType;
+  std::string LocalTsapText;
+  std::string RemoteTsapText;
+  std::string ProfileName;
+  std::string Description;
+  uint16_t ConnType = 1;
+  TEntryTable Entries;
+
+  // Run sequence.
+  int32_t Rack = 0;
+  int32_t Slot = 0;
+  std::string PlcAddress;
+  TS7Client* Client = nullptr;  // owned by the run sequence
+  double PlcClock = 0;          // date-time value: days since 30.12.1899
+  std::string AreaCode;
+  std::string EntryText;
+  int32_t StartAddress = 0;
+  int32_t BitNumber = 0;
+  std::string DumpHex;
+  bool ErrorSeen = false;
+  int32_t ChannelCount = 0;
+
+  // Services of the process: the operating system and the open trace file.
+  TPlatform* Os = nullptr;
+  std::unique_ptr<TTextWriter> TraceFile;
+};
+
+}  // namespace kelvarn

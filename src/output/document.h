@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include "common/run_context.h"
+
+// The result document on standard output, in the run's dialect. Every line of it comes from these
+// operations; each line ends with CR LF.
+namespace kelvarn {
+
+// Whether a channel's value is a decimal number. The XML dialect marks such channels so that the
+// monitor keeps their fraction; the choice follows the entry's type, never the value text.
+enum class TValueKind { Whole, Real };
+
+void OpenDocument(TRunContext& ctx);
+void CloseDocument(TRunContext& ctx);
+// Counts the channel (ChannelCount) and writes it. An empty unit is allowed.
+void EmitChannel(TRunContext& ctx, const std::string& name, const std::string& value,
+                 const std::string& unit, TValueKind kind);
+void EmitSummary(TRunContext& ctx, const std::string& text);
+// Writes an error inside the open document and sets ErrorSeen.
+void ReportReadError(TRunContext& ctx, const std::string& message);
+// Sets ErrorSeen, traces "SPS " + message, writes the error (and in XML the document's end).
+void ReportFatalError(TRunContext& ctx, const std::string& message);
+// Writes an error that occurs before the document is opened (in XML a whole document).
+void ReportSetupError(TRunContext& ctx, const std::string& message);
+
+// The channel name made fit for the keys of the line dialects.
+std::string SanitiseName(const std::string& name);
+
+}  // namespace kelvarn

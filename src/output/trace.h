@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/run_context.h"
+
+// The trace file Profiler.Trc: a time-stamped record of one run for the person setting up a
+// profile. Each line is "hh:mm:ss", a blank and the message, ending with CR LF.
+namespace kelvarn {
+
+// The trace file's path in a sensor directory.
+std::string TraceFilePath(const std::string& sensor_dir);
+
+// Creates (replaces) the trace file and sets TraceOn. False when it cannot be created.
+bool OpenTraceFile(TRunContext& ctx);
+
+// Appends one line when TraceOn; otherwise does nothing.
+void Trace(TRunContext& ctx, std::string_view message);
+
+// Closes the trace file, if open. Later Trace calls write nothing.
+void CloseTraceFile(TRunContext& ctx);
+
+}  // namespace kelvarn

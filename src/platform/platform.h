@@ -1,0 +1,83 @@
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The operating-system services the sensor needs, behind one narrow seam so that start-up and
+// output can be tested against an in-memory fake (see tests/fake_platform.h).
+namespace kelvarn {
+
+// Path conventions of the build. Windows is the reference: backslashes, the path file on drive C,
+// and an install root recognised by its drive colon. On Linux the separator is "/", the path file
+// lives in /etc and an install root must be absolute.
+#ifdef _WIN32
+inline constexpr std::string_view kPathSeparator = "\\";
+inline constexpr std::string_view kDefaultPathFile = "C:\\Prtg_Path.Txt";
+#else
+inline constexpr std::string_view kPathSeparator = "/";
+inline constexpr std::string_view kDefaultPathFile = "/etc/Prtg_Path.Txt";
+#endif
+
+// True when an install root read from the path file names a place the search can start from.
+bool IsValidInstallRoot(std::string_view root);
+
+// Outcome of reading a whole text file.
+enum class TReadResult { Ok, Missing, Unreadable };
+
+// Local wall-clock time of day.
+struct TClockTime {
+  int Hour = 0;
+  int Minute = 0;
+  int Second = 0;
+};
+
+// Thrown when standard output cannot be written. Only main catches it: it ends the process with a
+// non-zero exit code, since the monitor can no longer receive a document.
+class TOutputFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A text file open for writing; every line is written followed by CR LF.
+class TTextWriter {
+ public:
+  virtual ~TTextWriter() = default;
+  // Returns false when the line could not be written.
+  virtual bool WriteLine(std::string_view line) = 0;
+  // Flushes and closes; later writes fail. Returns false when the data could not be stored.
+  virtual bool Close() = 0;
+};
+
+class TPlatform {
+ public:
+  virtual ~TPlatform() = default;
+
+  // The process's current directory, without a trailing separator unless it is a root.
+  virtual std::string CurrentDir() = 0;
+  // Command-line argument 1..n as the platform splits the command line; "" when absent.
+  virtual std::string Argument(int position) = 0;
+  // True only for an existing regular file; a directory does not count.
+  virtual bool FileExists(const std::string& path) = 0;
+  // Reads the lines of a text file. Lines end with LF or CR LF; the break is not part of the
+  // line; a last line without a break still counts; an empty file has no lines.
+  virtual TReadResult ReadLines(const std::string& path, std::vector<std::string>* lines) = 0;
+  // Creates (or replaces) a text file for writing. nullptr when it cannot be created.
+  virtual std::unique_ptr<TTextWriter> CreateTextFile(const std::string& path) = 0;
+  // Writes bytes to standard output unchanged (binary mode, no newline translation).
+  // Throws TOutputFailure when the write fails.
+  virtual void WriteStdout(std::string_view bytes) = 0;
+  // Where the path file naming the install root is looked for.
+  virtual std::string PathFile() = 0;
+  virtual TClockTime LocalTime() = 0;
+  virtual void Pause(int milliseconds) = 0;
+  // Dispatches the thread's pending window messages; nothing to do off Windows.
+  virtual void DispatchMessages() = 0;
+};
+
+// The real operating system of this build (posix.cpp or win32.cpp).
+std::unique_ptr<TPlatform> CreateSystemPlatform(int argc, char** argv);
+
+}  // namespace kelvarn

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace kelvarn::testing {
+
+// An in-memory operating system: files by full path, captured standard output, a settable clock
+// and recorded pauses. Paths are compared as given; no separator logic.
+class TFakePlatform : public TPlatform {
+ public:
+  std::string Cwd = "C:\\Sensor";
+  std::vector<std::string> Args;            // argument 1 is Args[0]
+  std::map<std::string, std::string> Files;  // path -> raw bytes
+  std::set<std::string> Unreadable;          // exist, but reading fails
+  std::set<std::string> Uncreatable;         // creating fails
+  std::string PathFileName = "C:\\Prtg_Path.Txt";
+  std::string Stdout;
+  bool FailStdout = false;
+  TClockTime Now{8, 5, 9};
+  std::vector<int> Pauses;
+  int Dispatches = 0;
+
+  std::string CurrentDir() override { return Cwd; }
+  std::string Argument(int position) override {
+    return position >= 1 && static_cast<size_t>(position) <= Args.size() ? Args[position - 1] : "";
+  }
+  bool FileExists(const std::string& path) override { return Files.count(path) > 0; }
+  TReadResult ReadLines(const std::string& path, std::vector<std::string>* lines) override {
+    auto it = Files.find(path);
+    if (it == Files.end()) return TReadResult::Missing;
+    if (Unreadable.count(path)) return TReadResult::Unreadable;
+    lines->clear();
+    std::string line;
+    bool pending = false;
+    for (char c : it->second) {
+      if (c == '\n') {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines->push_back(line);
+        line.clear();
+        pending = false;
+      } else {
+        line += c;
+        pending = true;
+      }
+    }
+    if (pending) lines->push_back(line);
+    return TReadResult::Ok;
+  }
+  std::unique_ptr<TTextWriter> CreateTextFile(const std::string& path) override {
+    if (Uncreatable.count(path)) return nullptr;
+    Files[path].clear();
+    return std::make_unique<TWriter>(this, path);
+  }
+  void WriteStdout(std::string_view bytes) override {
+    if (FailStdout) throw TOutputFailure("standard output closed");
+    Stdout.append(bytes);
+  }
+  std::string PathFile() override { return PathFileName; }
+  TClockTime LocalTime() override { return Now; }
+  void Pause(int milliseconds) override { Pauses.push_back(milliseconds); }
+  void DispatchMessages() override { ++Dispatches; }
+
+ private:
+  class TWriter : public TTextWriter {
+   public:
+    TWriter(TFakePlatform* os, std::string path) : os_(os), path_(std::move(path)) {}
+    bool WriteLine(std::string_view line) override {
+      if (closed_) return false;
+      os_->Files[path_].append(line).append("\r\n");
+      return true;
+    }
+    bool Close() override {
+      closed_ = true;
+      return true;
+    }
+
+   private:
+    TFakePlatform* os_;
+    std::string path_;
+    bool closed_ = false;
+  };
+};
+
+}  // namespace kelvarn::testing
