@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "drovik.h"
+
+// The sensor's only way to the controller: a thin object around one client of the S7 library.
+// Each method forwards to exactly one library function; results are the library's codes
+// (0 success, anything else a failure).
+namespace kelvarn {
+
+class TS7Client {
+ public:
+  TS7Client();           // creates the library client; not connected
+  virtual ~TS7Client();  // releases it, connected or not
+  TS7Client(const TS7Client&) = delete;
+  TS7Client& operator=(const TS7Client&) = delete;
+
+  int ConnectTo(const std::string& address, int32_t rack, int32_t slot);
+  int SetConnectionParams(const std::string& address, uint16_t local_tsap, uint16_t remote_tsap);
+  int SetConnectionType(uint16_t connection_type);
+  int Connect();
+  int Disconnect();
+  int DBRead(int32_t db_number, int32_t start, int32_t size, void* buffer);
+  int MBRead(int32_t start, int32_t size, void* buffer);
+  int EBRead(int32_t start, int32_t size, void* buffer);
+  int ABRead(int32_t start, int32_t size, void* buffer);
+  // Writes the controller clock as a date-time value into `value` only when the result is 0.
+  int GetPlcDateTime(double& value);
+  // True only when the library answers 0 and says it is connected.
+  bool Connected();
+  int32_t PduRequested();
+  int32_t PduNegotiated();
+
+ private:
+  S7Object handle_;
+};
+
+// A calendar record as a date-time value (days since 30.12.1899 plus the fraction of the day);
+// 0 when the record does not form a valid date and time.
+double CalendarToDateTime(const DrovikCalendar& calendar);
+
+// "DD.MM.YY hh:mm" of a date-time value, as the trace shows the controller clock.
+std::string FormatClock(double date_time);
+
+}  // namespace kelvarn

@@ -1,0 +1,155 @@
+#include "run/startup.h"
+
+#include <array>
+#include <vector>
+
+#include "common/text.h"
+#include "output/document.h"
+#include "output/trace.h"
+#include "run/dialect_record.h"
+
+namespace kelvarn {
+namespace {
+
+// Where a monitor installation keeps its custom sensors, below the install root, in the order
+// they are tried. Written with backslashes; other platforms swap in their separator.
+constexpr std::array<const char*, 6> kCandidateDirs = {
+    "PRTG Network Monitor\\Custom Sensors\\ExeXml",
+    "Custom Sensors\\ExeXml",
+    "Programme\\PRTG Network Monitor\\Custom Sensors\\ExeXml",
+    "Program Files\\PRTG Network Monitor\\Custom Sensors\\ExeXml",
+    "Program Files (x86)\\PRTG Network Monitor\\Custom Sensors\\ExeXml",
+    "Programme (x86)\\PRTG Network Monitor\\Custom Sensors\\ExeXml",
+};
+
+std::string NativePath(std::string path) {
+  for (char& c : path) {
+    if (c == '\\') c = kPathSeparator[0];
+  }
+  return path;
+}
+
+// Reads the install root from the path file. False after a setup error.
+bool ReadInstallRoot(TRunContext& ctx, std::string* root) {
+  const std::string path_file = ctx.Os->PathFile();
+  std::vector<std::string> lines;
+  switch (ctx.Os->ReadLines(path_file, &lines)) {
+    case TReadResult::Missing:
+      ReportSetupError(ctx, "Error 1002: File \"" + path_file + "\" not found");
+      return false;
+    case TReadResult::Unreadable:
+      ReportSetupError(ctx, "Error 1002: File \"" + path_file + "\" cannot be read");
+      return false;
+    case TReadResult::Ok:
+      break;
+  }
+  *root = lines.empty() ? ctx.StartDir : lines.back();
+  if (!IsValidInstallRoot(*root)) {
+    ReportSetupError(ctx, "Error 1003: Invalid Path within Prtg_Path.Txt found");
+    return false;
+  }
+  if (root->back() != kPathSeparator[0]) root->append(kPathSeparator);
+  return true;
+}
+
+}  // namespace
+
+std::string JoinParams(TPlatform& os) {
+  std::string params;
+  for (int position = 1; position <= 5; ++position) {
+    std::string argument = os.Argument(position);
+    if (!argument.empty()) params = Trim(params + " " + argument);
+  }
+  return params;
+}
+
+bool ResolveSensorDir(TRunContext& ctx) {
+  TInstallation here = InspectInstallation(*ctx.Os, ctx.StartDir);
+  if (here.Kind == TInstallKind::Installed) {
+    ctx.SensorDir = ctx.StartDir;
+    ctx.Dialect = here.Dialect;
+    return true;
+  }
+  ctx.Dialect = dlXml;
+  ctx.SensorDir.clear();
+  if (here.Kind != TInstallKind::None) {
+    ReportSetupError(ctx, DialectRecordError(here));
+    return false;
+  }
+
+  std::string root;
+  if (!ReadInstallRoot(ctx, &root)) return false;
+  for (const char* subdir : kCandidateDirs) {
+    std::string candidate = root + NativePath(subdir);
+    TInstallation install = InspectInstallation(*ctx.Os, candidate);
+    if (install.Kind == TInstallKind::BadRecord || install.Kind == TInstallKind::Unreadable) {
+      ReportSetupError(ctx, DialectRecordError(install));
+      return false;
+    }
+    if (install.Kind == TInstallKind::Installed && install.Dialect == dlXml) {
+      ctx.SensorDir = candidate;
+      return true;
+    }
+  }
+  ReportSetupError(ctx, "Error 1004: Invalid Starting-Path - ");
+  return false;
+}
+
+bool ReadKeywords(TRunContext& ctx) {
+  struct TAreaKeyword {
+    const char* Keyword;
+    const char* Letter;
+  };
+  // Tested in this order, so a later keyword overrides an earlier one.
+  static constexpr TAreaKeyword kAreaKeywords[] = {
+      {" Input,", "E"}, {" Output,", "A"}, {" Merkers,", "M"}, {" DBase,", "D"}};
+
+  ctx.AreaFilter.clear();
+  for (const TAreaKeyword& area : kAreaKeywords) {
+    if (Contains(ctx.Params, area.Keyword)) ctx.AreaFilter = area.Letter;
+  }
+
+  ctx.ScanFilter.clear();
+  int at = Pos("Scan=", ctx.Params);
+  if (at > 0) {
+    std::string word = Copy(ctx.Params, at + 5) + " ";
+    ctx.ScanFilter = word.substr(0, word.find(' '));
+  }
+  return Contains(ctx.Params, "Profiler.Prf");
+}
+
+bool StartUp(TRunContext& ctx) {
+  TPlatform& os = *ctx.Os;
+  ctx.StartDir = os.CurrentDir();
+  ctx.TraceOn = false;
+  ctx.ErrorSeen = false;
+  ctx.ConnType = 1;
+  ctx.AreaFilter.clear();
+  ctx.ProgramName = kProgramName;
+  ctx.Version = kVersion;
+  ctx.BuildDate = kBuildDate;
+  ctx.Params = JoinParams(os);
+
+  if (!ResolveSensorDir(ctx)) return false;
+
+  // Argument 1 is taken as given, blanks and all: it names the file.
+  ctx.ProfilePath = ctx.SensorDir + std::string(kPathSeparator) + os.Argument(1);
+  ctx.IpText.clear();
+  ctx.RackText.clear();
+  ctx.SlotText.clear();
+  if (!os.FileExists(ctx.ProfilePath)) {
+    ReportSetupError(ctx, "Error 1006: Profile " + ctx.ProfilePath + " missing...");
+    return false;
+  }
+
+  ctx.AreaCode.clear();
+  bool trace_asked = ReadKeywords(ctx);
+  if (trace_asked && !OpenTraceFile(ctx)) {
+    os.WriteStdout("* Trace-File failed...\r\n");
+    os.Pause(1000);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kelvarn

@@ -1,0 +1,152 @@
+#include "support/fake_cli.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace kelvarn::testing {
+namespace {
+
+TFakeCli g_script;
+bool g_connected = false;
+
+void Record(const std::string& call) { g_script.Calls.push_back(call); }
+
+int NextConnectResult() {
+  int result = 0;
+  if (!g_script.ConnectResults.empty()) {
+    result = g_script.ConnectResults.front();
+    g_script.ConnectResults.pop_front();
+  }
+  g_connected = result == 0;
+  return result;
+}
+
+int Read(const std::string& area, int start, int size, void* buffer) {
+  auto scripted = g_script.ReadResults.find(area + ":" + std::to_string(start));
+  if (scripted != g_script.ReadResults.end() && scripted->second != 0) return scripted->second;
+  auto it = g_script.Areas.find(area);
+  if (it == g_script.Areas.end() || start < 0 || size < 0 ||
+      static_cast<size_t>(start) + static_cast<size_t>(size) > it->second.size()) {
+    return g_script.ReadFailure;
+  }
+  std::memcpy(buffer, it->second.data() + start, static_cast<size_t>(size));
+  return 0;
+}
+
+}  // namespace
+
+TFakeCli& FakeCli() { return g_script; }
+
+void ResetFakeCli() {
+  g_script = TFakeCli();
+  g_connected = false;
+}
+
+}  // namespace kelvarn::testing
+
+using kelvarn::testing::g_connected;
+using kelvarn::testing::g_script;
+using kelvarn::testing::Read;
+using kelvarn::testing::Record;
+
+extern "C" {
+
+S7Object DROVIK_CALL Cli_Create(void) {
+  Record("Create");
+  return 1;
+}
+
+void DROVIK_CALL Cli_Destroy(S7Object* client) {
+  Record("Destroy");
+  *client = 0;
+}
+
+int DROVIK_CALL Cli_SetConnectionType(S7Object, uint16_t connection_type) {
+  Record("SetConnectionType " + std::to_string(connection_type));
+  return 0;
+}
+
+int DROVIK_CALL Cli_ConnectTo(S7Object, const char* address, int rack, int slot) {
+  Record("ConnectTo " + std::string(address) + " " + std::to_string(rack) + " " +
+         std::to_string(slot));
+  return kelvarn::testing::NextConnectResult();
+}
+
+int DROVIK_CALL Cli_SetConnectionParams(S7Object, const char* address, uint16_t local_tsap,
+                                        uint16_t remote_tsap) {
+  Record("SetConnectionParams " + std::string(address) + " " + std::to_string(local_tsap) + " " +
+         std::to_string(remote_tsap));
+  return 0;
+}
+
+int DROVIK_CALL Cli_Connect(S7Object) {
+  Record("Connect");
+  return kelvarn::testing::NextConnectResult();
+}
+
+int DROVIK_CALL Cli_Disconnect(S7Object) {
+  Record("Disconnect");
+  g_connected = false;
+  return 0;
+}
+
+int DROVIK_CALL Cli_GetConnected(S7Object, int32_t* connected) {
+  Record("GetConnected");
+  if (!g_script.ConnectedFlags.empty()) {
+    *connected = g_script.ConnectedFlags.front();
+    g_script.ConnectedFlags.pop_front();
+  } else {
+    *connected = g_connected ? 1 : 0;
+  }
+  return g_script.GetConnectedResult;
+}
+
+int DROVIK_CALL Cli_GetPduLength(S7Object, int32_t* requested, int32_t* negotiated) {
+  Record("GetPduLength");
+  *requested = g_script.PduRequested;
+  *negotiated = g_script.PduNegotiated;
+  return 0;
+}
+
+int DROVIK_CALL Cli_DBRead(S7Object, int db_number, int start, int size, void* buffer) {
+  Record("DBRead " + std::to_string(db_number) + " " + std::to_string(start) + " " +
+         std::to_string(size));
+  return Read("DB" + std::to_string(db_number), start, size, buffer);
+}
+
+int DROVIK_CALL Cli_MBRead(S7Object, int start, int size, void* buffer) {
+  Record("MBRead " + std::to_string(start) + " " + std::to_string(size));
+  return Read("M", start, size, buffer);
+}
+
+int DROVIK_CALL Cli_EBRead(S7Object, int start, int size, void* buffer) {
+  Record("EBRead " + std::to_string(start) + " " + std::to_string(size));
+  return Read("E", start, size, buffer);
+}
+
+int DROVIK_CALL Cli_ABRead(S7Object, int start, int size, void* buffer) {
+  Record("ABRead " + std::to_string(start) + " " + std::to_string(size));
+  return Read("A", start, size, buffer);
+}
+
+int DROVIK_CALL Cli_GetPlcDateTime(S7Object, DrovikCalendar* date_time) {
+  Record("GetPlcDateTime");
+  if (g_script.ClockThrows) throw std::runtime_error("clock read failed");
+  if (g_script.ClockResult == 0) *date_time = g_script.Clock;
+  return g_script.ClockResult;
+}
+
+int DROVIK_CALL Cli_ErrorText(int code, char* text, int text_length) {
+  Record("ErrorText " + std::to_string(code));
+  auto it = g_script.ErrorTexts.find(code);
+  if (it == g_script.ErrorTexts.end() || text_length <= 0) return 1;
+  if (g_script.ErrorTextUnterminated) {
+    std::memset(text, 'x', static_cast<size_t>(text_length));
+    return 0;
+  }
+  std::strncpy(text, it->second.c_str(), static_cast<size_t>(text_length) - 1);
+  text[text_length - 1] = '\0';
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "drovik.h"
+
+// A scripted stand-in for the S7 library's Cli_ functions, linked into the unit tests in place of
+// the real library. It records every call in order and answers from a script, so that paths no
+// wire can produce (an exception from the clock read, an error text that cannot be had, a
+// connection that reports success but is not connected) can be driven.
+namespace kelvarn::testing {
+
+struct TFakeCli {
+  // Every call, e.g. "Create", "ConnectTo 192.168.0.10 0 2", "MBRead 10 2", "Destroy".
+  std::vector<std::string> Calls;
+
+  // Results of successive ConnectTo / Connect calls; 0 once the queue is empty.
+  std::deque<int> ConnectResults;
+  // Flags reported by successive GetConnected calls; when empty, connected after a 0 result.
+  std::deque<int32_t> ConnectedFlags;
+  int GetConnectedResult = 0;
+  int32_t PduRequested = 480;
+  int32_t PduNegotiated = 240;
+
+  // Bytes of the areas by letter (E, A, M) or "DB<n>"; reads outside them fail with ReadFailure.
+  std::map<std::string, std::vector<uint8_t>> Areas;
+  // Result codes for reads, keyed like Areas plus ":" and the start address, e.g. "M:20".
+  std::map<std::string, int> ReadResults;
+  int ReadFailure = 0x00500000;
+
+  DrovikCalendar Clock{9, 5, 8, 18, 0, 122, 2, 17, 0};  // 18.01.2022 08:05:09
+  int ClockResult = 0;
+  bool ClockThrows = false;
+
+  // Texts by code; an unknown code makes Cli_ErrorText fail.
+  std::map<int, std::string> ErrorTexts;
+  // When set, Cli_ErrorText fills the whole buffer without a NUL.
+  bool ErrorTextUnterminated = false;
+};
+
+// The script in force; reset it at the start of each test.
+TFakeCli& FakeCli();
+void ResetFakeCli();
+
+}  // namespace kelvarn::testing
