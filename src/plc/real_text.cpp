@@ -1,0 +1,79 @@
+#include "plc/real_text.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+
+namespace kelvarn {
+namespace {
+
+constexpr int kSignificantDigits = 15;
+constexpr size_t kShownDecimals = 3;
+
+// The magnitude of a finite, nonzero value rounded to 15 significant digits: the digits without
+// trailing zeros (d1 d2 ... as in d1.d2...) and the power of ten of the first one. The rounding
+// is done by the standard library's exact conversion, so it works on the true binary value and
+// not on a float approximation of it.
+void RoundedDigits(double magnitude, std::string* digits, int* exponent) {
+  char buffer[40];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                    std::chars_format::scientific, kSignificantDigits - 1);
+  const std::string text(buffer, result.ptr);  // d.ddddddddddddddde[+-]XX
+  const size_t e = text.find('e');
+  digits->assign(1, text[0]);
+  digits->append(text, 2, e - 2);
+  *exponent = std::stoi(text.substr(e + 1));
+  const size_t last = digits->find_last_not_of('0');
+  digits->resize(last == std::string::npos ? 1 : last + 1);
+}
+
+// Fixed notation of the rounded value, its fraction cut after the third decimal.
+std::string FixedText(bool negative, const std::string& digits, int exponent) {
+  std::string whole;
+  std::string fraction;
+  if (exponent >= 0) {
+    const size_t whole_length = static_cast<size_t>(exponent) + 1;
+    whole = digits.substr(0, whole_length);
+    whole.resize(whole_length, '0');
+    if (digits.size() > whole_length) fraction = digits.substr(whole_length);
+  } else {
+    whole = "0";
+    fraction = std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+  }
+  if (fraction.size() > kShownDecimals) fraction.resize(kShownDecimals);
+  std::string text = negative ? "-" : "";
+  text += whole;
+  if (!fraction.empty()) text += "." + fraction;
+  return text;
+}
+
+}  // namespace
+
+uint32_t PlcRealBits(const uint8_t bytes[4]) {
+  return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
+         static_cast<uint32_t>(bytes[2]) << 8 | static_cast<uint32_t>(bytes[3]);
+}
+
+float PlcRealToFloat(const uint8_t bytes[4]) { return std::bit_cast<float>(PlcRealBits(bytes)); }
+
+std::string RealValueText(float value) { return RealBitsText(std::bit_cast<uint32_t>(value)); }
+
+std::string RealBitsText(uint32_t bits) {
+  const bool negative = (bits >> 31) != 0;
+  const uint32_t exponent_bits = (bits >> 23) & 0xFF;
+  const uint32_t fraction_bits = bits & 0x7FFFFF;
+  if (exponent_bits == 0xFF) {
+    if (fraction_bits == 0) return negative ? "-INF" : "INF";
+    // A signalling NaN has no value at all; the channel shows -1 as for any failed decoding.
+    return (fraction_bits & 0x400000) != 0 ? "NAN" : "-1";
+  }
+  if (exponent_bits == 0 && fraction_bits == 0) return "0";
+  // Widening to double is exact, so the digits are those of the controller's value.
+  const double magnitude = std::fabs(static_cast<double>(std::bit_cast<float>(bits)));
+  std::string digits;
+  int exponent = 0;
+  RoundedDigits(magnitude, &digits, &exponent);
+  return FixedText(negative, digits, exponent);
+}
+
+}  // namespace kelvarn

@@ -1,0 +1,137 @@
+#include "profile/read_profile.h"
+
+#include <string_view>
+#include <vector>
+
+#include "common/text.h"
+#include "profile/sort_entries.h"
+
+namespace kelvarn {
+namespace {
+
+constexpr std::string_view kDigits = "1234567890";
+constexpr int kKeyLength = 18;
+constexpr int kStoredLineLength = 999;
+
+// Header keys, in the order each line is tested against them.
+constexpr std::string_view kIpKey = "IP-Addr....: ";
+constexpr std::string_view kRackKey = "SPS-Rack...: ";
+constexpr std::string_view kSlotKey = "SPS-Slot...: ";
+constexpr std::string_view kTypeKey = "SPS-Type...: ";
+constexpr std::string_view kLocalKey = "SPS-Local..: ";
+constexpr std::string_view kRemoteKey = "SPS-Remote.: ";
+constexpr std::string_view kConnTypeKey = "SPS-ConTyp.: ";
+constexpr std::string_view kProfileKey = "SPS-Profile: ";
+constexpr std::string_view kDescriptionKey = "Description: ";
+
+// The 1-based character `position` of `line`, or '\0' past its end.
+char CharAt(const std::string& line, size_t position) {
+  return position <= line.size() ? line[position - 1] : '\0';
+}
+
+bool IsOneOf(char c, std::string_view set) { return c != '\0' && set.find(c) != set.npos; }
+
+bool IsDataBlockEntry(const std::string& line) { return line.starts_with("* DB"); }
+
+// The last 8 characters of "00000000" followed by `number`.
+std::string EightDigits(const std::string& number) {
+  const std::string padded = "00000000" + number;
+  return padded.substr(padded.size() - 8);
+}
+
+std::string AreaRank(char area) {
+  switch (area) {
+    case 'E':
+      return "10";
+    case 'A':
+      return "20";
+    case 'M':
+      return "30";
+    default:
+      return "40";
+  }
+}
+
+// Sets `field` to the value of a header line when the line begins with `key`.
+void TakeHeader(const std::string& line, std::string_view key, std::string* field) {
+  if (line.starts_with(key)) *field = Copy(line, static_cast<int>(key.size()) + 1);
+}
+
+void TakeHeaders(const std::string& line, TRunContext& ctx) {
+  TakeHeader(line, kIpKey, &ctx.IpText);
+  TakeHeader(line, kRackKey, &ctx.RackText);
+  TakeHeader(line, kSlotKey, &ctx.SlotText);
+  TakeHeader(line, kTypeKey, &ctx.PlcType);
+  TakeHeader(line, kLocalKey, &ctx.LocalTsapText);
+  TakeHeader(line, kRemoteKey, &ctx.RemoteTsapText);
+  if (line.starts_with(kConnTypeKey)) {
+    // Only the first character of the value counts: P, O or S give 1, 2, 3, anything else 0.
+    ctx.ConnType = static_cast<uint16_t>(Pos(std::string(1, CharAt(line, 14)), "POS"));
+  }
+  TakeHeader(line, kProfileKey, &ctx.ProfileName);
+  TakeHeader(line, kDescriptionKey, &ctx.Description);
+}
+
+void NormalisePlcType(std::string* plc_type) {
+  if (plc_type->starts_with("S7 - ")) *plc_type = "S7-" + plc_type->substr(5);
+}
+
+}  // namespace
+
+bool AcceptsEntry(const std::string& line, const std::string& scan_filter,
+                  const std::string& area_filter) {
+  if (IsOneOf(CharAt(line, 4), kDigits)) return false;
+  if (scan_filter != "All" && !Contains(line, scan_filter)) return false;
+  const char area = CharAt(line, 3);
+  if (!area_filter.empty() && (area_filter.size() != 1 || area_filter[0] != area)) return false;
+  if (!IsOneOf(area, "EAMD")) return false;
+  if (Contains(line, "DBX")) return false;
+  if (IsDataBlockEntry(line)) {
+    if (!IsOneOf(CharAt(line, 5), kDigits)) return false;
+    const int colon = Pos(":", line);
+    if (colon == 0 || !Contains(std::string_view(line).substr(0, colon), ".")) return false;
+  }
+  return true;
+}
+
+std::string EntrySortKey(const std::string& line) {
+  const std::string after_area = Copy(line, 5);
+  const int colon = Pos(":", after_area);
+  std::string address = colon > 0 ? after_area.substr(0, colon - 1) : std::string();
+  const int dot = Pos(".", address);
+  if (dot > 0) address.resize(dot - 1);
+
+  std::string block_address;
+  if (IsDataBlockEntry(line)) {
+    const int line_colon = Pos(":", line);
+    const std::string target = line_colon > 0 ? line.substr(0, line_colon - 1) : line;
+    // Skip ".DB" and the width letter after it: DB10.DBW4 gives 4.
+    const int db = Pos(".DB", target);
+    block_address = db > 0 ? Copy(target, db + 4) : Copy(target, 4);
+  }
+  return AreaRank(CharAt(line, 3)) + EightDigits(address) + EightDigits(block_address);
+}
+
+bool ReadProfile(TRunContext& ctx) {
+  ClearEntries(&ctx.Entries);
+  std::vector<std::string> lines;
+  if (ctx.Os->ReadLines(ctx.ProfilePath, &lines) != TReadResult::Ok) return false;
+
+  int count = 0;
+  for (const std::string& line : lines) {
+    TakeHeaders(line, ctx);
+    if (!line.starts_with("* ") || !AcceptsEntry(line, ctx.ScanFilter, ctx.AreaFilter)) continue;
+    // The table has a fixed number of slots; entries beyond it are dropped.
+    if (count >= kEntrySlots) continue;
+    ctx.Entries[count++] = EntrySortKey(line) + Copy(line, 3, kStoredLineLength);
+  }
+
+  SortEntries(ctx.Entries, kEntrySlots - 1);
+  for (std::string& slot : ctx.Entries) {
+    if (slot != kEmptySlot) slot = Copy(slot, kKeyLength + 1);
+  }
+  NormalisePlcType(&ctx.PlcType);
+  return true;
+}
+
+}  // namespace kelvarn
