@@ -1,0 +1,224 @@
+#include "run/run_sequence.h"
+
+#include <gtest/gtest.h>
+
+#include "output/trace.h"
+#include "support/fake_cli.h"
+#include "support/fake_platform.h"
+
+namespace kelvarn {
+namespace {
+
+using testing::FakeCli;
+using TLines = std::vector<std::string>;
+
+class RunSequenceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::ResetFakeCli();
+    FakeCli().ErrorTexts[0x50] = "CPU : Address out of range";
+    FakeCli().Areas["M"] = std::vector<uint8_t>(64, 0);
+    FakeCli().Areas["M"][10] = 0x01;
+    FakeCli().Areas["M"][11] = 0x2C;
+    FakeCli().Areas["DB10"] = {0, 0, 0, 0, 0x41, 0xAA, 0x66, 0x66};
+    FakeCli().ReadFailure = 0x50;
+    ctx.Os = &os;
+    ctx.Dialect = dlXml;
+    ctx.SensorDir = "/s";
+    ctx.ProgramName = "Kelvarn";
+    ctx.Version = "3.2";
+    ctx.BuildDate = "18.01.22";
+    ctx.Params = "Plant1.Prf Scan=All";
+    ctx.IpText = "192.168.0.10";
+    ctx.RackText = "0";
+    ctx.SlotText = "2";
+    ctx.PlcType = "S7-300";
+    ctx.ProfileName = "Plant1";
+    ctx.Description = "Boiler house";
+    ClearEntries(&ctx.Entries);
+  }
+  void Entries(const TLines& entries) {
+    for (size_t i = 0; i < entries.size(); ++i) ctx.Entries[i] = entries[i];
+  }
+  void Traced() {
+    ctx.Params = "Profiler.Prf Scan=All";
+    ASSERT_TRUE(OpenTraceFile(ctx));
+  }
+  TLines TraceLines() {
+    TLines lines;
+    const std::string& text = os.Files[TraceFilePath("/s")];
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find("\r\n", at);
+      lines.push_back(text.substr(at + 9, end - at - 9));
+      at = end + 2;
+    }
+    return lines;
+  }
+  testing::TFakePlatform os;
+  TRunContext ctx;
+};
+
+TEST_F(RunSequenceTest, TypicalScanInXml) {
+  Entries({"MW10: Speed;rpm;Int", "DB10.DBD4: Level;m;Real"});
+  RunSequence(ctx);
+  EXPECT_EQ(os.Stdout,
+            "\r\n<Prtg>\r\n"
+            "\r\n<Result><Channel>MW10: Speed</Channel>\r\n<Unit>Custom</Unit>\r\n"
+            "<CustomUnit>rpm</CustomUnit>\r\n<Value>300</Value></Result>\r\n"
+            "\r\n<Result><Channel>DB10.DBD4: Level</Channel>\r\n<Unit>Custom</Unit>\r\n"
+            "<CustomUnit>m</CustomUnit>\r\n<Float>1</Float>\r\n<Value>21.299</Value></Result>\r\n"
+            "\r\n<Text>(SPS) Boiler house: Values of Scan=All</Text>\r\n"
+            "\r\n</Prtg>\r\n\r\n");
+  EXPECT_EQ(FakeCli().Calls,
+            (TLines{"Create", "SetConnectionType 1", "ConnectTo 192.168.0.10 0 2", "GetConnected",
+                    "GetPlcDateTime", "MBRead 10 2", "DBRead 10 4 4", "Disconnect", "Destroy"}));
+  EXPECT_EQ(os.Pauses, std::vector<int>{2000});
+  EXPECT_EQ(ctx.Entries[1], "DD4: Level;m;Real");
+}
+
+TEST_F(RunSequenceTest, TracedScanWritesTheWholeTrace) {
+  Traced();
+  Entries({"MW10: Speed"});
+  RunSequence(ctx);
+  EXPECT_EQ(TraceLines(), (TLines{"SNS Kelvarn Ver 3.2 / 18.01.22", "SNS Params: Plant1 Scan=All",
+                                  "SNS IP=192.168.0.10,SPS=S7-300", "SPS Starting Connection...",
+                                  "SPS Connection-Type: PG",
+                                  "SPS Connected: 192.168.0.10 Rack=0, Slot=2",
+                                  "PDU Requested = 480", "PDU Negotiated = 240",
+                                  "PDU Date/Time: 18.01.22 08:05",
+                                  "Get MW: Start=10, Items=2, Size=2",
+                                  "DMP 01 2C  .. .. .. .. .. .. .. .. .. .. .. ..",
+                                  "SPS Ending Connection..."}));
+  EXPECT_TRUE(os.Pauses.empty());
+  EXPECT_EQ(ctx.TraceFile, nullptr);
+}
+
+TEST_F(RunSequenceTest, ReadErrorAtSecondOfThreeEntries) {
+  ctx.Dialect = dlContext;
+  Entries({"MW10: A", "MW62: B", "MB11: C"});
+  RunSequence(ctx);
+  EXPECT_EQ(os.Stdout,
+            "ConText.MW10__A 300, <MW10: A (Int)>\r\n"
+            "# Error: MW-Read: SPS CPU : Address out of range\r\n"
+            "ConText.MB11__C 44, <MB11: C (Int)>\r\n"
+            "\r\n");
+}
+
+TEST_F(RunSequenceTest, FailedConnectionClosesTheDocumentWithoutDisconnect) {
+  FakeCli().ErrorTexts[3] = "TCP : Connection refused";
+  FakeCli().ConnectResults = {3, 3};
+  Entries({"MW10: A"});
+  RunSequence(ctx);
+  EXPECT_EQ(os.Stdout,
+            "\r\n<Prtg>\r\n<Error>1</Error>\r\n<Text>Unit Connection: SPS TCP : Connection "
+            "refused</Text>\r\n\r\n\r\n</Prtg>\r\n\r\n");
+  EXPECT_EQ(std::count(FakeCli().Calls.begin(), FakeCli().Calls.end(), "Disconnect"), 0);
+  EXPECT_EQ(FakeCli().Calls.back(), "Destroy");
+  EXPECT_EQ(os.Pauses, (std::vector<int>{2000, 2000}));
+}
+
+TEST_F(RunSequenceTest, ClockExceptionIsFatal) {
+  Traced();
+  FakeCli().ClockThrows = true;
+  Entries({"MW10: A"});
+  RunSequence(ctx);
+  EXPECT_EQ(os.Stdout,
+            "\r\n<Prtg>\r\n<Error>1</Error>\r\n<Text>Error 1008: SPS Date/Time failed...</Text>"
+            "\r\n\r\n</Prtg>\r\n");
+  TLines trace = TraceLines();
+  ASSERT_GE(trace.size(), 2u);
+  EXPECT_EQ(trace[trace.size() - 2], "SPS Error 1008: SPS Date/Time failed...");
+  EXPECT_EQ(trace.back(), "SPS Ending Connection...");
+  EXPECT_EQ(FakeCli().Calls.back(), "Destroy");
+  EXPECT_EQ(FakeCli().Calls[FakeCli().Calls.size() - 2], "Disconnect");
+  EXPECT_TRUE(os.Pauses.empty());
+}
+
+TEST_F(RunSequenceTest, ClockFailureCodeKeepsZeroClock) {
+  Traced();
+  FakeCli().ClockResult = 0x21;
+  RunSequence(ctx);
+  EXPECT_EQ(TraceLines()[8], "PDU Date/Time: 30.12.99 00:00");
+}
+
+TEST_F(RunSequenceTest, LogoReadsNoClock) {
+  Traced();
+  ctx.PlcType = "LOGO!";
+  RunSequence(ctx);
+  for (const std::string& line : TraceLines()) EXPECT_EQ(line.find("PDU Date/Time"), std::string::npos);
+  EXPECT_EQ(std::count(FakeCli().Calls.begin(), FakeCli().Calls.end(), "GetPlcDateTime"), 0);
+}
+
+TEST_F(RunSequenceTest, MissingOrBadHeaderValuesAre1007) {
+  for (auto mutate : std::vector<void (*)(TRunContext&)>{
+           [](TRunContext& c) { c.RackText.clear(); }, [](TRunContext& c) { c.IpText.clear(); },
+           [](TRunContext& c) { c.SlotText = "2 "; }, [](TRunContext& c) { c.RackText = "x"; }}) {
+    SetUp();
+    os = testing::TFakePlatform();
+    ctx.Os = &os;
+    ctx.Dialect = dlStatistic;
+    mutate(ctx);
+    RunSequence(ctx);
+    EXPECT_EQ(os.Stdout, "Error 1007: Profile Parameters invalid...\r\n");
+    EXPECT_TRUE(FakeCli().Calls.empty());
+  }
+}
+
+TEST_F(RunSequenceTest, EntryDispatch) {
+  FakeCli().Areas["E"] = std::vector<uint8_t>(16, 0x81);
+  FakeCli().Areas["A"] = std::vector<uint8_t>(16, 0x02);
+  FakeCli().Areas["DB5"] = std::vector<uint8_t>(16, 0x12);
+  ctx.Dialect = dlContext;
+  Entries({"EB1: a", "EX2.7: in", "AW4: b", "MD8: c", "DB5.DBB7: d", "DB5.DBD8: e",
+           "DX1.1: f", "MX3.9: bad bit", "MW: no address", "DBx5.DBW2: not a block"});
+  RunSequence(ctx);
+  TLines reads;
+  for (const std::string& call : FakeCli().Calls) {
+    if (call.find("Read ") != std::string::npos) reads.push_back(call);
+  }
+  EXPECT_EQ(reads, (TLines{"EBRead 1 1", "EBRead 2 1", "ABRead 4 2", "MBRead 8 4", "DBRead 5 7 1",
+                           "DBRead 5 8 4", "DBRead 5 1 1"}));
+  EXPECT_NE(os.Stdout.find("ConText.E2.7__in 1, <E2.7: in (State)>\r\n"), std::string::npos)
+      << os.Stdout;
+  EXPECT_NE(os.Stdout.find("# Error: MX-Read: Invalid address (MX3.9: bad bit)\r\n"),
+            std::string::npos);
+  EXPECT_NE(os.Stdout.find("# Error: MW-Read: Invalid address (MW: no address)\r\n"),
+            std::string::npos);
+}
+
+TEST_F(RunSequenceTest, ReadsAtMost1025Slots) {
+  for (int i = 0; i < kEntrySlots; ++i) ctx.Entries[i] = "MB0: x";
+  ctx.Dialect = dlContext;
+  RunSequence(ctx);
+  EXPECT_EQ(std::count(FakeCli().Calls.begin(), FakeCli().Calls.end(), "MBRead 0 1"), 1025);
+}
+
+TEST(ShortenedParamsTest, Cuts) {
+  struct TCase {
+    std::string params;
+    std::string shortened;
+  } cases[] = {
+      {"a.prf Scan=All", "a.prf Scan=All"},
+      {"a.prf Scan=All #5 (x)", "a.prf Scan=All"},
+      {"a.prf (Par) Scan=All #5", "a.prf"},
+      {"(Par1) x", ""},
+      {"Profiler.Prf Scan=All", "Plant1 Scan=All"},
+      {"Profiler.PrfX", "Plant1X"},
+  };
+  for (const TCase& c : cases) {
+    TRunContext ctx;
+    ctx.Params = c.params;
+    ctx.ProfileName = "Plant1";
+    EXPECT_EQ(ShortenedParams(ctx), c.shortened) << c.params;
+  }
+}
+
+TEST(SummaryWordTest, Words) {
+  EXPECT_EQ(SummaryWord("a.prf Values Input,"), "Values");
+  EXPECT_EQ(SummaryWord("a.prf"), "a.prf");
+  EXPECT_EQ(SummaryWord("a.prf  Values"), "");
+  EXPECT_EQ(SummaryWord(std::string(120, 'w')), std::string(99, 'w'));
+}
+
+}  // namespace
+}  // namespace kelvarn
