@@ -1,0 +1,44 @@
+#include "output/trace.h"
+
+#include "platform/platform.h"
+
+namespace kelvarn {
+namespace {
+
+// The long time format of the run: "hh:mm:ss", two digits each, hours 00 to 23.
+std::string TwoDigits(int value) {
+  return {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
+}
+
+std::string TimeText(const TClockTime& time) {
+  return TwoDigits(time.Hour) + ":" + TwoDigits(time.Minute) + ":" + TwoDigits(time.Second);
+}
+
+}  // namespace
+
+std::string TraceFilePath(const std::string& sensor_dir) {
+  return sensor_dir + std::string(kPathSeparator) + "Profiler.Trc";
+}
+
+bool OpenTraceFile(TRunContext& ctx) {
+  std::unique_ptr<TTextWriter> file = ctx.Os->CreateTextFile(TraceFilePath(ctx.SensorDir));
+  if (!file) return false;
+  ctx.TraceFile = std::move(file);
+  ctx.TraceOn = true;
+  return true;
+}
+
+void Trace(TRunContext& ctx, std::string_view message) {
+  if (!ctx.TraceOn || !ctx.TraceFile) return;
+  // The time is taken afresh for each line. A failed write is not reported: the trace is a
+  // help for setting up a profile and must never change the result document.
+  ctx.TraceFile->WriteLine(TimeText(ctx.Os->LocalTime()) + " " + std::string(message));
+}
+
+void CloseTraceFile(TRunContext& ctx) {
+  if (!ctx.TraceFile) return;
+  ctx.TraceFile->Close();
+  ctx.TraceFile.reset();
+}
+
+}  // namespace kelvarn
