@@ -5,7 +5,9 @@
 #include "common/run_context.h"
 
 // The result document on standard output, in the run's dialect. Every line of it comes from these
-// operations; each line ends with CR LF.
+// operations; each line ends with CR LF, and each operation writes its lines in one write (a failed
+// write throws TOutputFailure). Texts go out byte for byte, except that the XML dialect writes
+// "&", "<" and ">" as entities so that the document stays well formed.
 namespace kelvarn {
 
 // Whether a channel's value is a decimal number. The XML dialect marks such channels so that the
