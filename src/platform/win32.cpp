@@ -1,0 +1,166 @@
+// The operating-system services on Windows, through the ANSI functions of the Win32 API: texts
+// are byte strings in the system's ANSI code page and pass through unconverted.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace kelvarn {
+namespace {
+
+// WriteFile takes a DWORD count; larger pieces are written in steps.
+constexpr size_t kMaxWriteChunk = 1 << 20;
+
+// Writes all of `bytes` to `handle`, in as many WriteFile calls as it takes.
+bool WriteAll(HANDLE handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD chunk = static_cast<DWORD>(bytes.size() < kMaxWriteChunk ? bytes.size() : kMaxWriteChunk);
+    DWORD written = 0;
+    if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+// Splits raw file bytes into lines ending in LF or CR LF; a last line without a break counts.
+void SplitLines(const std::string& bytes, std::vector<std::string>* lines) {
+  lines->clear();
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) {
+      lines->push_back(bytes.substr(start));
+      return;
+    }
+    size_t length = end - start;
+    if (length > 0 && bytes[end - 1] == '\r') --length;
+    lines->push_back(bytes.substr(start, length));
+    start = end + 1;
+  }
+}
+
+class TWin32Writer : public TTextWriter {
+ public:
+  explicit TWin32Writer(HANDLE file) : file_(file) {}
+  ~TWin32Writer() override { Close(); }
+  bool WriteLine(std::string_view line) override {
+    if (file_ == INVALID_HANDLE_VALUE) return false;
+    // One write per line, so that a line is never torn apart from its break.
+    std::string record(line);
+    record += "\r\n";
+    return WriteAll(file_, record);
+  }
+  bool Close() override {
+    if (file_ == INVALID_HANDLE_VALUE) return true;
+    bool ok = CloseHandle(file_) != 0;
+    file_ = INVALID_HANDLE_VALUE;
+    return ok;
+  }
+
+ private:
+  HANDLE file_;
+};
+
+class TWin32Platform : public TPlatform {
+ public:
+  TWin32Platform(int argc, char** argv) : argc_(argc), argv_(argv) {}
+
+  std::string CurrentDir() override {
+    // The first call tells the size the directory needs, including the terminating NUL.
+    DWORD needed = GetCurrentDirectoryA(0, nullptr);
+    while (needed > 0) {
+      std::string dir(needed, '\0');
+      DWORD length = GetCurrentDirectoryA(needed, dir.data());
+      if (length == 0) break;
+      if (length < needed) {
+        dir.resize(length);
+        return dir;
+      }
+      needed = length;  // the directory changed and grew in between; try again
+    }
+    return std::string();
+  }
+
+  std::string Argument(int position) override {
+    return position >= 1 && position < argc_ ? std::string(argv_[position]) : std::string();
+  }
+
+  bool FileExists(const std::string& path) override {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  }
+
+  TReadResult ReadLines(const std::string& path, std::vector<std::string>* lines) override {
+    if (!FileExists(path)) return TReadResult::Missing;
+    // Others may hold the file open for writing (an editor, the monitor's own tools).
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return TReadResult::Unreadable;
+    std::string bytes;
+    char chunk[65536];
+    DWORD got = 0;
+    bool ok;
+    while ((ok = ReadFile(file, chunk, sizeof chunk, &got, nullptr) != 0) && got > 0) {
+      bytes.append(chunk, got);
+    }
+    CloseHandle(file);
+    if (!ok) return TReadResult::Unreadable;
+    SplitLines(bytes, lines);
+    return TReadResult::Ok;
+  }
+
+  std::unique_ptr<TTextWriter> CreateTextFile(const std::string& path) override {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<TWin32Writer>(file);
+  }
+
+  void WriteStdout(std::string_view bytes) override {
+    // WriteFile on the raw handle passes the bytes unchanged: no LF to CR LF translation as the
+    // C runtime's text mode would do.
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE || !WriteAll(out, bytes)) {
+      throw TOutputFailure("cannot write to standard output");
+    }
+  }
+
+  std::string PathFile() override { return std::string(kDefaultPathFile); }
+
+  TClockTime LocalTime() override {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return TClockTime{now.wHour, now.wMinute, now.wSecond};
+  }
+
+  void Pause(int milliseconds) override {
+    if (milliseconds > 0) Sleep(static_cast<DWORD>(milliseconds));
+  }
+
+  void DispatchMessages() override {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+  }
+
+ private:
+  int argc_;
+  char** argv_;
+};
+
+}  // namespace
+
+std::unique_ptr<TPlatform> CreateSystemPlatform(int argc, char** argv) {
+  return std::make_unique<TWin32Platform>(argc, argv);
+}
+
+}  // namespace kelvarn
