@@ -102,6 +102,8 @@ TEST_F(ConnectPlcTest, LogoConnectsByTsapsWithoutRetry) {
 
   SetUp();
   ctx.PlcType = "LOGO!";
+  ctx.LocalTsapText.clear();
+  ctx.RemoteTsapText = "0200";
   FakeCli().ConnectResults = {3};
   EXPECT_FALSE(ConnectPlc(ctx));
   EXPECT_EQ(FakeCli().Calls, (TCalls{"SetConnectionParams 10.0.0.5 0 0", "Connect", "ErrorText 3"}));

@@ -71,7 +71,7 @@ TEST_F(RunSequenceTest, TypicalScanInXml) {
             "\r\n</Prtg>\r\n\r\n");
   EXPECT_EQ(FakeCli().Calls,
             (TLines{"Create", "SetConnectionType 1", "ConnectTo 192.168.0.10 0 2", "GetConnected",
-                    "GetPlcDateTime", "MBRead 10 2", "DBRead 10 4 4", "Disconnect", "Destroy"}));
+                    "GetPduLength", "GetPduLength", "GetPlcDateTime", "MBRead 10 2", "DBRead 10 4 4", "Disconnect", "Destroy"}));
   EXPECT_EQ(os.Pauses, std::vector<int>{2000});
   EXPECT_EQ(ctx.Entries[1], "DD4: Level;m;Real");
 }
@@ -95,7 +95,7 @@ TEST_F(RunSequenceTest, TracedScanWritesTheWholeTrace) {
 
 TEST_F(RunSequenceTest, ReadErrorAtSecondOfThreeEntries) {
   ctx.Dialect = dlContext;
-  Entries({"MW10: A", "MW62: B", "MB11: C"});
+  Entries({"MW10: A", "MW63: B", "MB11: C"});
   RunSequence(ctx);
   EXPECT_EQ(os.Stdout,
             "ConText.MW10__A 300, <MW10: A (Int)>\r\n"

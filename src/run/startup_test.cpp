@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "run/dialect_record.h"
+
 #include "support/fake_platform.h"
 
 namespace kelvarn {
@@ -106,7 +108,9 @@ TEST_F(StartUpTest, DialectRecordWords) {
     os.Files["/d/Kelvarn.Dialect"] = c.record;
     TInstallation install = InspectInstallation(os, "/d");
     EXPECT_EQ(install.Kind == TInstallKind::Installed, c.installed) << c.record;
-    if (c.installed) EXPECT_EQ(install.Dialect, c.dialect) << c.record;
+    if (c.installed) {
+      EXPECT_EQ(install.Dialect, c.dialect) << c.record;
+    }
   }
 }
 
@@ -131,7 +135,7 @@ TEST_F(StartUpTest, PathFileSearch) {
       {"no path file", std::nullopt, {}, "", "Error 1002: File \"/etc/Prtg_Path.Txt\" not found"},
       {"last line empty", "/srv\r\n\r\n", {}, "", "Error 1003: Invalid Path within Prtg_Path.Txt found"},
       {"relative root", "srv\n", {}, "", "Error 1003: Invalid Path within Prtg_Path.Txt found"},
-      {"no candidate", "/srv", {}, "", "Error 1004: Invalid Starting-Path - "},
+      {"no candidate", "/srv", {}, "", "Error 1004: Invalid Starting-Path -"},  // trimmed in XML
       {"last line counts", "/old\r\n/srv\r\n", {"/srv/PRTG Network Monitor/Custom Sensors/ExeXml"},
        "/srv/PRTG Network Monitor/Custom Sensors/ExeXml", ""},
       {"candidate 2 before 4", "/srv/",
@@ -152,6 +156,7 @@ TEST_F(StartUpTest, PathFileSearch) {
     for (const std::string& dir : c.installs) os.Files[dir + "/Kelvarn.Dialect"] = "Xml";
     TRunContext ctx;
     ctx.Os = &os;
+    ctx.StartDir = os.Cwd;
     ctx.Dialect = dlContext;
     bool found = ResolveSensorDir(ctx);
     EXPECT_EQ(ctx.Dialect, dlXml) << c.name;
