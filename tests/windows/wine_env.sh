@@ -1,0 +1,63 @@
+# Prepares the Wine prefix that runs the 32-bit Windows build, and exports what the end-to-end
+# suite reads. Source it; do not run it:
+#
+#   source tests/windows/wine_env.sh BUILD_DIR
+#
+# BUILD_DIR is the cross build (holding bin/Kelvarn.exe and bin/Drovik.dll). The prefix lives in
+# BUILD_DIR/wineprefix and is created once (wineboot -i, headless, no Mono or Gecko download);
+# later calls reuse it. A persistent wineserver is started so that each sensor run does not pay
+# for the server's start; stop it with kelvarn_wine_stop when done.
+#
+# Exported:
+#   WINEPREFIX, WINEARCH, WINEDEBUG, WINEDLLOVERRIDES   the Wine set-up
+#   KELVARN_SENSOR_CMD    command prefix that starts the sensor: "wine BUILD_DIR/bin/Kelvarn.exe"
+#   KELVARN_TARGET        "windows": paths use backslashes, Linux directories appear below Z:
+#   KELVARN_PATH_FILE_HOST   where C:\Prtg_Path.Txt of the prefix lies on the Linux side
+
+kelvarn_wine_setup() {
+  local build_dir=$1
+  if [[ -z $build_dir || ! -d $build_dir ]]; then
+    echo "wine_env.sh: build directory '$build_dir' does not exist" >&2
+    return 2
+  fi
+  build_dir=$(cd "$build_dir" && pwd)
+  if ! command -v wine > /dev/null || ! command -v wineboot > /dev/null; then
+    echo "wine_env.sh: wine not found (Debian packages wine and wine32 of architecture i386)" >&2
+    return 2
+  fi
+
+  export WINEPREFIX=$build_dir/wineprefix
+  export WINEARCH=win32
+  export WINEDEBUG=-all
+  # An empty override disables the .NET and HTML engines, whose installers would open dialogs.
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+
+  if [[ ! -f $WINEPREFIX/system.reg ]]; then
+    echo "wine_env.sh: creating the Wine prefix $WINEPREFIX" >&2
+    if ! wineboot -i > "$build_dir/wineboot.log" 2>&1 || ! wineserver -w; then
+      echo "wine_env.sh: wineboot failed; see $build_dir/wineboot.log" >&2
+      return 1
+    fi
+  fi
+  # The suite maps its Linux temporary directories to Z:, Wine's drive for "/".
+  if [[ "$(readlink "$WINEPREFIX/dosdevices/z:")" != / ]]; then
+    echo "wine_env.sh: drive Z: of $WINEPREFIX does not map to /" >&2
+    return 1
+  fi
+
+  export KELVARN_PATH_FILE_HOST=$WINEPREFIX/drive_c/Prtg_Path.Txt
+  # A path file left by an earlier run would change where the sensor looks for its directory.
+  rm -f "$KELVARN_PATH_FILE_HOST"
+
+  export KELVARN_SENSOR_CMD="wine $build_dir/bin/Kelvarn.exe"
+  export KELVARN_TARGET=windows
+
+  wineserver -p
+}
+
+kelvarn_wine_stop() {
+  [[ -n ${WINEPREFIX:-} ]] && wineserver -k 2> /dev/null
+  return 0
+}
+
+kelvarn_wine_setup "$@"
