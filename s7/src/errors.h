@@ -1,0 +1,74 @@
+// Error codes of the library: positive numbers grouped by the layer that failed, each with a text
+// that tells the person at the monitor what to do. 0 is success.
+//
+//   0x0001..0x00FF  client misuse (arguments, state)
+//   0x0100..0x01FF  TCP
+//   0x0200..0x02FF  ISO (TPKT/COTP connection)
+//   0x0300..0x03FF  S7 protocol (negotiation, malformed responses, clock content)
+//   0x10000 + class * 256 + code   an error class and code from an S7 response header
+//   0x20000 + rc                   an item return code of a read response
+#ifndef DROVIK_ERRORS_H_
+#define DROVIK_ERRORS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace drovik {
+
+// Client misuse
+inline constexpr int kErrInvalidArgument = 0x0001;
+inline constexpr int kErrNotConnected = 0x0002;
+inline constexpr int kErrInvalidAddress = 0x0003;
+inline constexpr int kErrInvalidRackSlot = 0x0004;
+inline constexpr int kErrInvalidConnectionType = 0x0005;
+inline constexpr int kErrOutOfMemory = 0x0006;
+inline constexpr int kErrInternal = 0x0007;
+
+// TCP
+inline constexpr int kErrTcpHostNotFound = 0x0101;
+inline constexpr int kErrTcpUnreachable = 0x0102;
+inline constexpr int kErrTcpRefused = 0x0103;
+inline constexpr int kErrTcpConnectTimeout = 0x0104;
+inline constexpr int kErrTcpReplyTimeout = 0x0105;
+inline constexpr int kErrTcpReset = 0x0106;
+inline constexpr int kErrTcpClosed = 0x0107;
+inline constexpr int kErrTcpSocket = 0x0108;
+
+// ISO
+inline constexpr int kErrIsoRefused = 0x0201;
+inline constexpr int kErrIsoFrame = 0x0202;
+
+// S7 protocol
+inline constexpr int kErrPduNegotiation = 0x0301;
+inline constexpr int kErrProtocol = 0x0302;
+inline constexpr int kErrClockInvalid = 0x0303;
+
+// S7 header errors and item return codes
+inline constexpr int kErrHeaderBase = 0x10000;
+inline constexpr int kErrItemBase = 0x20000;
+
+// The code for an error class and code from a response header (class != 0 or code != 0).
+inline constexpr int HeaderErrorCode(uint8_t error_class, uint8_t error_code) {
+  return kErrHeaderBase + (error_class << 8) + error_code;
+}
+// The code for an item return code other than 0xFF.
+inline constexpr int ItemErrorCode(uint8_t return_code) { return kErrItemBase + return_code; }
+
+// Named codes the controller sends most often.
+inline constexpr int kErrCpuAccessDenied = HeaderErrorCode(0x81, 0x04);  // PUT/GET access off
+inline constexpr int kErrCpuPduTooLarge = HeaderErrorCode(0x85, 0x00);
+inline constexpr int kErrItemAccessDenied = ItemErrorCode(0x03);
+inline constexpr int kErrItemOutOfRange = ItemErrorCode(0x05);
+inline constexpr int kErrItemObjectMissing = ItemErrorCode(0x0A);
+
+// True when the failure leaves the connection unusable (transport, ISO or protocol failure):
+// the client then closes the socket. Controller errors in a well-formed answer are not fatal.
+bool IsConnectionFatal(int code);
+
+// The text of a known code. Returns false, leaving *text untouched, for an unknown code.
+bool ErrorText(int code, std::string* text);
+
+}  // namespace drovik
+
+#endif  // DROVIK_ERRORS_H_
