@@ -1,0 +1,139 @@
+#include "e2e/sensor_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace kelvarn::e2e {
+namespace {
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+std::vector<std::string> SplitWords(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+}  // namespace
+
+const TSensorRunner& TSensorRunner::Get() {
+  static const TSensorRunner runner;
+  return runner;
+}
+
+TSensorRunner::TSensorRunner() {
+  windows_ = Env("KELVARN_TARGET") == "windows";
+  command_ = SplitWords(Env("KELVARN_SENSOR_CMD"));
+  if (command_.empty()) command_ = {KELVARN_NATIVE_SENSOR};
+  if (windows_) {
+    std::string prefix = Env("WINEPREFIX");
+    if (prefix.empty()) prefix = Env("HOME") + "/.wine";
+    path_file_location_ = prefix + "/drive_c/Prtg_Path.Txt";
+  } else {
+    // One path file per test process, so that parallel test runs cannot meet.
+    path_file_location_ = "/tmp/kelvarn-e2e-pathfile-" + std::to_string(getpid()) + ".txt";
+  }
+}
+
+std::string TSensorRunner::SensorPath(const std::string& linux_path) const {
+  if (!windows_) return linux_path;
+  std::string path = "Z:" + linux_path;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+TRunResult TSensorRunner::Run(const std::string& cwd, const std::vector<std::string>& args,
+                              int timeout_seconds) const {
+  std::vector<std::string> argv_text = command_;
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : argv_text) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  int out[2];
+  if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+  const auto started = std::chrono::steady_clock::now();
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    if (!windows_) setenv("KELVARN_PATH_FILE", path_file_location_.c_str(), 1);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+
+  TRunResult result;
+  const auto deadline = started + std::chrono::seconds(timeout_seconds);
+  char chunk[4096];
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now())
+                    .count();
+    if (left <= 0) {
+      result.TimedOut = true;
+      kill(child, SIGKILL);
+      break;
+    }
+    pollfd fd{out[0], POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(left)) <= 0) continue;
+    ssize_t got = read(out[0], chunk, sizeof chunk);
+    if (got <= 0) break;
+    result.Stdout.append(chunk, static_cast<size_t>(got));
+  }
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.Seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  return result;
+}
+
+TTempDir::TTempDir() {
+  std::string pattern = "/tmp/kelvarn-e2e-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TTempDir::~TTempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TTempDir::Write(const std::string& relative, const std::string& content) const {
+  std::filesystem::path full = std::filesystem::path(path_) / relative;
+  std::filesystem::create_directories(full.parent_path());
+  std::ofstream(full, std::ios::binary) << content;
+  return full.string();
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "<missing>";
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace kelvarn::e2e

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Runs the built sensor as a child process, as the monitor does, and captures what it writes.
+// The same tests run the native Linux program and, under Wine, the 32-bit Windows build:
+//   KELVARN_SENSOR_CMD  command prefix that starts the sensor (default: the native program),
+//                       e.g. "wine /build/bin/Kelvarn.exe"
+//   KELVARN_TARGET      "windows" when that command runs the Windows build
+//   WINEPREFIX          the Wine prefix whose drive C holds the path file
+namespace kelvarn::e2e {
+
+struct TRunResult {
+  std::string Stdout;
+  int ExitCode = -1;
+  bool TimedOut = false;
+  double Seconds = 0;
+};
+
+class TSensorRunner {
+ public:
+  // The runner the environment describes.
+  static const TSensorRunner& Get();
+
+  bool Windows() const { return windows_; }
+  // The path separator the sensor uses.
+  std::string Sep() const { return windows_ ? "\\" : "/"; }
+  // A Linux path as the sensor sees it (Wine maps the Linux root to drive Z).
+  std::string SensorPath(const std::string& linux_path) const;
+  // Where the test writes the path file, and the name the sensor gives it in messages.
+  std::string PathFileLocation() const { return path_file_location_; }
+  std::string PathFileName() const { return windows_ ? "C:\\Prtg_Path.Txt" : path_file_location_; }
+
+  // Starts the sensor in `cwd` with `args`; kills it after `timeout_seconds`.
+  TRunResult Run(const std::string& cwd, const std::vector<std::string>& args,
+                 int timeout_seconds = 60) const;
+
+ private:
+  TSensorRunner();
+  bool windows_ = false;
+  std::vector<std::string> command_;
+  std::string path_file_location_;
+};
+
+// A fresh directory below /tmp, removed with everything in it on destruction.
+class TTempDir {
+ public:
+  TTempDir();
+  ~TTempDir();
+  TTempDir(const TTempDir&) = delete;
+  TTempDir& operator=(const TTempDir&) = delete;
+  const std::string& Path() const { return path_; }
+  // Writes `content` to `relative` below the directory, creating folders on the way.
+  std::string Write(const std::string& relative, const std::string& content) const;
+
+ private:
+  std::string path_;
+};
+
+// The whole content of a file, or "<missing>".
+std::string ReadFileBytes(const std::string& path);
+
+}  // namespace kelvarn::e2e
