@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Cross-builds the 32-bit Windows sensor and library, checks their import and export tables, and
+# runs them under Wine: first a start-up check here, then the end-to-end suite (tests/e2e), built
+# natively and pointed at Kelvarn.exe through KELVARN_SENSOR_CMD. The simulated controller it
+# talks to is the Linux one, on loopback.
+#
+# Usage: tests/windows/run_wine_suite.sh [BUILD_DIR]
+#   BUILD_DIR           the cross build (default: build-win32 in the repository); the native build
+#                       of the suite goes to BUILD_DIR/host, the Wine prefix to BUILD_DIR/wineprefix
+#   JOBS                parallel build jobs (default 2)
+#   KELVARN_E2E_TARGET  the suite's CMake target (default kelvarn_e2e_tests)
+# Exits 0 only when every step passed.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+build=${1:-$repo/build-win32}
+host=$build/host
+jobs=${JOBS:-2}
+e2e_target=${KELVARN_E2E_TARGET:-kelvarn_e2e_tests}
+
+step() { echo "== $*"; }
+die() {
+  echo "run_wine_suite: $*" >&2
+  exit 1
+}
+
+step "cross build in $build"
+mkdir -p "$build"
+cmake -S "$repo" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-i686-w64-mingw32.cmake" \
+  -DCMAKE_BUILD_TYPE=Release > "$build/configure.log" 2>&1 ||
+  die "configure failed; see $build/configure.log"
+cmake --build "$build" --target kelvarn -j "$jobs"
+
+step "import and export tables"
+"$here/check_binaries.sh" "$build/bin"
+
+step "Wine prefix"
+# shellcheck source=wine_env.sh
+source "$here/wine_env.sh" "$build"
+trap kelvarn_wine_stop EXIT
+
+step "start-up under Wine"
+"$here/wine_startup_check.sh"
+
+step "end-to-end suite under Wine"
+[[ -f $repo/tests/e2e/CMakeLists.txt ]] || die "the end-to-end suite (tests/e2e) is not in the tree yet"
+mkdir -p "$host"
+cmake -S "$repo" -B "$host" -DKELVARN_TESTS=ON > "$host/configure.log" 2>&1 ||
+  die "native configure failed; see $host/configure.log"
+cmake --build "$host" --target "$e2e_target" -j "$jobs"
+suite=$(find "$host" -type f -name "$e2e_target" -perm -u+x | head -n 1)
+[[ -n $suite ]] || die "the suite's program $e2e_target was not built"
+"$suite"
