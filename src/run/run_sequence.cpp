@@ -53,13 +53,12 @@ void ReadEntry(TRunContext& ctx, int slot_index, int32_t* db_number) {
   ctx.EntryText = slot;
   address_ok = ParseEntryAddress(ctx, slot) && address_ok;
 
-  const int bytes = BytesForAreaCode(ctx.AreaCode);
-  const bool bit_entry = bytes > 0 && ctx.AreaCode[1] == 'X';
-  if (!address_ok || (bit_entry && (ctx.BitNumber < 0 || ctx.BitNumber > 7))) {
+  if (!address_ok) {
     ReportEntryError(ctx, "Invalid address (" + NamePart(original) + ")");
     return;
   }
   // An area code of no known width names nothing to read.
+  const int bytes = BytesForAreaCode(ctx.AreaCode);
   if (bytes > 0) ReadArea(ctx, ctx.StartAddress, bytes, bytes, *db_number);
 }
 

@@ -177,10 +177,10 @@ TEST_F(RunSequenceTest, EntryDispatch) {
     if (call.find("Read ") != std::string::npos) reads.push_back(call);
   }
   EXPECT_EQ(reads, (TLines{"EBRead 1 1", "EBRead 2 1", "ABRead 4 2", "MBRead 8 4", "DBRead 5 7 1",
-                           "DBRead 5 8 4", "DBRead 5 1 1"}));
+                           "DBRead 5 8 4", "DBRead 5 1 1", "MBRead 3 1"}));
   EXPECT_NE(os.Stdout.find("ConText.E2.7__in 1, <E2.7: in (State)>\r\n"), std::string::npos)
       << os.Stdout;
-  EXPECT_NE(os.Stdout.find("# Error: MX-Read: Invalid address (MX3.9: bad bit)\r\n"),
+  EXPECT_NE(os.Stdout.find("# Error: MX-Read: Bit number must be 0 to 7 (MX3.9: bad bit)\r\n"),
             std::string::npos);
   EXPECT_NE(os.Stdout.find("# Error: MW-Read: Invalid address (MW: no address)\r\n"),
             std::string::npos);
