@@ -1,0 +1,263 @@
+#include "plc/decode_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kelvarn {
+namespace {
+
+// The dump of the bytes as the area read leaves it: "HH " per byte, then " .." to 40 characters.
+std::string Dump(const std::vector<uint8_t>& bytes) {
+  std::string dump;
+  for (uint8_t b : bytes) {
+    char pair[4];
+    std::snprintf(pair, sizeof pair, "%02X ", b);
+    dump += pair;
+  }
+  if (!dump.empty()) {
+    while (dump.size() < 40) dump += " ..";
+  }
+  return dump;
+}
+
+struct TDecodeCase {
+  std::string EntryText;
+  std::string AreaCode;
+  int32_t DbNumber;
+  std::vector<uint8_t> Bytes;
+  std::string Name;
+  std::string Value;
+  std::string Unit;
+  TValueKind Kind = TValueKind::Whole;
+};
+
+TChannel Decode(const std::string& entry_text, const std::string& area_code, int32_t db_number,
+                const std::vector<uint8_t>& bytes, int32_t bit_number = 0) {
+  TRunContext ctx;
+  ctx.EntryText = entry_text;
+  ctx.AreaCode = area_code;
+  ctx.BitNumber = bit_number;
+  ctx.DumpHex = Dump(bytes);
+  std::vector<uint8_t> buffer = bytes;
+  buffer.resize(256);  // the area read's buffer
+  return DecodeChannel(ctx, buffer.data(), db_number);
+}
+
+TChannel Decode(const TDecodeCase& c, int32_t bit_number = 0) {
+  return Decode(c.EntryText, c.AreaCode, c.DbNumber, c.Bytes, bit_number);
+}
+
+void ExpectChannels(const std::vector<TDecodeCase>& cases) {
+  for (const TDecodeCase& c : cases) {
+    const TChannel channel = Decode(c);
+    EXPECT_EQ(channel.Error, "") << c.EntryText;
+    EXPECT_EQ(channel.Name, c.Name) << c.EntryText;
+    EXPECT_EQ(channel.Value, c.Value) << c.EntryText;
+    EXPECT_EQ(channel.Unit, c.Unit) << c.EntryText;
+    EXPECT_EQ(channel.Kind, c.Kind) << c.EntryText;
+  }
+}
+
+TEST(DecodeChannelTest, WorkedExamples) {
+  ExpectChannels({
+      {"MB5: Level;cm", "MB", -1, {0x2A}, "MB5: Level", "42", "cm"},
+      {"EW4: Counter;pcs;Bcd", "EW", -1, {0x12, 0x34}, "EW4: Counter", "1234", "pcs"},
+      {"DD4: Pressure;bar;Real",
+       "DD",
+       10,
+       {0x41, 0xAA, 0x66, 0x66},
+       "DB10.DBD4: Pressure",
+       "21.299",
+       "bar",
+       TValueKind::Real},
+      {"MW10: Speed", "MW", -1, {0x01, 0x2C}, "MW10: Speed", "300", "Int"},
+  });
+}
+
+TEST(DecodeChannelTest, IntegerValues) {
+  ExpectChannels({
+      {"EB0", "EB", -1, {0xFF}, "EB0", "255", "Int"},
+      {"AW2", "AW", -1, {0xFF, 0xFF}, "AW2", "65535", "Int"},
+      {"MW2: x;u;DInt", "MW", -1, {0x80, 0x00}, "MW2: x", "32768", "u"},
+      {"MD4", "MD", -1, {0xFF, 0xFF, 0xFF, 0xFF}, "MD4", "-1", "DInt"},
+      {"MD4", "MD", -1, {0xFF, 0xFF, 0xFF, 0xFE}, "MD4", "-2", "DInt"},
+      {"ED4", "ED", -1, {0x80, 0x00, 0x00, 0x00}, "ED4", "-2147483648", "DInt"},
+      {"AD4", "AD", -1, {0x7F, 0xFF, 0xFF, 0xFF}, "AD4", "2147483647", "DInt"},
+      {"MD8: x;u;Int", "MD", -1, {0x00, 0x01, 0x00, 0x00}, "MD8: x", "65536", "u"},
+      {"DB3: Fill;%", "DB", 7, {0x07}, "DB7.DBB3: Fill", "7", "%"},
+  });
+}
+
+TEST(DecodeChannelTest, BcdValues) {
+  ExpectChannels({
+      {"MB1: x;;Bcd", "MB", -1, {0x99}, "MB1: x", "99", ""},
+      {"MB1: x;;Bcd", "MB", -1, {0x9A}, "MB1: x", "-1", ""},
+      {"MB1: x;;Bcd", "MB", -1, {0x00}, "MB1: x", "0", ""},
+      {"MW2: x;;Bcd", "MW", -1, {0x00, 0x42}, "MW2: x", "42", ""},
+      {"MW2: x;;Bcd", "MW", -1, {0xA0, 0x00}, "MW2: x", "-1", ""},
+      {"MD4: x;;Bcd", "MD", -1, {0x12, 0x34, 0x56, 0x78}, "MD4: x", "12345678", ""},
+      {"MD4: x;;Bcd", "MD", -1, {0x99, 0x99, 0x99, 0x99}, "MD4: x", "99999999", ""},
+      {"MD4: x;;Bcd", "MD", -1, {0x12, 0x34, 0x56, 0x7F}, "MD4: x", "-1", ""},
+  });
+}
+
+TEST(DecodeChannelTest, TypeKeywords) {
+  const std::vector<uint8_t> one = {0x3F, 0x80, 0x00, 0x00};
+  ExpectChannels({
+      {"MB1: x;u;Real", "MB", -1, {0x41}, "MB1: x", "65", "u"},  // a byte is never Real
+      {"MB1: x;u;DInt", "MB", -1, {0x12}, "MB1: x", "18", "u"},
+      {"MD4: x;;Real ;Bcd", "MD", -1, one, "MD4: x", "1", "", TValueKind::Real},
+      {"MD4: x;;Bcd ;Real", "MD", -1, one, "MD4: x", "1", "", TValueKind::Real},
+      {"MD4: x;;REAL", "MD", -1, one, "MD4: x", "1065353216", ""},
+      {"MD4: x;;Real;", "MD", -1, one, "MD4: x", "1065353216", ""},
+      {"MD4: x;;Realistic", "MD", -1, one, "MD4: x", "1065353216", ""},
+      {"MD4: x;;Dint", "MD", -1, one, "MD4: x", "1065353216", ""},
+      {"MW2: x;u;Integer", "MW", -1, {0x12, 0x34}, "MW2: x", "4660", "u"},
+      {"MW2: x;u;bcd", "MW", -1, {0x12, 0x34}, "MW2: x", "4660", "u"},
+      {"MW2: x;u;Bcd trailing", "MW", -1, {0x12, 0x34}, "MW2: x", "1234", "u"},
+      {"MW12: Flow;Real;l/s", "MW", -1, {0x00, 0x05}, "MW12: Flow", "5", "Real"},
+      {"MW10: Speed;rpm", "MW", -1, {0x00, 0x05}, "MW10: Speed", "5", "rpm"},
+      {"MW10: Speed;;Int", "MW", -1, {0x00, 0x05}, "MW10: Speed", "5", ""},
+      {"MW10: Speed;", "MW", -1, {0x00, 0x05}, "MW10: Speed", "5", ""},
+      {"MD4: Level", "MD", -1, one, "MD4: Level", "1065353216", "DInt"},
+      {"DD4: Level;m;Real",
+       "DD",
+       1,
+       {0xC1, 0xAC, 0x00, 0x00},
+       "DB1.DBD4: Level",
+       "-21.5",
+       "m",
+       TValueKind::Real},
+  });
+}
+
+TEST(DecodeChannelTest, NameAndUnitCuts) {
+  const std::string long_unit(120, 'u');
+  const std::string long_name(150, 'n');
+  ExpectChannels({
+      {"MW2: x;" + long_unit, "MW", -1, {0, 1}, "MW2: x", "1", long_unit.substr(0, 99)},
+      {"MW2: x;" + long_unit + ";Bcd", "MW", -1, {0, 1}, "MW2: x", "1", long_unit.substr(0, 99)},
+      {"MW2: " + long_name, "MW", -1, {0, 1}, "MW2: " + long_name, "1", "Int"},
+      {"DW2: " + long_name,
+       "DW",
+       5,
+       {0, 1},
+       "DB5.DB" + ("W2: " + long_name).substr(0, 99),
+       "1",
+       "Int"},
+      {"MB1: a\xE4\x01;\xB0"
+       "C",
+       "MB",
+       -1,
+       {3},
+       "MB1: a\xE4\x01",
+       "3",
+       "\xB0"
+       "C"},
+  });
+}
+
+TEST(DecodeChannelTest, RealWordIsAnError) {
+  const TChannel channel = Decode("MW4: Temp;C;Real", "MW", -1, {0x41, 0xAA});
+  EXPECT_EQ(channel.Error, "Real needs a double word (MW4: Temp)");
+  const TChannel block = Decode("DW4: Temp;C;Real", "DW", 3, {0x41, 0xAA});
+  EXPECT_EQ(block.Error, "Real needs a double word (DW4: Temp)");
+}
+
+TEST(DecodeChannelTest, BitsOfTheFirstByte) {
+  // 0xA5 = 1010 0101: bits 0, 2, 5 and 7 set.
+  const char* const expected[8] = {"1", "0", "1", "0", "0", "1", "0", "1"};
+  for (int bit = 0; bit < 8; ++bit) {
+    const TChannel channel =
+        Decode("MX10." + std::to_string(bit) + ": Pump", "MX", -1, {0xA5}, bit);
+    EXPECT_EQ(channel.Value, expected[bit]) << "bit " << bit;
+    EXPECT_EQ(channel.Name, "M10." + std::to_string(bit) + ": Pump");
+    EXPECT_EQ(channel.Unit, "State");
+    EXPECT_EQ(channel.Kind, TValueKind::Whole);
+    EXPECT_EQ(channel.Error, "");
+  }
+}
+
+TEST(DecodeChannelTest, BitNamesAndUnits) {
+  const std::string long_unit(120, 'u');
+  struct {
+    TDecodeCase Case;
+    int Bit;
+  } const cases[] = {
+      {{"EX0.0: Door;open;x;Real", "EX", -1, {0x01}, "E0.0: Door", "1", "open;x;Real"}, 0},
+      {{"AX3.7: Lamp", "AX", -1, {0x7F}, "A3.7: Lamp", "0", "State"}, 7},
+      {{"DX4.1: Valve;", "DX", 10, {0x02}, "DB10.DBX4.1: Valve", "1", ""}, 1},
+      {{"MX1.2;" + long_unit, "MX", -1, {0x00}, "M1.2", "0", long_unit.substr(0, 99)}, 2},
+  };
+  for (const auto& c : cases) {
+    const TChannel channel = Decode(c.Case, c.Bit);
+    EXPECT_EQ(channel.Error, "") << c.Case.EntryText;
+    EXPECT_EQ(channel.Name, c.Case.Name) << c.Case.EntryText;
+    EXPECT_EQ(channel.Value, c.Case.Value) << c.Case.EntryText;
+    EXPECT_EQ(channel.Unit, c.Case.Unit) << c.Case.EntryText;
+  }
+}
+
+TEST(DecodeChannelTest, BitNumberOutsideTheByteIsAnError) {
+  for (int bit : {8, 99, -1}) {
+    const TChannel channel = Decode("MX1.9: Pump;on", "MX", -1, {0xFF}, bit);
+    EXPECT_EQ(channel.Error, "Bit number must be 0 to 7 (MX1.9: Pump)") << bit;
+  }
+}
+
+TEST(DecodeChannelTest, UnknownAreaCodeIsAnError) {
+  for (const char* code : {"MZ", "", "M", "B ", "XB"}) {
+    const TChannel channel = Decode("MZ4: x;u", code, -1, {1, 2, 3, 4});
+    EXPECT_EQ(channel.Error, "Area code cannot be decoded (MZ4: x)") << code;
+  }
+}
+
+// Every byte value in every position, for every width and type: decoding yields a value and never
+// reads more than the width's bytes (the buffer here is exactly that long).
+TEST(DecodeChannelTest, AnyBytePatternDecodes) {
+  struct {
+    std::string Code;
+    std::string Text;
+    size_t Width;
+  } const entries[] = {
+      {"MB", "MB1: x;u;Int", 1},  {"MB", "MB1: x;u;Bcd", 1},  {"MW", "MW2: x;u;Int", 2},
+      {"MW", "MW2: x;u;Bcd", 2},  {"MD", "MD4: x;u;DInt", 4}, {"MD", "MD4: x;u;Bcd", 4},
+      {"MD", "MD4: x;u;Real", 4}, {"MX", "MX1.3: x", 1},
+  };
+  for (const auto& e : entries) {
+    for (size_t position = 0; position < e.Width; ++position) {
+      for (int value = 0; value < 256; ++value) {
+        std::vector<uint8_t> bytes(e.Width, 0x5A);
+        bytes[position] = static_cast<uint8_t>(value);
+        TRunContext ctx;
+        ctx.AreaCode = e.Code;
+        ctx.EntryText = e.Text;
+        ctx.BitNumber = 3;
+        ctx.DumpHex = Dump(bytes);
+        const TChannel channel = DecodeChannel(ctx, bytes.data(), -1);
+        ASSERT_EQ(channel.Error, "") << e.Text << " " << ctx.DumpHex;
+        ASSERT_FALSE(channel.Value.empty()) << e.Text << " " << ctx.DumpHex;
+      }
+    }
+  }
+}
+
+TEST(DecodeChannelTest, ShortDumpNeverReadsPastItsEnd) {
+  TRunContext ctx;
+  ctx.AreaCode = "MD";
+  ctx.EntryText = "MD4: x;u;Bcd";
+  const uint8_t bytes[4] = {0x12, 0x34, 0x56, 0x78};
+  for (const char* dump : {"", "12 ", "12 34 5"}) {
+    ctx.DumpHex = dump;
+    EXPECT_EQ(DecodeChannel(ctx, bytes, -1).Value, "-1") << dump;
+  }
+  ctx.EntryText = "MD4: x;u";
+  ctx.DumpHex = "";
+  EXPECT_EQ(DecodeChannel(ctx, bytes, -1).Value, "0");
+}
+
+}  // namespace
+}  // namespace kelvarn
