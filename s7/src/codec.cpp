@@ -641,6 +641,16 @@ int ParseReadResponse(std::string_view pdu, uint16_t pdu_ref, size_t item_count,
   return 0;
 }
 
+int TakeReadBytes(const ItemData& item, size_t size, std::string_view* bytes, Fault* why) {
+  if (item.return_code != kItemSuccess) return ItemErrorCode(item.return_code);
+  if (item.transport_size != kDataTsByte && item.transport_size != kDataTsOctet) {
+    return ProtocolError(Fault::kS7TransportSize, why);
+  }
+  if (item.data.size() != size) return ProtocolError(Fault::kS7ItemLength, why);
+  *bytes = item.data;
+  return 0;
+}
+
 int ParseReadClockResponse(std::string_view pdu, uint16_t pdu_ref, PlcClock* clock, Fault* why) {
   S7Pdu s7;
   Fault f = ParseResponseHeader(pdu, pdu_ref, kRosctrUserData, kRosctrUserData, &s7);

@@ -232,6 +232,10 @@ int ParseSetupResponse(std::string_view pdu, uint16_t pdu_ref, SetupParams* gran
 // every item parsed (its return code left for the caller).
 int ParseReadResponse(std::string_view pdu, uint16_t pdu_ref, size_t item_count,
                       std::vector<ItemData>* items, Fault* why = nullptr);
+// Checks one item of a byte read: its return code (an item error code when not 0xFF), a
+// transport size of BYTE (length in bits) or octet string, and exactly `size` bytes of data.
+int TakeReadBytes(const ItemData& item, size_t size, std::string_view* bytes,
+                  Fault* why = nullptr);
 // A clock response: userdata response for group time / read clock, error 0, data FF 09 00 0A.
 int ParseReadClockResponse(std::string_view pdu, uint16_t pdu_ref, PlcClock* clock,
                            Fault* why = nullptr);
