@@ -14,6 +14,7 @@ struct CodeText {
 // Texts of the fixed codes. The prefix names the layer that failed, the part after " - " what
 // the person setting up the sensor should check.
 constexpr CodeText kTexts[] = {
+    {0, "LIB : No error"},
     {kErrInvalidArgument, "LIB : Invalid argument - check start, size and data block number"},
     {kErrNotConnected, "LIB : Not connected - the connection failed or was closed earlier"},
     {kErrInvalidAddress, "LIB : Invalid address - give an IPv4 address or host name, "

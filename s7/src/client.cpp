@@ -1,0 +1,241 @@
+#include "client.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "errors.h"
+
+namespace drovik {
+
+namespace {
+
+// Our COTP source reference; the confirm must name it as its destination.
+constexpr uint16_t kCotpSourceRef = 0x0001;
+// The largest byte address a read item can express: the address field holds byte * 8 + bit
+// in 24 bits.
+constexpr int64_t kMaxByteAddress = 0xFFFFFF / 8;
+// What a response item adds to its data inside the PDU: header 12, function and count 2,
+// item header 4.
+constexpr size_t kReadResponseOverhead = kS7HeaderSizeLong + kReadParamHeaderSize +
+                                         kReadItemHeaderSize;
+// A frame around a PDU: TPKT and the DT header.
+constexpr size_t kFrameOverhead = kTpktHeaderSize + kCotpDtSize;
+
+}  // namespace
+
+int Client::SetConnectionType(uint16_t connection_type) {
+  connection_type_ = connection_type;
+  return connection_type >= 1 && connection_type <= 0xFF ? 0 : kErrInvalidConnectionType;
+}
+
+int Client::ConnectTo(std::string_view address, int rack, int slot) {
+  if (rack < 0 || rack > kMaxRack || slot < 0 || slot > kMaxSlot) return kErrInvalidRackSlot;
+  if (connection_type_ < 1 || connection_type_ > 0xFF) return kErrInvalidConnectionType;
+  uint16_t remote = static_cast<uint16_t>((connection_type_ << 8) + rack * 0x20 + slot);
+  int rc = SetConnectionParams(address, kLocalTsapRackSlot, remote);
+  return rc != 0 ? rc : Connect();
+}
+
+int Client::SetConnectionParams(std::string_view address, uint16_t local_tsap,
+                                uint16_t remote_tsap) {
+  std::string host;
+  uint16_t port;
+  int rc = ParseAddress(address, &host, &port);
+  if (rc != 0) return rc;
+  address_.assign(address);
+  local_tsap_ = local_tsap;
+  remote_tsap_ = remote_tsap;
+  return 0;
+}
+
+int Client::Connect() {
+  Disconnect();
+  negotiated_pdu_ = 0;
+  std::string host;
+  uint16_t port;
+  int rc = ParseAddress(address_, &host, &port);
+  if (rc != 0) return rc;
+  rc = transport_.Connect(host, port);
+  if (rc == 0) rc = IsoConnect();
+  if (rc == 0) rc = Negotiate();
+  if (rc != 0) {
+    transport_.Close();
+    return rc;
+  }
+  connected_ = true;
+  return 0;
+}
+
+void Client::Disconnect() {
+  transport_.Close();
+  connected_ = false;
+}
+
+int Client::IsoConnect() {
+  CotpConnection cr;
+  cr.src_ref = kCotpSourceRef;
+  cr.tpdu_size = kCotpTpduSize1024;
+  cr.calling_tsap = local_tsap_;
+  cr.called_tsap = remote_tsap_;
+  Deadline deadline = std::chrono::steady_clock::now() + kReplyTimeout;
+  int rc = transport_.Send(WrapTpkt(BuildCotpConnection(cr)), deadline);
+  std::string frame;
+  if (rc == 0) rc = transport_.ReceiveFrame(WorkingPdu() + kFrameOverhead, deadline, &frame);
+  // A controller that does not accept the called TSAP closes or resets the connection.
+  if (rc == kErrTcpClosed || rc == kErrTcpReset) return kErrIsoRefused;
+  if (rc != 0) return rc;
+  std::string_view tpdu;
+  uint8_t code;
+  if (SplitTpkt(frame, &tpdu) != Fault::kNone || PeekCotpCode(tpdu, &code) != Fault::kNone) {
+    return kErrIsoFrame;
+  }
+  if (code == kCotpDr) return kErrIsoRefused;
+  CotpConnection cc;
+  if (ParseCotpConnection(tpdu, &cc) != Fault::kNone || cc.code != kCotpCc ||
+      cc.dst_ref != kCotpSourceRef) {
+    return kErrIsoFrame;
+  }
+  return 0;
+}
+
+int Client::Negotiate() {
+  uint16_t ref = NextPduRef();
+  std::string response;
+  int rc = Exchange(BuildSetupJob(ref, kRequestedPduLength), &response);
+  if (rc != 0) return rc;
+  SetupParams granted;
+  rc = ParseSetupResponse(response, ref, &granted);
+  if (rc == kErrProtocol) return rc;
+  if (rc != 0 || granted.pdu_length < kMinPduLength) return kErrPduNegotiation;
+  negotiated_pdu_ = granted.pdu_length;
+  return 0;
+}
+
+size_t Client::WorkingPdu() const {
+  // Before negotiation, and when a controller grants more than asked, our own request bounds
+  // what we send and accept.
+  if (negotiated_pdu_ == 0) return kRequestedPduLength;
+  return std::min<size_t>(negotiated_pdu_, kRequestedPduLength);
+}
+
+uint16_t Client::NextPduRef() {
+  if (++pdu_ref_ == 0) pdu_ref_ = 1;
+  return pdu_ref_;
+}
+
+int Client::Exchange(std::string_view request, std::string* response) {
+  Deadline deadline = std::chrono::steady_clock::now() + kReplyTimeout;
+  int rc = transport_.Send(BuildDataFrame(request), deadline);
+  if (rc != 0) return rc;
+  response->clear();
+  bool complete = false;
+  std::string frame;
+  while (!complete) {
+    rc = transport_.ReceiveFrame(WorkingPdu() + kFrameOverhead, deadline, &frame);
+    if (rc != 0) return rc;
+    std::string_view tpdu;
+    uint8_t code;
+    if (SplitTpkt(frame, &tpdu) != Fault::kNone || PeekCotpCode(tpdu, &code) != Fault::kNone) {
+      return kErrIsoFrame;
+    }
+    if (code == kCotpDr) return kErrTcpClosed;
+    if (AppendDataSegment(tpdu, WorkingPdu(), response, &complete) != Fault::kNone) {
+      return kErrIsoFrame;
+    }
+  }
+  return 0;
+}
+
+int Client::Fail(int code) {
+  if (IsConnectionFatal(code)) Disconnect();
+  return code;
+}
+
+int Client::ReadArea(uint8_t area, int db_number, int start, int size, void* buffer) {
+  if (start < 0 || size < 0 || (size > 0 && buffer == nullptr) ||
+      int64_t{start} + size - 1 > kMaxByteAddress) {
+    return kErrInvalidArgument;
+  }
+  if (area == kAreaDataBlock && (db_number < 1 || db_number > 0xFFFF)) return kErrInvalidArgument;
+  if (!connected_) return kErrNotConnected;
+  const size_t chunk_max = WorkingPdu() - kReadResponseOverhead;
+  auto* out = static_cast<uint8_t*>(buffer);
+  for (size_t done = 0; done < static_cast<size_t>(size);) {
+    size_t chunk = std::min(chunk_max, static_cast<size_t>(size) - done);
+    ReadItem item;
+    item.count = static_cast<uint16_t>(chunk);
+    item.db_number = area == kAreaDataBlock ? static_cast<uint16_t>(db_number) : 0;
+    item.area = area;
+    item.address = static_cast<uint32_t>((static_cast<size_t>(start) + done) * 8);
+    uint16_t ref = NextPduRef();
+    std::string response;
+    int rc = Exchange(BuildReadJob(ref, {item}), &response);
+    if (rc != 0) return Fail(rc);
+    std::vector<ItemData> items;
+    rc = ParseReadResponse(response, ref, 1, &items);
+    std::string_view bytes;
+    if (rc == 0) rc = TakeReadBytes(items[0], chunk, &bytes);
+    if (rc != 0) return Fail(rc);
+    std::memcpy(out + done, bytes.data(), chunk);
+    done += chunk;
+  }
+  return 0;
+}
+
+int Client::GetPlcDateTime(DrovikCalendar* calendar) {
+  if (calendar == nullptr) return kErrInvalidArgument;
+  if (!connected_) return kErrNotConnected;
+  uint16_t ref = NextPduRef();
+  std::string response;
+  int rc = Exchange(BuildReadClockJob(ref), &response);
+  if (rc != 0) return Fail(rc);
+  PlcClock clock;
+  rc = ParseReadClockResponse(response, ref, &clock);
+  if (rc != 0) return Fail(rc);
+  ClockToCalendar(clock, calendar);
+  return 0;
+}
+
+namespace {
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+// Days from 1970-01-01 to a proleptic Gregorian date (H. Hinnant's civil algorithm).
+int64_t DaysFromCivil(int64_t y, int m, int d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+}  // namespace
+
+void ClockToCalendar(const PlcClock& clock, DrovikCalendar* calendar) {
+  static constexpr int kDaysBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  DrovikCalendar c{};
+  c.Sec = clock.second;
+  c.Min = clock.minute;
+  c.Hour = clock.hour;
+  c.MDay = clock.day;
+  c.Mon = clock.month - 1;
+  c.Year = clock.year - 1900;
+  const bool month_valid = clock.month >= 1 && clock.month <= 12;
+  if (clock.weekday >= 1 && clock.weekday <= 7) {
+    c.WDay = clock.weekday - 1;
+  } else if (month_valid) {
+    // 1970-01-01 was a Thursday (4).
+    int64_t days = DaysFromCivil(clock.year, clock.month, clock.day);
+    c.WDay = static_cast<int32_t>(((days % 7) + 11) % 7);
+  }
+  if (month_valid) {
+    c.YDay = kDaysBefore[clock.month - 1] + clock.day - 1 +
+             (clock.month > 2 && IsLeapYear(clock.year) ? 1 : 0);
+  }
+  c.IsDst = 0;
+  *calendar = c;
+}
+
+}  // namespace drovik

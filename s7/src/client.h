@@ -1,0 +1,74 @@
+// One S7 client: connection set-up (TCP, ISO, PDU negotiation), area reads and the clock.
+// Every operation returns 0 or an error code of errors.h. After a transport or protocol failure
+// the connection is closed, and later calls fail at once with kErrNotConnected.
+#ifndef DROVIK_CLIENT_H_
+#define DROVIK_CLIENT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "codec.h"
+#include "drovik.h"
+#include "transport.h"
+
+namespace drovik {
+
+// The smallest PDU the client works with: a smaller grant leaves no room for data.
+inline constexpr uint16_t kMinPduLength = 64;
+
+class Client {
+ public:
+  Client() = default;
+  ~Client() = default;
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  // Connection type for the next ConnectTo (the high byte of the remote TSAP).
+  int SetConnectionType(uint16_t connection_type);
+  // Records address and rack/slot TSAPs, then connects.
+  int ConnectTo(std::string_view address, int rack, int slot);
+  // Records address and TSAPs for the next Connect.
+  int SetConnectionParams(std::string_view address, uint16_t local_tsap, uint16_t remote_tsap);
+  // Connects with the recorded parameters; an open connection is closed first.
+  int Connect();
+  void Disconnect();
+
+  bool connected() const { return connected_; }
+  int requested_pdu() const { return kRequestedPduLength; }
+  // What the controller granted at the last connection; 0 before one.
+  int negotiated_pdu() const { return negotiated_pdu_; }
+
+  // Reads size bytes from byte start of an area (kArea*; db_number only for data blocks),
+  // in as many jobs as the negotiated PDU requires.
+  int ReadArea(uint8_t area, int db_number, int start, int size, void* buffer);
+  int GetPlcDateTime(DrovikCalendar* calendar);
+
+ private:
+  int IsoConnect();
+  int Negotiate();
+  // Sends one S7 PDU and receives the joined response PDU before the reply timeout.
+  int Exchange(std::string_view request, std::string* response);
+  // Closes the connection when `code` leaves it unusable; returns code.
+  int Fail(int code);
+  uint16_t NextPduRef();
+  // The PDU length that limits jobs and responses.
+  size_t WorkingPdu() const;
+
+  Transport transport_;
+  std::string address_;
+  uint16_t connection_type_ = DROVIK_CONN_PG;
+  uint16_t local_tsap_ = kLocalTsapRackSlot;
+  uint16_t remote_tsap_ = 0;
+  bool connected_ = false;
+  int negotiated_pdu_ = 0;
+  uint16_t pdu_ref_ = 0;
+};
+
+// Fills a calendar record from the controller clock: month to 0-based, years since 1900,
+// weekday 1 = Sunday to 0, day of the year computed.
+void ClockToCalendar(const PlcClock& clock, DrovikCalendar* calendar);
+
+}  // namespace drovik
+
+#endif  // DROVIK_CLIENT_H_

@@ -1,0 +1,140 @@
+// The Cli_ C boundary: handle checks, and no exception ever leaves the library.
+#include "drovik.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "client.h"
+#include "errors.h"
+
+namespace {
+
+using drovik::Client;
+
+Client* FromHandle(S7Object handle) { return reinterpret_cast<Client*>(handle); }
+
+// Runs body(client) for a valid handle, turning any exception into a code.
+template <typename Body>
+int Guarded(S7Object handle, Body body) {
+  if (handle == 0) return drovik::kErrInvalidArgument;
+  try {
+    return body(*FromHandle(handle));
+  } catch (const std::bad_alloc&) {
+    return drovik::kErrOutOfMemory;
+  } catch (...) {
+    return drovik::kErrInternal;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+DROVIK_API S7Object DROVIK_CALL Cli_Create(void) {
+  try {
+    return reinterpret_cast<S7Object>(new Client());
+  } catch (...) {
+    return 0;
+  }
+}
+
+DROVIK_API void DROVIK_CALL Cli_Destroy(S7Object* client) {
+  if (client == nullptr || *client == 0) return;
+  try {
+    delete FromHandle(*client);
+  } catch (...) {
+    // A destructor that throws has nothing left to clean up here.
+  }
+  *client = 0;
+}
+
+DROVIK_API int DROVIK_CALL Cli_SetConnectionType(S7Object client, uint16_t connection_type) {
+  return Guarded(client, [&](Client& c) { return c.SetConnectionType(connection_type); });
+}
+
+DROVIK_API int DROVIK_CALL Cli_ConnectTo(S7Object client, const char* address, int rack,
+                                         int slot) {
+  if (address == nullptr) return drovik::kErrInvalidAddress;
+  return Guarded(client, [&](Client& c) { return c.ConnectTo(address, rack, slot); });
+}
+
+DROVIK_API int DROVIK_CALL Cli_SetConnectionParams(S7Object client, const char* address,
+                                                   uint16_t local_tsap, uint16_t remote_tsap) {
+  if (address == nullptr) return drovik::kErrInvalidAddress;
+  return Guarded(client, [&](Client& c) {
+    return c.SetConnectionParams(address, local_tsap, remote_tsap);
+  });
+}
+
+DROVIK_API int DROVIK_CALL Cli_Connect(S7Object client) {
+  return Guarded(client, [&](Client& c) { return c.Connect(); });
+}
+
+DROVIK_API int DROVIK_CALL Cli_Disconnect(S7Object client) {
+  return Guarded(client, [&](Client& c) {
+    c.Disconnect();
+    return 0;
+  });
+}
+
+DROVIK_API int DROVIK_CALL Cli_GetConnected(S7Object client, int32_t* connected) {
+  if (connected == nullptr) return drovik::kErrInvalidArgument;
+  return Guarded(client, [&](Client& c) {
+    *connected = c.connected() ? 1 : 0;
+    return 0;
+  });
+}
+
+DROVIK_API int DROVIK_CALL Cli_GetPduLength(S7Object client, int32_t* requested,
+                                            int32_t* negotiated) {
+  if (requested == nullptr || negotiated == nullptr) return drovik::kErrInvalidArgument;
+  return Guarded(client, [&](Client& c) {
+    *requested = c.requested_pdu();
+    *negotiated = c.negotiated_pdu();
+    return 0;
+  });
+}
+
+DROVIK_API int DROVIK_CALL Cli_DBRead(S7Object client, int db_number, int start, int size,
+                                      void* buffer) {
+  return Guarded(client, [&](Client& c) {
+    return c.ReadArea(drovik::kAreaDataBlock, db_number, start, size, buffer);
+  });
+}
+
+DROVIK_API int DROVIK_CALL Cli_MBRead(S7Object client, int start, int size, void* buffer) {
+  return Guarded(client,
+                 [&](Client& c) { return c.ReadArea(drovik::kAreaFlags, 0, start, size, buffer); });
+}
+
+DROVIK_API int DROVIK_CALL Cli_EBRead(S7Object client, int start, int size, void* buffer) {
+  return Guarded(
+      client, [&](Client& c) { return c.ReadArea(drovik::kAreaInputs, 0, start, size, buffer); });
+}
+
+DROVIK_API int DROVIK_CALL Cli_ABRead(S7Object client, int start, int size, void* buffer) {
+  return Guarded(
+      client, [&](Client& c) { return c.ReadArea(drovik::kAreaOutputs, 0, start, size, buffer); });
+}
+
+DROVIK_API int DROVIK_CALL Cli_GetPlcDateTime(S7Object client, DrovikCalendar* date_time) {
+  return Guarded(client, [&](Client& c) { return c.GetPlcDateTime(date_time); });
+}
+
+DROVIK_API int DROVIK_CALL Cli_ErrorText(int code, char* text, int text_length) {
+  if (text == nullptr || text_length < 1) return drovik::kErrInvalidArgument;
+  try {
+    std::string message;
+    if (!drovik::ErrorText(code, &message)) return drovik::kErrInvalidArgument;
+    size_t n = std::min(message.size(), static_cast<size_t>(text_length) - 1);
+    std::memcpy(text, message.data(), n);
+    text[n] = '\0';
+    return 0;
+  } catch (...) {
+    return drovik::kErrInternal;
+  }
+}
+
+}  // extern "C"

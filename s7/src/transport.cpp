@@ -1,0 +1,296 @@
+#include "transport.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "codec.h"
+#include "errors.h"
+#include "protocol.h"
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <errno.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace drovik {
+
+namespace {
+
+#ifdef _WIN32
+using Socket = SOCKET;
+int LastSocketError() { return WSAGetLastError(); }
+void CloseSocket(Socket s) { closesocket(s); }
+constexpr int kErrWouldBlock = WSAEWOULDBLOCK;
+constexpr int kErrInProgress = WSAEWOULDBLOCK;  // what a non-blocking connect reports
+constexpr int kErrInterrupted = WSAEINTR;
+constexpr int kSendFlags = 0;
+#else
+using Socket = int;
+int LastSocketError() { return errno; }
+void CloseSocket(Socket s) { ::close(s); }
+constexpr int kErrWouldBlock = EWOULDBLOCK;
+constexpr int kErrInProgress = EINPROGRESS;
+constexpr int kErrInterrupted = EINTR;
+constexpr int kSendFlags = MSG_NOSIGNAL;  // a closed peer gives EPIPE, not a signal
+#endif
+
+Socket AsSocket(uintptr_t s) { return static_cast<Socket>(s); }
+
+bool IsWouldBlock(int err) {
+#ifndef _WIN32
+  if (err == EAGAIN) return true;
+#endif
+  return err == kErrWouldBlock;
+}
+
+// Maps an OS socket error to the library's TCP codes.
+int MapSocketError(int err, bool connecting) {
+#ifdef _WIN32
+  switch (err) {
+    case WSAECONNREFUSED: return kErrTcpRefused;
+    case WSAETIMEDOUT: return connecting ? kErrTcpConnectTimeout : kErrTcpReplyTimeout;
+    case WSAEHOSTUNREACH:
+    case WSAENETUNREACH:
+    case WSAEHOSTDOWN:
+    case WSAENETDOWN: return kErrTcpUnreachable;
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
+    case WSAENETRESET: return kErrTcpReset;
+    case WSAESHUTDOWN:
+    case WSAENOTCONN: return kErrTcpClosed;
+    default: return kErrTcpSocket;
+  }
+#else
+  switch (err) {
+    case ECONNREFUSED: return kErrTcpRefused;
+    case ETIMEDOUT: return connecting ? kErrTcpConnectTimeout : kErrTcpReplyTimeout;
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+    case ENETDOWN: return kErrTcpUnreachable;
+    case ECONNRESET:
+    case ECONNABORTED:
+    case ENETRESET: return kErrTcpReset;
+    case EPIPE:
+    case ENOTCONN: return kErrTcpClosed;
+    default: return kErrTcpSocket;
+  }
+#endif
+}
+
+int MillisecondsLeft(Deadline deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<int64_t>(0, left.count()));
+}
+
+// Waits until the socket is readable (or writable) or the deadline passes.
+// Returns 1 when ready, 0 on timeout, -1 on error (error in *err).
+int WaitFor(Socket s, bool write, Deadline deadline, int* err) {
+  for (;;) {
+    int ms = MillisecondsLeft(deadline);
+#ifdef _WIN32
+    fd_set io, ex;
+    FD_ZERO(&io);
+    FD_ZERO(&ex);
+    FD_SET(s, &io);
+    FD_SET(s, &ex);  // a failed non-blocking connect is reported here on Windows
+    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    int n = select(0, write ? nullptr : &io, write ? &io : nullptr, &ex, &tv);
+    if (n > 0 && FD_ISSET(s, &ex)) {
+      int so_error = 0;
+      int len = sizeof so_error;
+      getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&so_error), &len);
+      *err = so_error != 0 ? so_error : WSAECONNRESET;
+      return -1;
+    }
+#else
+    pollfd p{s, static_cast<short>(write ? POLLOUT : POLLIN), 0};
+    int n = poll(&p, 1, ms);
+#endif
+    if (n > 0) return 1;
+    if (n == 0) return 0;
+    *err = LastSocketError();
+    if (*err != kErrInterrupted) return -1;
+  }
+}
+
+}  // namespace
+
+int ParseAddress(std::string_view text, std::string* host, uint16_t* port) {
+  size_t colon = text.rfind(':');
+  std::string_view name = text.substr(0, colon);
+  uint32_t value = kIsoTcpPort;
+  if (colon != std::string_view::npos) {
+    std::string_view digits = text.substr(colon + 1);
+    if (digits.empty() || digits.size() > 5) return kErrInvalidAddress;
+    value = 0;
+    for (char ch : digits) {
+      if (ch < '0' || ch > '9') return kErrInvalidAddress;
+      value = value * 10 + static_cast<uint32_t>(ch - '0');
+    }
+    if (value == 0 || value > 65535) return kErrInvalidAddress;
+  }
+  if (name.empty() || name.find_first_of(" \t:") != std::string_view::npos) {
+    return kErrInvalidAddress;
+  }
+  host->assign(name);
+  *port = static_cast<uint16_t>(value);
+  return 0;
+}
+
+Transport::Transport() {
+#ifdef _WIN32
+  // Winsock counts start-ups per process, so each client starts and cleans up its own.
+  WSADATA data;
+  winsock_started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+#endif
+}
+
+Transport::~Transport() {
+  Close();
+#ifdef _WIN32
+  if (winsock_started_) WSACleanup();
+#endif
+}
+
+void Transport::Close() {
+  if (!open_) return;
+  CloseSocket(AsSocket(socket_));
+  open_ = false;
+}
+
+int Transport::Connect(const std::string& host, uint16_t port) {
+  Close();
+#ifdef _WIN32
+  if (!winsock_started_) return kErrTcpSocket;
+#endif
+  addrinfo hints;
+  std::memset(&hints, 0, sizeof hints);
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
+    return kErrTcpHostNotFound;
+  }
+  sockaddr_in address;
+  std::memcpy(&address, found->ai_addr, sizeof address);
+  freeaddrinfo(found);
+  address.sin_port = htons(port);
+
+  Deadline deadline = std::chrono::steady_clock::now() + kConnectTimeout;
+  Socket s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+#ifdef _WIN32
+  if (s == INVALID_SOCKET) return kErrTcpSocket;
+  u_long non_blocking = 1;
+  bool configured = ioctlsocket(s, FIONBIO, &non_blocking) == 0;
+#else
+  if (s < 0) return kErrTcpSocket;
+  int flags = fcntl(s, F_GETFL, 0);
+  bool configured = flags >= 0 && fcntl(s, F_SETFL, flags | O_NONBLOCK) == 0 &&
+                    fcntl(s, F_SETFD, FD_CLOEXEC) == 0;
+#endif
+  // Requests are small and answered one at a time: send each at once.
+  int one = 1;
+  configured = configured && setsockopt(s, IPPROTO_TCP, TCP_NODELAY,
+                                        reinterpret_cast<const char*>(&one), sizeof one) == 0;
+  if (!configured) {
+    CloseSocket(s);
+    return kErrTcpSocket;
+  }
+
+  if (::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    int err = LastSocketError();
+    if (err != kErrInProgress && err != kErrWouldBlock) {
+      CloseSocket(s);
+      return MapSocketError(err, true);
+    }
+    int ready = WaitFor(s, true, deadline, &err);
+    if (ready == 0) {
+      CloseSocket(s);
+      return kErrTcpConnectTimeout;
+    }
+    if (ready > 0) {
+      int so_error = 0;
+      socklen_t len = sizeof so_error;
+      if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&so_error), &len) != 0) {
+        so_error = LastSocketError();
+      }
+      err = so_error;
+    }
+    if (err != 0) {
+      CloseSocket(s);
+      return MapSocketError(err, true);
+    }
+  }
+  socket_ = static_cast<uintptr_t>(s);
+  open_ = true;
+  return 0;
+}
+
+int Transport::Send(std::string_view bytes, Deadline deadline) {
+  if (!open_) return kErrNotConnected;
+  Socket s = AsSocket(socket_);
+  while (!bytes.empty()) {
+    int chunk = static_cast<int>(std::min<size_t>(bytes.size(), 65536));
+    auto n = ::send(s, bytes.data(), chunk, kSendFlags);
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    int err = LastSocketError();
+    if (err == kErrInterrupted) continue;
+    if (!IsWouldBlock(err)) return MapSocketError(err, false);
+    int ready = WaitFor(s, true, deadline, &err);
+    if (ready == 0) return kErrTcpReplyTimeout;
+    if (ready < 0) return MapSocketError(err, false);
+  }
+  return 0;
+}
+
+int Transport::ReceiveExactly(size_t n, Deadline deadline, char* out) {
+  Socket s = AsSocket(socket_);
+  size_t got = 0;
+  while (got < n) {
+    int err = 0;
+    int ready = WaitFor(s, false, deadline, &err);
+    if (ready == 0) return kErrTcpReplyTimeout;
+    if (ready < 0) return MapSocketError(err, false);
+    auto r = ::recv(s, out + got, static_cast<int>(n - got), 0);
+    if (r > 0) {
+      got += static_cast<size_t>(r);
+      continue;
+    }
+    if (r == 0) return kErrTcpClosed;
+    err = LastSocketError();
+    if (err != kErrInterrupted && !IsWouldBlock(err)) return MapSocketError(err, false);
+  }
+  return 0;
+}
+
+int Transport::ReceiveFrame(size_t max_frame, Deadline deadline, std::string* frame) {
+  if (!open_) return kErrNotConnected;
+  char header[kTpktHeaderSize];
+  int rc = ReceiveExactly(sizeof header, deadline, header);
+  if (rc != 0) return rc;
+  size_t length = 0;
+  if (ParseTpktHeader(std::string_view(header, sizeof header), max_frame, &length) !=
+      Fault::kNone) {
+    return kErrIsoFrame;
+  }
+  frame->assign(header, sizeof header);
+  frame->resize(length);
+  return ReceiveExactly(length - sizeof header, deadline, frame->data() + sizeof header);
+}
+
+}  // namespace drovik

@@ -1,0 +1,52 @@
+// One TCP connection carrying TPKT frames: BSD sockets or Winsock, with timeouts.
+#ifndef DROVIK_TRANSPORT_H_
+#define DROVIK_TRANSPORT_H_
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace drovik {
+
+// The only timeouts of the library. A dead controller costs one of them, once.
+inline constexpr std::chrono::milliseconds kConnectTimeout{3000};
+inline constexpr std::chrono::milliseconds kReplyTimeout{3000};
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+// Splits "host[:port]" (port 1..65535, default 102). Returns 0 or kErrInvalidAddress.
+int ParseAddress(std::string_view text, std::string* host, uint16_t* port);
+
+class Transport {
+ public:
+  Transport();
+  ~Transport();
+  Transport(const Transport&) = delete;
+  Transport& operator=(const Transport&) = delete;
+
+  // Resolves host (IPv4 address or name) and connects within kConnectTimeout, with
+  // TCP_NODELAY. Returns 0 or a TCP error code; on failure nothing stays open.
+  int Connect(const std::string& host, uint16_t port);
+  // Sends all bytes before the deadline. Returns 0 or a TCP error code.
+  int Send(std::string_view bytes, Deadline deadline);
+  // Reads one TPKT frame in steps: the 4-byte header, whose announced length is checked
+  // (version 3, at least 7, at most max_frame) before the rest is read. Returns 0, a TCP error
+  // code, or kErrIsoFrame for a header that fails the check.
+  int ReceiveFrame(size_t max_frame, Deadline deadline, std::string* frame);
+  // Closes the socket; harmless when closed.
+  void Close();
+  bool IsOpen() const { return open_; }
+
+ private:
+  int ReceiveExactly(size_t n, Deadline deadline, char* out);
+
+  uintptr_t socket_ = 0;  // int on POSIX, SOCKET on Windows; valid only while open_
+  bool open_ = false;
+  bool winsock_started_ = false;
+};
+
+}  // namespace drovik
+
+#endif  // DROVIK_TRANSPORT_H_
