@@ -1,0 +1,223 @@
+// The value decoding of one entry with arbitrary area code, entry text, bit number, data-block
+// number, read bytes and dump, and the Real text of arbitrary bit patterns. Nothing may crash or
+// read past the dump; whole values must be the bytes read as an integer or as BCD; Real texts are
+// plain fixed notation with at most three decimals and within 0.001 of the controller's value.
+//
+// Input:
+//   byte 0      area code: one of kAreaCodes, or past them the raw bytes 1-2
+//   byte 3      bit number (signed)
+//   bytes 4-5   data-block number (signed 16 bits; FF FF is -1, "no data block")
+//   bytes 6-9   the bytes read
+//   byte 10     the dump: 0..4 = that many of the bytes in the trace's form, 5 = raw text after
+//               the first NUL of the entry text, otherwise all four bytes
+//   bytes 11-   the entry text
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "common/run_context.h"
+#include "fuzz_check.h"
+#include "plc/decode_entry.h"
+#include "plc/real_text.h"
+
+namespace kelvarn {
+namespace {
+
+constexpr size_t kHeadSize = 11;
+constexpr size_t kMaxShown = 99;
+
+// Every code the run produces, and some it never should.
+const char* const kAreaCodes[] = {"EB", "AB", "MB", "DB", "EW", "AW", "MW",  "DW",
+                                  "ED", "AD", "MD", "DD", "EX", "AX", "MX",  "DX",
+                                  "",   "E",  "D",  "X",  "DR", "BD", "DXW", "Z"};
+
+// Bytes of one read for the area code; 0 when it names none.
+int WidthOf(const std::string& code) {
+  const std::string two = code.substr(0, 2);
+  if (two.size() == 2 && std::string_view("EAMD").find(two[0]) != std::string_view::npos &&
+      two[1] == 'X') {
+    return 1;  // a bit: its byte
+  }
+  if (code.size() != 2 || std::string_view("EAMD").find(code[0]) == std::string_view::npos) {
+    return 0;
+  }
+  switch (code[1]) {
+    case 'B':
+      return 1;
+    case 'W':
+      return 2;
+    case 'D':
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+bool IsBit(const std::string& code) { return code.size() >= 2 && code[1] == 'X'; }
+
+// The dump the trace writes for the first `count` bytes: "XX " each, padded with " .." to 40.
+std::string TraceDump(const uint8_t* bytes, int count) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string dump;
+  for (int i = 0; i < count; ++i) {
+    dump += kHex[bytes[i] >> 4];
+    dump += kHex[bytes[i] & 0x0F];
+    dump += ' ';
+  }
+  if (!dump.empty()) {
+    while (dump.size() < 40) dump += " ..";
+  }
+  return dump;
+}
+
+bool IsInteger(const std::string& text) {
+  const size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
+  if (text.size() == start) return false;
+  for (size_t i = start; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return text.size() == start + 1 || text[start] != '0';
+}
+
+// The bytes as one BCD number, or -1 when a nibble is above 9.
+int64_t BcdOf(const uint8_t* bytes, int count) {
+  int64_t value = 0;
+  for (int i = 0; i < count; ++i) {
+    const int high = bytes[i] >> 4, low = bytes[i] & 0x0F;
+    if (high > 9 || low > 9) return -1;
+    value = value * 100 + high * 10 + low;
+  }
+  return value;
+}
+
+int64_t IntOf(const uint8_t* bytes, int count) {
+  uint32_t value = 0;
+  for (int i = 0; i < count; ++i) value = value << 8 | bytes[i];
+  return count == 4 ? static_cast<int64_t>(static_cast<int32_t>(value)) : int64_t{value};
+}
+
+// The Real text of a bit pattern, checked against the value it stands for.
+void CheckRealText(const std::string& text, uint32_t bits) {
+  FUZZ_CHECK(text.find_first_of("eE") == std::string::npos);
+  const bool negative = (bits >> 31) != 0;
+  const uint32_t exponent = (bits >> 23) & 0xFF;
+  const uint32_t fraction = bits & 0x7FFFFF;
+  if (exponent == 0xFF) {
+    if (fraction == 0) {
+      FUZZ_CHECK(text == (negative ? "-INF" : "INF"));
+    } else {
+      FUZZ_CHECK(text == ((fraction & 0x400000) != 0 ? "NAN" : "-1"));
+    }
+    return;
+  }
+  if (exponent == 0 && fraction == 0) {
+    FUZZ_CHECK(text == "0");
+    return;
+  }
+  // Fixed notation: optional sign, whole digits, optionally "." and one to three decimals.
+  const size_t dot = text.find('.');
+  const std::string whole = text.substr(0, dot);
+  FUZZ_CHECK(IsInteger(whole));
+  if (dot != std::string::npos) {
+    const std::string decimals = text.substr(dot + 1);
+    FUZZ_CHECK(!decimals.empty() && decimals.size() <= 3);
+    FUZZ_CHECK(decimals.find_first_not_of("0123456789") == std::string::npos);
+  }
+  FUZZ_CHECK((text[0] == '-') == negative);
+
+  // The value is rounded to 15 significant digits, then cut toward zero after three decimals.
+  float single;
+  static_assert(sizeof single == sizeof bits);
+  std::memcpy(&single, &bits, sizeof single);
+  const double value = std::fabs(static_cast<double>(single));
+  const double shown = std::fabs(std::strtod(text.c_str(), nullptr));
+  FUZZ_CHECK(shown <= value * (1 + 1e-14));
+  FUZZ_CHECK(shown >= value * (1 - 1e-14) - 0.001);
+}
+
+void CheckChannel(const TRunContext& ctx, const TChannel& channel, const uint8_t* bytes,
+                  bool dump_complete) {
+  const int width = WidthOf(ctx.AreaCode);
+  if (width == 0) {
+    FUZZ_CHECK(!channel.Error.empty());
+    return;
+  }
+  FUZZ_CHECK(channel.Unit.size() <= kMaxShown);
+  if (IsBit(ctx.AreaCode)) {
+    if (ctx.BitNumber < 0 || ctx.BitNumber > 7) {
+      FUZZ_CHECK(!channel.Error.empty());
+      return;
+    }
+    FUZZ_CHECK(channel.Error.empty());
+    FUZZ_CHECK(channel.Kind == TValueKind::Whole);
+    FUZZ_CHECK(channel.Value == "0" || channel.Value == "1");
+    if (dump_complete) {
+      FUZZ_CHECK(channel.Value == ((bytes[0] >> ctx.BitNumber & 1) != 0 ? "1" : "0"));
+    }
+    return;
+  }
+  if (!channel.Error.empty()) {
+    // The one refusal of an area that has a width: a word typed Real.
+    FUZZ_CHECK(width == 2);
+    return;
+  }
+  if (channel.Kind == TValueKind::Real) {
+    FUZZ_CHECK(width == 4);
+    CheckRealText(channel.Value, PlcRealBits(bytes));
+    return;
+  }
+  FUZZ_CHECK(IsInteger(channel.Value));
+  if (dump_complete) {
+    const int64_t value = std::strtoll(channel.Value.c_str(), nullptr, 10);
+    FUZZ_CHECK(value == IntOf(bytes, width) || value == BcdOf(bytes, width));
+  }
+}
+
+}  // namespace
+}  // namespace kelvarn
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace kelvarn;
+  if (size < kHeadSize) return 0;
+  TRunContext ctx;
+  const size_t code_count = std::size(kAreaCodes);
+  if (data[0] % (code_count + 1) < code_count) {
+    ctx.AreaCode = kAreaCodes[data[0] % (code_count + 1)];
+  } else {
+    ctx.AreaCode = std::string(reinterpret_cast<const char*>(data + 1), 2);
+  }
+  ctx.BitNumber = static_cast<int8_t>(data[3]);
+  const auto db_number = static_cast<int32_t>(static_cast<int16_t>(data[4] << 8 | data[5]));
+  // The decoding reads up to four bytes from the buffer; hand it exactly four.
+  const uint8_t bytes[4] = {data[6], data[7], data[8], data[9]};
+  ctx.EntryText.assign(reinterpret_cast<const char*>(data + kHeadSize), size - kHeadSize);
+
+  const uint8_t dump_mode = data[10];
+  int dumped = 4;
+  if (dump_mode == 5) {
+    const size_t nul = ctx.EntryText.find('\0');
+    ctx.DumpHex = nul == std::string::npos ? std::string() : ctx.EntryText.substr(nul + 1);
+    ctx.EntryText.resize(std::min(nul, ctx.EntryText.size()));
+    dumped = 0;
+  } else {
+    if (dump_mode < 5) dumped = dump_mode;
+    ctx.DumpHex = TraceDump(bytes, dumped);
+  }
+
+  const TChannel channel = DecodeChannel(ctx, bytes, db_number);
+  const int width = WidthOf(ctx.AreaCode);
+  CheckChannel(ctx, channel, bytes, width > 0 && dumped >= width);
+
+  // The Real text on its own, from the bit pattern and from the single.
+  const uint32_t bits = PlcRealBits(bytes);
+  const std::string text = RealBitsText(bits);
+  CheckRealText(text, bits);
+  if (!std::isnan(PlcRealToFloat(bytes))) FUZZ_CHECK(RealValueText(PlcRealToFloat(bytes)) == text);
+  return 0;
+}
