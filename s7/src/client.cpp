@@ -39,14 +39,14 @@ int Client::ConnectTo(std::string_view address, int rack, int slot) {
 
 int Client::SetConnectionParams(std::string_view address, uint16_t local_tsap,
                                 uint16_t remote_tsap) {
-  std::string host;
-  uint16_t port;
-  int rc = ParseAddress(address, &host, &port);
-  if (rc != 0) return rc;
+  // Recorded even when unusable, so that the next Connect fails on it rather than silently
+  // reaching the previous controller.
   address_.assign(address);
   local_tsap_ = local_tsap;
   remote_tsap_ = remote_tsap;
-  return 0;
+  std::string host;
+  uint16_t port;
+  return ParseAddress(address, &host, &port);
 }
 
 int Client::Connect() {

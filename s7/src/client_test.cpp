@@ -31,6 +31,7 @@ enum class Script {
   kCloseAtOnce,      // closes as soon as the CR arrives (a controller refusing the TSAP)
   kDisconnect,       // answers the CR with a DR
   kServe,            // answers CR, setup (granting pdu), reads and the clock
+  kServeSegmented,   // like kServe, every answer split into two DT segments
   kSilentAfterSetup, // answers CR and setup, then goes silent
   kWrongReference,   // like kServe, but read answers carry the wrong PDU reference
   kAccessDenied,     // like kServe, but every read gets the PUT/GET-off answer
@@ -142,7 +143,11 @@ class Peer {
       }
       std::string answer = Answer(job);
       if (answer.empty()) return;
-      Send(fd, BuildDataFrame(answer));
+      if (script_ == Script::kServeSegmented) {
+        Send(fd, BuildDataFrame(answer.substr(0, 7), false) + BuildDataFrame(answer.substr(7)));
+      } else {
+        Send(fd, BuildDataFrame(answer));
+      }
       if (script_ == Script::kSilentAfterSetup) return;
     }
   }
@@ -266,6 +271,29 @@ TEST_F(CliTest, ConnectsSplitsLargeReadsAndReadsTheClock) {
   EXPECT_EQ(Cli_Disconnect(client_), 0);
   EXPECT_FALSE(Connected());
   EXPECT_EQ(Cli_DBRead(client_, 1, 0, 1, m), kErrNotConnected);
+}
+
+TEST_F(CliTest, JoinsSegmentedAnswers) {
+  Peer peer(Script::kServeSegmented, 480);
+  ASSERT_EQ(Cli_ConnectTo(client_, peer.address().c_str(), 0, 2), 0);
+  int32_t requested = 0, negotiated = 0;
+  Cli_GetPduLength(client_, &requested, &negotiated);
+  EXPECT_EQ(negotiated, 480);
+  std::vector<unsigned char> buffer(462);  // one job at a PDU of 480
+  ASSERT_EQ(Cli_EBRead(client_, 3, 462, buffer.data()), 0);
+  EXPECT_EQ(peer.reads().size(), 1u);
+  EXPECT_EQ(buffer[461], static_cast<unsigned char>(3 + 461));
+  DrovikCalendar clock;
+  EXPECT_EQ(Cli_GetPlcDateTime(client_, &clock), 0);
+}
+
+TEST_F(CliTest, UnusableAddressIsNotReplacedByThePreviousOne) {
+  Peer peer(Script::kServe);
+  ASSERT_EQ(Cli_SetConnectionParams(client_, peer.address().c_str(), 0x0100, 0x0102), 0);
+  ASSERT_EQ(Cli_Connect(client_), 0);
+  EXPECT_EQ(Cli_SetConnectionParams(client_, "", 0x0100, 0x0102), kErrInvalidAddress);
+  EXPECT_EQ(Cli_Connect(client_), kErrInvalidAddress);
+  EXPECT_FALSE(Connected());
 }
 
 TEST_F(CliTest, DeadControllerCostsOneReplyTimeout) {
