@@ -17,8 +17,8 @@ constexpr uint16_t kCotpSourceRef = 0x0001;
 constexpr int64_t kMaxByteAddress = 0xFFFFFF / 8;
 // What a response item adds to its data inside the PDU: header 12, function and count 2,
 // item header 4.
-constexpr size_t kReadResponseOverhead = kS7HeaderSizeLong + kReadParamHeaderSize +
-                                         kReadItemHeaderSize;
+constexpr size_t kReadResponseOverhead =
+    kS7HeaderSizeLong + kReadParamHeaderSize + kReadItemHeaderSize;
 // A frame around a PDU: TPKT and the DT header.
 constexpr size_t kFrameOverhead = kTpktHeaderSize + kCotpDtSize;
 

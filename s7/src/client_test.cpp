@@ -1,5 +1,7 @@
 // The client through the Cli_ interface against a scripted peer on loopback: connection set-up,
 // split reads, the clock, and what a dead or misbehaving controller costs.
+#include "client.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -14,7 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include "client.h"
 #include "codec.h"
 #include "drovik.h"
 #include "errors.h"
@@ -27,14 +28,14 @@ using std::chrono::steady_clock;
 
 // What the peer does after accepting a connection.
 enum class Script {
-  kSilent,           // accepts TCP and never answers
-  kCloseAtOnce,      // closes as soon as the CR arrives (a controller refusing the TSAP)
-  kDisconnect,       // answers the CR with a DR
-  kServe,            // answers CR, setup (granting pdu), reads and the clock
-  kServeSegmented,   // like kServe, every answer split into two DT segments
-  kSilentAfterSetup, // answers CR and setup, then goes silent
-  kWrongReference,   // like kServe, but read answers carry the wrong PDU reference
-  kAccessDenied,     // like kServe, but every read gets the PUT/GET-off answer
+  kSilent,            // accepts TCP and never answers
+  kCloseAtOnce,       // closes as soon as the CR arrives (a controller refusing the TSAP)
+  kDisconnect,        // answers the CR with a DR
+  kServe,             // answers CR, setup (granting pdu), reads and the clock
+  kServeSegmented,    // like kServe, every answer split into two DT segments
+  kSilentAfterSetup,  // answers CR and setup, then goes silent
+  kWrongReference,    // like kServe, but read answers carry the wrong PDU reference
+  kAccessDenied,      // like kServe, but every read gets the PUT/GET-off answer
 };
 
 // A one-connection S7 peer on 127.0.0.1 with an OS-chosen port. Read answers hold byte
@@ -368,8 +369,8 @@ TEST_F(CliTest, MisuseIsRejectedWithoutNetwork) {
   EXPECT_EQ(Cli_ConnectTo(client_, "127.0.0.1", 8, 0), kErrInvalidRackSlot);
   EXPECT_EQ(Cli_ConnectTo(client_, "127.0.0.1", 0, 32), kErrInvalidRackSlot);
   EXPECT_EQ(Cli_ConnectTo(client_, "127.0.0.1", -1, 0), kErrInvalidRackSlot);
-  for (const char* address : {"", ":102", "127.0.0.1:", "127.0.0.1:0", "127.0.0.1:65536",
-                              "127.0.0.1:1x"}) {
+  for (const char* address :
+       {"", ":102", "127.0.0.1:", "127.0.0.1:0", "127.0.0.1:65536", "127.0.0.1:1x"}) {
     EXPECT_EQ(Cli_ConnectTo(client_, address, 0, 2), kErrInvalidAddress) << address;
   }
   EXPECT_EQ(Cli_ConnectTo(client_, nullptr, 0, 2), kErrInvalidAddress);
@@ -399,11 +400,11 @@ TEST(ClockToCalendar, FieldsAndComputedDays) {
     PlcClock clock;
     int wday, yday;
   } cases[] = {
-      {{2024, 2, 29, 12, 0, 0, 0, 5}, 4, 59},    // leap day, weekday from the controller
-      {{2023, 12, 31, 0, 0, 0, 0, 1}, 0, 364},   // last day of a common year
-      {{2024, 12, 31, 0, 0, 0, 0, 3}, 2, 365},   // last day of a leap year
-      {{2000, 3, 1, 0, 0, 0, 0, 0}, 3, 60},      // no weekday sent: computed (Wednesday)
-      {{1995, 1, 1, 0, 0, 0, 0, 9}, 0, 0},       // weekday out of range: computed (Sunday)
+      {{2024, 2, 29, 12, 0, 0, 0, 5}, 4, 59},   // leap day, weekday from the controller
+      {{2023, 12, 31, 0, 0, 0, 0, 1}, 0, 364},  // last day of a common year
+      {{2024, 12, 31, 0, 0, 0, 0, 3}, 2, 365},  // last day of a leap year
+      {{2000, 3, 1, 0, 0, 0, 0, 0}, 3, 60},     // no weekday sent: computed (Wednesday)
+      {{1995, 1, 1, 0, 0, 0, 0, 9}, 0, 0},      // weekday out of range: computed (Sunday)
   };
   for (const Case& c : cases) {
     DrovikCalendar cal;

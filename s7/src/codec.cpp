@@ -64,24 +64,42 @@ bool GetBytes(std::string_view* in, size_t n, std::string_view* out) {
 
 const char* FaultName(Fault fault) {
   switch (fault) {
-    case Fault::kNone: return "no fault";
-    case Fault::kTruncated: return "truncated";
-    case Fault::kTrailingBytes: return "trailing bytes";
-    case Fault::kTpktVersion: return "TPKT version";
-    case Fault::kTpktLength: return "TPKT length";
-    case Fault::kCotpLength: return "COTP length indicator";
-    case Fault::kCotpCode: return "COTP TPDU code";
-    case Fault::kCotpParameter: return "COTP parameter";
-    case Fault::kCotpReference: return "COTP reference";
-    case Fault::kS7ProtocolId: return "S7 protocol id";
-    case Fault::kS7Rosctr: return "S7 ROSCTR";
-    case Fault::kS7PduReference: return "S7 PDU reference";
-    case Fault::kS7Lengths: return "S7 parameter/data length";
-    case Fault::kS7Function: return "S7 function";
-    case Fault::kS7ItemCount: return "S7 item count";
-    case Fault::kS7ItemLength: return "S7 item length";
-    case Fault::kS7TransportSize: return "S7 transport size";
-    case Fault::kSegmentTooLarge: return "joined segments too large";
+    case Fault::kNone:
+      return "no fault";
+    case Fault::kTruncated:
+      return "truncated";
+    case Fault::kTrailingBytes:
+      return "trailing bytes";
+    case Fault::kTpktVersion:
+      return "TPKT version";
+    case Fault::kTpktLength:
+      return "TPKT length";
+    case Fault::kCotpLength:
+      return "COTP length indicator";
+    case Fault::kCotpCode:
+      return "COTP TPDU code";
+    case Fault::kCotpParameter:
+      return "COTP parameter";
+    case Fault::kCotpReference:
+      return "COTP reference";
+    case Fault::kS7ProtocolId:
+      return "S7 protocol id";
+    case Fault::kS7Rosctr:
+      return "S7 ROSCTR";
+    case Fault::kS7PduReference:
+      return "S7 PDU reference";
+    case Fault::kS7Lengths:
+      return "S7 parameter/data length";
+    case Fault::kS7Function:
+      return "S7 function";
+    case Fault::kS7ItemCount:
+      return "S7 item count";
+    case Fault::kS7ItemLength:
+      return "S7 item length";
+    case Fault::kS7TransportSize:
+      return "S7 transport size";
+    case Fault::kSegmentTooLarge:
+      return "joined segments too large";
   }
   return "unknown fault";
 }
@@ -192,8 +210,7 @@ Fault ParseCotpConnection(std::string_view tpdu, CotpConnection* c) {
   while (!header.empty()) {
     uint8_t code, length;
     std::string_view value;
-    if (!GetU8(&header, &code) || !GetU8(&header, &length) ||
-        !GetBytes(&header, length, &value)) {
+    if (!GetU8(&header, &code) || !GetU8(&header, &length) || !GetBytes(&header, length, &value)) {
       return Fault::kCotpParameter;
     }
     switch (code) {
@@ -327,8 +344,8 @@ Fault ParseS7Pdu(std::string_view pdu, S7Pdu* out) {
   if (!GetU8(&pdu, &h.rosctr)) return Fault::kTruncated;
   size_t header_size = S7HeaderSize(h.rosctr);
   if (header_size == 0) return Fault::kS7Rosctr;
-  if (!GetU16(&pdu, &h.redundancy) || !GetU16(&pdu, &h.pdu_ref) ||
-      !GetU16(&pdu, &h.param_length) || !GetU16(&pdu, &h.data_length)) {
+  if (!GetU16(&pdu, &h.redundancy) || !GetU16(&pdu, &h.pdu_ref) || !GetU16(&pdu, &h.param_length) ||
+      !GetU16(&pdu, &h.data_length)) {
     return Fault::kTruncated;
   }
   if (header_size == kS7HeaderSizeLong &&
@@ -394,8 +411,8 @@ Fault GetReadItem(std::string_view* in, ReadItem* item) {
   if (spec != kVarSpec || length != kVarSpecLength || syntax != kSyntaxS7Any) {
     return Fault::kS7Function;
   }
-  if (!GetU8(in, &out.transport_size) || !GetU16(in, &out.count) ||
-      !GetU16(in, &out.db_number) || !GetU8(in, &out.area) || !GetU24(in, &out.address)) {
+  if (!GetU8(in, &out.transport_size) || !GetU16(in, &out.count) || !GetU16(in, &out.db_number) ||
+      !GetU8(in, &out.area) || !GetU24(in, &out.address)) {
     return Fault::kTruncated;
   }
   *item = out;
@@ -564,8 +581,8 @@ bool DecodeClockBcd(std::string_view bcd, PlcClock* clock) {
   int year_low, ms_high;
   // Byte 1 (century) is unreliable on some controllers; byte 2 alone decides the year.
   if (!FromBcd(byte(2), &year_low) || !FromBcd(byte(3), &c.month) || !FromBcd(byte(4), &c.day) ||
-      !FromBcd(byte(5), &c.hour) || !FromBcd(byte(6), &c.minute) ||
-      !FromBcd(byte(7), &c.second) || !FromBcd(byte(8), &ms_high)) {
+      !FromBcd(byte(5), &c.hour) || !FromBcd(byte(6), &c.minute) || !FromBcd(byte(7), &c.second) ||
+      !FromBcd(byte(8), &ms_high)) {
     return false;
   }
   int ms_low = byte(9) >> 4;
@@ -658,13 +675,12 @@ int ParseReadClockResponse(std::string_view pdu, uint16_t pdu_ref, PlcClock* clo
   UserDataParam p;
   f = GetUserDataParam(s7.param, &p);
   if (f != Fault::kNone) return ProtocolError(f, why);
-  if (!p.has_response_part || p.method != kUserDataResponse ||
-      p.type != kUserDataTypeResponse || p.group != kGroupTime ||
-      p.subfunction != kSubReadClock) {
+  if (!p.has_response_part || p.method != kUserDataResponse || p.type != kUserDataTypeResponse ||
+      p.group != kGroupTime || p.subfunction != kSubReadClock) {
     return ProtocolError(Fault::kS7Function, why);
   }
-  if (p.error != 0) return HeaderErrorCode(static_cast<uint8_t>(p.error >> 8),
-                                           static_cast<uint8_t>(p.error));
+  if (p.error != 0)
+    return HeaderErrorCode(static_cast<uint8_t>(p.error >> 8), static_cast<uint8_t>(p.error));
   std::string_view data = s7.data;
   uint8_t rc, transport_size;
   uint16_t length;

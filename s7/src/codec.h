@@ -41,23 +41,23 @@ bool GetBytes(std::string_view* in, size_t n, std::string_view* out);
 
 enum class Fault : uint8_t {
   kNone = 0,
-  kTruncated,          // the unit ends before a field it announces
-  kTrailingBytes,      // bytes left over after the announced lengths
-  kTpktVersion,        // TPKT version is not 3
-  kTpktLength,         // TPKT length below the minimum, above the maximum, or not the frame size
-  kCotpLength,         // COTP length indicator does not fit the TPDU
-  kCotpCode,           // unexpected TPDU code
-  kCotpParameter,      // malformed or invalid CR/CC parameter
-  kCotpReference,      // CC does not answer our CR (destination reference)
-  kS7ProtocolId,       // first PDU byte is not 0x32
-  kS7Rosctr,           // unknown or unexpected ROSCTR
-  kS7PduReference,     // response does not echo the request's PDU reference
-  kS7Lengths,          // parameter/data lengths do not match the PDU
-  kS7Function,         // wrong function code or parameter layout
-  kS7ItemCount,        // item count differs from the request
-  kS7ItemLength,       // an item's length does not fit its data part or the request
-  kS7TransportSize,    // unexpected data transport size
-  kSegmentTooLarge,    // joined DT segments exceed the maximum PDU
+  kTruncated,        // the unit ends before a field it announces
+  kTrailingBytes,    // bytes left over after the announced lengths
+  kTpktVersion,      // TPKT version is not 3
+  kTpktLength,       // TPKT length below the minimum, above the maximum, or not the frame size
+  kCotpLength,       // COTP length indicator does not fit the TPDU
+  kCotpCode,         // unexpected TPDU code
+  kCotpParameter,    // malformed or invalid CR/CC parameter
+  kCotpReference,    // CC does not answer our CR (destination reference)
+  kS7ProtocolId,     // first PDU byte is not 0x32
+  kS7Rosctr,         // unknown or unexpected ROSCTR
+  kS7PduReference,   // response does not echo the request's PDU reference
+  kS7Lengths,        // parameter/data lengths do not match the PDU
+  kS7Function,       // wrong function code or parameter layout
+  kS7ItemCount,      // item count differs from the request
+  kS7ItemLength,     // an item's length does not fit its data part or the request
+  kS7TransportSize,  // unexpected data transport size
+  kSegmentTooLarge,  // joined DT segments exceed the maximum PDU
 };
 
 // A short English name of the failed check, for traces and test messages.
@@ -85,9 +85,9 @@ struct CotpConnection {
   uint16_t dst_ref = 0;
   uint16_t src_ref = 0;
   uint8_t class_option = 0;
-  std::optional<uint8_t> tpdu_size;       // C0: 2^n bytes, n in 0x07..0x0B
-  std::optional<uint16_t> calling_tsap;   // C1: the requester's (local) TSAP
-  std::optional<uint16_t> called_tsap;    // C2: the responder's (remote) TSAP
+  std::optional<uint8_t> tpdu_size;      // C0: 2^n bytes, n in 0x07..0x0B
+  std::optional<uint16_t> calling_tsap;  // C1: the requester's (local) TSAP
+  std::optional<uint16_t> called_tsap;   // C2: the responder's (remote) TSAP
 };
 // Writes C0, C1, C2 in that order, each only when present.
 std::string BuildCotpConnection(const CotpConnection& c);
@@ -102,8 +102,7 @@ Fault ParseDataTpdu(std::string_view tpdu, std::string_view* payload, bool* eot)
 std::string BuildDataFrame(std::string_view pdu, bool eot = true);
 // Appends the payload of one DT TPDU to *joined; *complete is set when it carried EOT.
 // Fails with kSegmentTooLarge when *joined would exceed max_pdu bytes.
-Fault AppendDataSegment(std::string_view tpdu, size_t max_pdu, std::string* joined,
-                        bool* complete);
+Fault AppendDataSegment(std::string_view tpdu, size_t max_pdu, std::string* joined, bool* complete);
 
 // Disconnect request.
 struct CotpDisconnect {
@@ -158,10 +157,10 @@ std::string BuildSetupJob(uint16_t pdu_ref, uint16_t pdu_length);
 
 struct ReadItem {
   uint8_t transport_size = kTsByte;
-  uint16_t count = 0;     // elements; bytes for kTsByte
-  uint16_t db_number = 0; // 0 when the area is not a data block
+  uint16_t count = 0;      // elements; bytes for kTsByte
+  uint16_t db_number = 0;  // 0 when the area is not a data block
   uint8_t area = kAreaDataBlock;
-  uint32_t address = 0;   // byte * 8 + bit, 24 bits
+  uint32_t address = 0;  // byte * 8 + bit, 24 bits
 };
 void PutReadItem(std::string* dst, const ReadItem& item);
 Fault GetReadItem(std::string_view* in, ReadItem* item);
@@ -203,14 +202,14 @@ std::string BuildReadClockJob(uint16_t pdu_ref);
 
 // The controller clock as the 10 BCD bytes carry it.
 struct PlcClock {
-  int year = 2000;     // full year; byte 2: 00..89 = 20xx, 90..99 = 19xx
-  int month = 1;       // 1..12
+  int year = 2000;  // full year; byte 2: 00..89 = 20xx, 90..99 = 19xx
+  int month = 1;    // 1..12
   int day = 1;
   int hour = 0;
   int minute = 0;
   int second = 0;
   int millisecond = 0;
-  int weekday = 1;     // 1 = Sunday .. 7 = Saturday
+  int weekday = 1;  // 1 = Sunday .. 7 = Saturday
 };
 // Writes the 10 BCD bytes (byte 0 reserved 00, byte 1 century 19/20). Values out of the
 // two-digit range are written modulo 100.
@@ -234,8 +233,7 @@ int ParseReadResponse(std::string_view pdu, uint16_t pdu_ref, size_t item_count,
                       std::vector<ItemData>* items, Fault* why = nullptr);
 // Checks one item of a byte read: its return code (an item error code when not 0xFF), a
 // transport size of BYTE (length in bits) or octet string, and exactly `size` bytes of data.
-int TakeReadBytes(const ItemData& item, size_t size, std::string_view* bytes,
-                  Fault* why = nullptr);
+int TakeReadBytes(const ItemData& item, size_t size, std::string_view* bytes, Fault* why = nullptr);
 // A clock response: userdata response for group time / read clock, error 0, data FF 09 00 0A.
 int ParseReadClockResponse(std::string_view pdu, uint16_t pdu_ref, PlcClock* clock,
                            Fault* why = nullptr);

@@ -17,10 +17,14 @@ std::string Bytes(std::string_view hex) {
   int nibbles = 0, value = 0;
   for (char ch : hex) {
     int d;
-    if (ch >= '0' && ch <= '9') d = ch - '0';
-    else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
-    else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
-    else continue;
+    if (ch >= '0' && ch <= '9')
+      d = ch - '0';
+    else if (ch >= 'A' && ch <= 'F')
+      d = ch - 'A' + 10;
+    else if (ch >= 'a' && ch <= 'f')
+      d = ch - 'a' + 10;
+    else
+      continue;
     value = value * 16 + d;
     if (++nibbles == 2) {
       out.push_back(static_cast<char>(value));
@@ -134,13 +138,13 @@ TEST(CodecCotp, RejectsMalformedConnectionTpdus) {
     Fault fault;
   } cases[] = {
       {"", Fault::kTruncated},
-      {"07 D0 00 01 00 02 00", Fault::kCotpLength},           // LI beyond the TPDU
-      {"06 D0 00 01 00 02 00 00", Fault::kTrailingBytes},     // bytes after LI
-      {"06 F0 00 01 00 02 00", Fault::kCotpCode},             // a DT code
-      {"08 D0 00 01 00 02 00 C0 01", Fault::kCotpParameter},  // parameter value missing
-      {"09 D0 00 01 00 02 00 C0 01 0C", Fault::kCotpParameter},     // TPDU size 4096
+      {"07 D0 00 01 00 02 00", Fault::kCotpLength},                    // LI beyond the TPDU
+      {"06 D0 00 01 00 02 00 00", Fault::kTrailingBytes},              // bytes after LI
+      {"06 F0 00 01 00 02 00", Fault::kCotpCode},                      // a DT code
+      {"08 D0 00 01 00 02 00 C0 01", Fault::kCotpParameter},           // parameter value missing
+      {"09 D0 00 01 00 02 00 C0 01 0C", Fault::kCotpParameter},        // TPDU size 4096
       {"0B D0 00 01 00 02 00 C1 03 01 00 00", Fault::kCotpParameter},  // TSAP of 3 bytes
-      {"03 D0 00 01", Fault::kCotpLength},                     // fixed part cut short
+      {"03 D0 00 01", Fault::kCotpLength},                             // fixed part cut short
   };
   for (const Case& c : cases) {
     CotpConnection cc;
@@ -238,8 +242,8 @@ TEST(CodecExamples, ReadFourBytesOfDb1) {
 
 TEST(CodecExamples, PutGetAccessOff) {
   std::string bytes;
-  EXPECT_EQ(DecodeReadFrame(Bytes("03 00 00 13 02 F0 80 32 02 00 00 00 02 00 00 00 00 81 04"), 2,
-                            4, &bytes),
+  EXPECT_EQ(DecodeReadFrame(Bytes("03 00 00 13 02 F0 80 32 02 00 00 00 02 00 00 00 00 81 04"), 2, 4,
+                            &bytes),
             kErrCpuAccessDenied);
 }
 
@@ -356,8 +360,9 @@ TEST(CodecClock, YearWindowAndErrors) {
             kErrClockInvalid);
   EXPECT_EQ(ParseReadClockResponse(ClockResponse(kClockBcd, "D2 09"), 5, &clock),
             HeaderErrorCode(0xD2, 0x09));
-  std::string failed = Bytes("32 07 00 00 00 05 00 0C 00 04 00 01 12 08 12 87 01 01 00 00 00 00 "
-                             "0A 00 00 00");
+  std::string failed = Bytes(
+      "32 07 00 00 00 05 00 0C 00 04 00 01 12 08 12 87 01 01 00 00 00 00 "
+      "0A 00 00 00");
   EXPECT_EQ(ParseReadClockResponse(failed, 5, &clock), kErrItemObjectMissing);
 }
 
@@ -378,8 +383,8 @@ TEST(CodecClock, EveryTruncationAndCorruptionIsSafe) {
       PlcClock clock;
       if (ParseReadClockResponse(buffer.view(), 5, &clock) != 0) continue;
       // Redundancy id, sequence number, data unit reference and the clock digits are free.
-      bool allowed = pos == 2 || pos == 3 || pos == 17 || pos == 18 || pos == 19 ||
-                     pos >= bcd_offset;
+      bool allowed =
+          pos == 2 || pos == 3 || pos == 17 || pos == 18 || pos == 19 || pos >= bcd_offset;
       EXPECT_TRUE(allowed) << "accepted corruption at " << pos << " = " << value;
     }
   }

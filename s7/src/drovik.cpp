@@ -54,8 +54,7 @@ DROVIK_API int DROVIK_CALL Cli_SetConnectionType(S7Object client, uint16_t conne
   return Guarded(client, [&](Client& c) { return c.SetConnectionType(connection_type); });
 }
 
-DROVIK_API int DROVIK_CALL Cli_ConnectTo(S7Object client, const char* address, int rack,
-                                         int slot) {
+DROVIK_API int DROVIK_CALL Cli_ConnectTo(S7Object client, const char* address, int rack, int slot) {
   if (address == nullptr) return drovik::kErrInvalidAddress;
   return Guarded(client, [&](Client& c) { return c.ConnectTo(address, rack, slot); });
 }
@@ -63,9 +62,8 @@ DROVIK_API int DROVIK_CALL Cli_ConnectTo(S7Object client, const char* address, i
 DROVIK_API int DROVIK_CALL Cli_SetConnectionParams(S7Object client, const char* address,
                                                    uint16_t local_tsap, uint16_t remote_tsap) {
   if (address == nullptr) return drovik::kErrInvalidAddress;
-  return Guarded(client, [&](Client& c) {
-    return c.SetConnectionParams(address, local_tsap, remote_tsap);
-  });
+  return Guarded(
+      client, [&](Client& c) { return c.SetConnectionParams(address, local_tsap, remote_tsap); });
 }
 
 DROVIK_API int DROVIK_CALL Cli_Connect(S7Object client) {

@@ -17,53 +17,67 @@ constexpr CodeText kTexts[] = {
     {0, "LIB : No error"},
     {kErrInvalidArgument, "LIB : Invalid argument - check start, size and data block number"},
     {kErrNotConnected, "LIB : Not connected - the connection failed or was closed earlier"},
-    {kErrInvalidAddress, "LIB : Invalid address - give an IPv4 address or host name, "
-                         "optionally followed by :port"},
+    {kErrInvalidAddress,
+     "LIB : Invalid address - give an IPv4 address or host name, "
+     "optionally followed by :port"},
     {kErrInvalidRackSlot, "LIB : Invalid rack or slot - rack must be 0..7, slot 0..31"},
-    {kErrInvalidConnectionType, "LIB : Invalid connection type - use 1 (PG), 2 (OP) or 3 (S7 basic)"},
+    {kErrInvalidConnectionType,
+     "LIB : Invalid connection type - use 1 (PG), 2 (OP) or 3 (S7 basic)"},
     {kErrOutOfMemory, "LIB : Out of memory"},
     {kErrInternal, "LIB : Internal error - please report it"},
 
     {kErrTcpHostNotFound, "TCP : Host name not found - check the address and the name service"},
     {kErrTcpUnreachable, "TCP : Host unreachable - check the address and the network route"},
-    {kErrTcpRefused, "TCP : Connection refused - the device does not accept connections on this "
-                     "port (102 for S7)"},
+    {kErrTcpRefused,
+     "TCP : Connection refused - the device does not accept connections on this "
+     "port (102 for S7)"},
     {kErrTcpConnectTimeout, "TCP : Connection timed out - controller unreachable"},
     {kErrTcpReplyTimeout, "TCP : Reply timed out - the controller stopped answering"},
-    {kErrTcpReset, "TCP : Connection reset by the controller - check its connection resources "
-                   "and the network"},
+    {kErrTcpReset,
+     "TCP : Connection reset by the controller - check its connection resources "
+     "and the network"},
     {kErrTcpClosed, "TCP : Connection closed by the controller - check its connection resources"},
-    {kErrTcpSocket, "TCP : Socket error - the network stack of this computer refused the "
-                    "operation"},
+    {kErrTcpSocket,
+     "TCP : Socket error - the network stack of this computer refused the "
+     "operation"},
 
-    {kErrIsoRefused, "ISO : Connection refused - check rack, slot (or the TSAPs) and the "
-                     "connection type"},
+    {kErrIsoRefused,
+     "ISO : Connection refused - check rack, slot (or the TSAPs) and the "
+     "connection type"},
     {kErrIsoFrame, "ISO : Invalid frame - the device does not speak ISO-on-TCP"},
 
-    {kErrPduNegotiation, "CPU : PDU negotiation failed - the controller refused the "
-                         "communication setup"},
-    {kErrProtocol, "CPU : Malformed response (protocol error) - the device is not an S7 "
-                   "controller or the connection is disturbed"},
+    {kErrPduNegotiation,
+     "CPU : PDU negotiation failed - the controller refused the "
+     "communication setup"},
+    {kErrProtocol,
+     "CPU : Malformed response (protocol error) - the device is not an S7 "
+     "controller or the connection is disturbed"},
     {kErrClockInvalid, "CPU : Clock value invalid - set the controller's clock"},
 
     // Header errors with a text of their own.
-    {kErrCpuAccessDenied, "CPU : Access denied - allow PUT/GET access and use non-optimized "
-                          "blocks"},
-    {kErrCpuPduTooLarge, "CPU : PDU too large - the request exceeded what the controller "
-                         "accepts"},
-    {HeaderErrorCode(0x87, 0x01), "CPU : Object address error - check area, data block and "
-                                  "start address"},
-    {HeaderErrorCode(0x87, 0x03), "CPU : Access refused - check the controller's protection "
-                                  "level"},
+    {kErrCpuAccessDenied,
+     "CPU : Access denied - allow PUT/GET access and use non-optimized "
+     "blocks"},
+    {kErrCpuPduTooLarge,
+     "CPU : PDU too large - the request exceeded what the controller "
+     "accepts"},
+    {HeaderErrorCode(0x87, 0x01),
+     "CPU : Object address error - check area, data block and "
+     "start address"},
+    {HeaderErrorCode(0x87, 0x03),
+     "CPU : Access refused - check the controller's protection "
+     "level"},
     {HeaderErrorCode(0xD2, 0x09), "CPU : Block not found - check the data block number"},
     {HeaderErrorCode(0xDC, 0x01), "CPU : Invalid date/time - set the controller's clock"},
 
     // Item return codes.
     {ItemErrorCode(0x01), "CPU : Hardware fault - check the controller's diagnostics"},
-    {kErrItemAccessDenied, "CPU : Access to object not allowed - allow PUT/GET access and use "
-                           "non-optimized blocks"},
-    {kErrItemOutOfRange, "CPU : Address out of range - check start and size, and switch off "
-                         "optimized block access"},
+    {kErrItemAccessDenied,
+     "CPU : Access to object not allowed - allow PUT/GET access and use "
+     "non-optimized blocks"},
+    {kErrItemOutOfRange,
+     "CPU : Address out of range - check start and size, and switch off "
+     "optimized block access"},
     {ItemErrorCode(0x06), "CPU : Data type not supported - read bytes of this area"},
     {ItemErrorCode(0x07), "CPU : Data type inconsistent - check the size of the read"},
     {kErrItemObjectMissing, "CPU : Object does not exist - check the data block number"},
@@ -72,22 +86,28 @@ constexpr CodeText kTexts[] = {
 // What a header error class means, for codes without a text of their own.
 const char* HeaderClassText(int error_class) {
   switch (error_class) {
-    case 0x81: return "Application relationship error";
-    case 0x82: return "Object definition error";
-    case 0x83: return "No resources available - reduce the number of connections";
-    case 0x84: return "Service processing error";
-    case 0x85: return "Supplies error";
-    case 0x87: return "Access error - check PUT/GET access and the protection level";
-    default: return nullptr;
+    case 0x81:
+      return "Application relationship error";
+    case 0x82:
+      return "Object definition error";
+    case 0x83:
+      return "No resources available - reduce the number of connections";
+    case 0x84:
+      return "Service processing error";
+    case 0x85:
+      return "Supplies error";
+    case 0x87:
+      return "Access error - check PUT/GET access and the protection level";
+    default:
+      return nullptr;
   }
 }
 
 }  // namespace
 
 bool IsConnectionFatal(int code) {
-  return (code >= kErrTcpHostNotFound && code <= kErrTcpSocket) ||
-         code == kErrIsoRefused || code == kErrIsoFrame || code == kErrPduNegotiation ||
-         code == kErrProtocol;
+  return (code >= kErrTcpHostNotFound && code <= kErrTcpSocket) || code == kErrIsoRefused ||
+         code == kErrIsoFrame || code == kErrPduNegotiation || code == kErrProtocol;
 }
 
 bool ErrorText(int code, std::string* text) {

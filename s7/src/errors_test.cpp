@@ -14,9 +14,9 @@ namespace {
 const int kKnownCodes[] = {
     kErrInvalidArgument, kErrNotConnected, kErrInvalidAddress, kErrInvalidRackSlot,
     kErrInvalidConnectionType, kErrOutOfMemory, kErrInternal, kErrTcpHostNotFound,
-    kErrTcpUnreachable, kErrTcpRefused, kErrTcpConnectTimeout, kErrTcpReplyTimeout,
-    kErrTcpReset, kErrTcpClosed, kErrTcpSocket, kErrIsoRefused, kErrIsoFrame,
-    kErrPduNegotiation, kErrProtocol, kErrClockInvalid,
+    kErrTcpUnreachable, kErrTcpRefused, kErrTcpConnectTimeout, kErrTcpReplyTimeout, kErrTcpReset,
+    kErrTcpClosed, kErrTcpSocket, kErrIsoRefused, kErrIsoFrame, kErrPduNegotiation, kErrProtocol,
+    kErrClockInvalid,
     // One per header error class, the named header errors, and an unknown class.
     HeaderErrorCode(0x81, 0x04), HeaderErrorCode(0x81, 0x01), HeaderErrorCode(0x82, 0x00),
     HeaderErrorCode(0x83, 0x00), HeaderErrorCode(0x84, 0x04), HeaderErrorCode(0x85, 0x00),
@@ -62,8 +62,8 @@ TEST(ErrorText, LongTextIsCutToTheBuffer) {
 }
 
 TEST(ErrorText, OnlyTransportAndProtocolFailuresAreFatal) {
-  for (int code : {kErrTcpReplyTimeout, kErrTcpReset, kErrIsoFrame, kErrProtocol,
-                   kErrPduNegotiation}) {
+  for (int code :
+       {kErrTcpReplyTimeout, kErrTcpReset, kErrIsoFrame, kErrProtocol, kErrPduNegotiation}) {
     EXPECT_TRUE(IsConnectionFatal(code)) << code;
   }
   for (int code : {kErrNotConnected, kErrInvalidArgument, kErrCpuAccessDenied,

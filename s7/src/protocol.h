@@ -117,11 +117,11 @@ inline constexpr uint8_t kTsTimer = 0x1D;
 
 // Transport sizes of response data
 inline constexpr uint8_t kDataTsNull = 0x00;
-inline constexpr uint8_t kDataTsBit = 0x03;       // length in bits
-inline constexpr uint8_t kDataTsByte = 0x04;      // byte/word/dword, length in bits
-inline constexpr uint8_t kDataTsInteger = 0x05;   // length in bits
-inline constexpr uint8_t kDataTsReal = 0x07;      // length in bytes
-inline constexpr uint8_t kDataTsOctet = 0x09;     // length in bytes
+inline constexpr uint8_t kDataTsBit = 0x03;      // length in bits
+inline constexpr uint8_t kDataTsByte = 0x04;     // byte/word/dword, length in bits
+inline constexpr uint8_t kDataTsInteger = 0x05;  // length in bits
+inline constexpr uint8_t kDataTsReal = 0x07;     // length in bytes
+inline constexpr uint8_t kDataTsOctet = 0x09;    // length in bytes
 
 // Areas
 inline constexpr uint8_t kAreaInputs = 0x81;   // E

@@ -56,33 +56,45 @@ bool IsWouldBlock(int err) {
 int MapSocketError(int err, bool connecting) {
 #ifdef _WIN32
   switch (err) {
-    case WSAECONNREFUSED: return kErrTcpRefused;
-    case WSAETIMEDOUT: return connecting ? kErrTcpConnectTimeout : kErrTcpReplyTimeout;
+    case WSAECONNREFUSED:
+      return kErrTcpRefused;
+    case WSAETIMEDOUT:
+      return connecting ? kErrTcpConnectTimeout : kErrTcpReplyTimeout;
     case WSAEHOSTUNREACH:
     case WSAENETUNREACH:
     case WSAEHOSTDOWN:
-    case WSAENETDOWN: return kErrTcpUnreachable;
+    case WSAENETDOWN:
+      return kErrTcpUnreachable;
     case WSAECONNRESET:
     case WSAECONNABORTED:
-    case WSAENETRESET: return kErrTcpReset;
+    case WSAENETRESET:
+      return kErrTcpReset;
     case WSAESHUTDOWN:
-    case WSAENOTCONN: return kErrTcpClosed;
-    default: return kErrTcpSocket;
+    case WSAENOTCONN:
+      return kErrTcpClosed;
+    default:
+      return kErrTcpSocket;
   }
 #else
   switch (err) {
-    case ECONNREFUSED: return kErrTcpRefused;
-    case ETIMEDOUT: return connecting ? kErrTcpConnectTimeout : kErrTcpReplyTimeout;
+    case ECONNREFUSED:
+      return kErrTcpRefused;
+    case ETIMEDOUT:
+      return connecting ? kErrTcpConnectTimeout : kErrTcpReplyTimeout;
     case EHOSTUNREACH:
     case ENETUNREACH:
     case EHOSTDOWN:
-    case ENETDOWN: return kErrTcpUnreachable;
+    case ENETDOWN:
+      return kErrTcpUnreachable;
     case ECONNRESET:
     case ECONNABORTED:
-    case ENETRESET: return kErrTcpReset;
+    case ENETRESET:
+      return kErrTcpReset;
     case EPIPE:
-    case ENOTCONN: return kErrTcpClosed;
-    default: return kErrTcpSocket;
+    case ENOTCONN:
+      return kErrTcpClosed;
+    default:
+      return kErrTcpSocket;
   }
 #endif
 }

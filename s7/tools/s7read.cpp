@@ -72,10 +72,14 @@ bool ParseTsap(std::string_view text, uint16_t* out) {
 }
 
 bool ParseType(std::string_view text, int* out) {
-  if (text == "pg" || text == "PG") *out = DROVIK_CONN_PG;
-  else if (text == "op" || text == "OP") *out = DROVIK_CONN_OP;
-  else if (text == "basic" || text == "BASIC") *out = DROVIK_CONN_BASIC;
-  else return ParseInt(std::string(text).c_str(), 1, 255, out);
+  if (text == "pg" || text == "PG")
+    *out = DROVIK_CONN_PG;
+  else if (text == "op" || text == "OP")
+    *out = DROVIK_CONN_OP;
+  else if (text == "basic" || text == "BASIC")
+    *out = DROVIK_CONN_BASIC;
+  else
+    return ParseInt(std::string(text).c_str(), 1, 255, out);
   return true;
 }
 
@@ -98,14 +102,22 @@ int ParseOptions(int argc, char** argv, Options* o) {
     }
     const char* value = argv[++i];
     bool ok = true;
-    if (arg == "--rack") ok = ParseInt(value, 0, 7, &o->rack);
-    else if (arg == "--slot") ok = ParseInt(value, 0, 31, &o->slot);
-    else if (arg == "--type") ok = ParseType(value, &o->type);
-    else if (arg == "--local-tsap") ok = o->has_local = ParseTsap(value, &o->local_tsap);
-    else if (arg == "--remote-tsap") ok = o->has_remote = ParseTsap(value, &o->remote_tsap);
-    else if (arg == "--db") ok = ParseInt(value, 1, 65535, &o->db);
-    else if (arg == "--start") ok = ParseInt(value, 0, 0x1FFFFF, &o->start);
-    else if (arg == "--size") ok = ParseInt(value, 1, 65535, &o->size);
+    if (arg == "--rack")
+      ok = ParseInt(value, 0, 7, &o->rack);
+    else if (arg == "--slot")
+      ok = ParseInt(value, 0, 31, &o->slot);
+    else if (arg == "--type")
+      ok = ParseType(value, &o->type);
+    else if (arg == "--local-tsap")
+      ok = o->has_local = ParseTsap(value, &o->local_tsap);
+    else if (arg == "--remote-tsap")
+      ok = o->has_remote = ParseTsap(value, &o->remote_tsap);
+    else if (arg == "--db")
+      ok = ParseInt(value, 1, 65535, &o->db);
+    else if (arg == "--start")
+      ok = ParseInt(value, 0, 0x1FFFFF, &o->start);
+    else if (arg == "--size")
+      ok = ParseInt(value, 1, 65535, &o->size);
     else if (arg == "--area") {
       std::string a = value;
       for (char& ch : a) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -192,10 +204,14 @@ int Run(const Options& o, S7Object client) {
   }
 
   std::vector<unsigned char> bytes(static_cast<size_t>(o.size));
-  if (o.area == "DB") rc = Cli_DBRead(client, o.db, o.start, o.size, bytes.data());
-  else if (o.area == "M") rc = Cli_MBRead(client, o.start, o.size, bytes.data());
-  else if (o.area == "E") rc = Cli_EBRead(client, o.start, o.size, bytes.data());
-  else rc = Cli_ABRead(client, o.start, o.size, bytes.data());
+  if (o.area == "DB")
+    rc = Cli_DBRead(client, o.db, o.start, o.size, bytes.data());
+  else if (o.area == "M")
+    rc = Cli_MBRead(client, o.start, o.size, bytes.data());
+  else if (o.area == "E")
+    rc = Cli_EBRead(client, o.start, o.size, bytes.data());
+  else
+    rc = Cli_ABRead(client, o.start, o.size, bytes.data());
   std::string where = o.area == "DB" ? "DB" + std::to_string(o.db) : o.area;
   if (rc != 0) return Fail(("read of " + where).c_str(), rc);
   std::printf("%s from byte %d, %d bytes:\n", where.c_str(), o.start, o.size);
