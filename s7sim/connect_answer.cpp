@@ -1,0 +1,45 @@
+#include "connect_answer.h"
+
+#include <algorithm>
+
+#include "codec.h"
+
+namespace s7sim {
+namespace {
+
+using namespace drovik;
+
+// Our own COTP reference; any non-zero value does.
+constexpr uint16_t kServerReference = 0x0044;
+
+}  // namespace
+
+TConnectAnswer AnswerConnectRequest(const TSimConfig& config, std::string_view tpdu) {
+  CotpConnection request;
+  TConnectAnswer answer;
+  if (ParseCotpConnection(tpdu, &request) != Fault::kNone || request.code != kCotpCr) {
+    return answer;
+  }
+  bool accepted = request.calling_tsap && request.called_tsap &&
+                  AcceptsTsaps(config, *request.calling_tsap, *request.called_tsap);
+  if (!accepted) {
+    if (config.TsapReject == TTsapReject::DisconnectRequest) {
+      answer.Verdict = TConnectVerdict::Disconnect;
+      answer.Tpdu = BuildCotpDisconnect(
+          CotpDisconnect{request.src_ref, kServerReference, kCotpReasonRefused});
+    }
+    return answer;
+  }
+  CotpConnection confirm = request;
+  confirm.code = kCotpCc;
+  confirm.dst_ref = request.src_ref;
+  confirm.src_ref = kServerReference;
+  confirm.class_option = 0;
+  confirm.tpdu_size = std::min(request.tpdu_size.value_or(kCotpTpduSize1024), kCotpTpduSize1024);
+  answer.TpduSize = size_t{1} << *confirm.tpdu_size;
+  answer.Verdict = TConnectVerdict::Confirm;
+  answer.Tpdu = BuildCotpConnection(confirm);
+  return answer;
+}
+
+}  // namespace s7sim

@@ -1,0 +1,80 @@
+#include "faults.h"
+
+#include "numbers.h"
+
+namespace s7sim {
+namespace {
+
+constexpr int64_t kMaxCount = 1000000;
+
+bool ParseCount(const std::vector<std::string>& args, int64_t min, int* out, std::string* error) {
+  int64_t value = 0;
+  if (args.size() != 1 || !ParseNumber(args[0], min, kMaxCount, &value)) {
+    *error = "expects one number from " + std::to_string(min);
+    return false;
+  }
+  *out = static_cast<int>(value);
+  return true;
+}
+
+bool ParseItemFault(const std::vector<std::string>& args, TSimFaults* faults, std::string* error) {
+  *error = "expects AREA [DB] BYTE RC, e.g. \"M 20 0x03\" or \"DB 5 0 0x05\"";
+  if (args.size() < 3) return false;
+  std::optional<TArea> area = AreaFromName(args[0]);
+  if (!area) return false;
+  size_t next = 1;
+  TItemFault fault;
+  fault.Area = *area;
+  int64_t value = 0;
+  if (*area == TArea::DataBlock) {
+    if (args.size() != 4 || !ParseNumber(args[1], 1, 65535, &value)) return false;
+    fault.Db = static_cast<int>(value);
+    next = 2;
+  } else if (args.size() != 3) {
+    return false;
+  }
+  if (!ParseNumber(args[next], 0, 0xFFFF, &value)) return false;
+  fault.Byte = static_cast<uint32_t>(value);
+  if (!ParseNumber(args[next + 1], 0, 0xFF, &value)) return false;
+  fault.ReturnCode = static_cast<uint8_t>(value);
+  faults->ItemReturnCodes.push_back(fault);
+  return true;
+}
+
+}  // namespace
+
+bool ParseFaultLine(std::string_view key, const std::vector<std::string>& args, TSimFaults* faults,
+                    bool* known, std::string* error) {
+  *known = true;
+  if (key == "refuse_connections") return ParseCount(args, 0, &faults->RefuseConnections, error);
+  if (key == "delay_ms") return ParseCount(args, 0, &faults->DelayMs, error);
+  if (key == "stop_after") return ParseCount(args, 0, &faults->StopAfterJobs, error);
+  if (key == "close_after") return ParseCount(args, 0, &faults->CloseAfterJobs, error);
+  if (key == "reset_in_reply") return ParseCount(args, 1, &faults->ResetInReply, error);
+  if (key == "wrong_pdu_ref") return ParseCount(args, 1, &faults->WrongPduRef, error);
+  if (key == "malformed_reply") return ParseCount(args, 1, &faults->MalformedReply, error);
+  if (key == "item_rc") return ParseItemFault(args, faults, error);
+  if (key == "access_denied" || key == "dribble") {
+    if (!args.empty()) {
+      *error = "takes no arguments";
+      return false;
+    }
+    (key == "dribble" ? faults->Dribble : faults->AccessDenied) = true;
+    return true;
+  }
+  *known = false;
+  return true;
+}
+
+uint8_t ForcedItemReturnCode(const TSimFaults& faults, TArea area, int db, uint32_t start,
+                             uint32_t count) {
+  for (const TItemFault& fault : faults.ItemReturnCodes) {
+    if (fault.Area != area || (area == TArea::DataBlock && fault.Db != db)) continue;
+    // A zero-length read still names its start byte.
+    uint32_t end = start + (count == 0 ? 1 : count);
+    if (fault.Byte >= start && fault.Byte < end) return fault.ReturnCode;
+  }
+  return 0;
+}
+
+}  // namespace s7sim

@@ -1,0 +1,70 @@
+// Every way the simulated controller misbehaves on purpose, in one place.
+//
+// A fault is switched on by one config line (see config.h for the file format). Jobs are counted
+// per connection: every S7 PDU the client sends after the COTP connection confirm is one job, and
+// the setup communication is job 1. So "stop_after 1" answers the setup and then nothing, and
+// "stop_after 0" confirms the connection but never answers the setup.
+//
+//   key                         effect
+//   refuse_connections N        the first N TCP connections of the process are closed as soon as
+//                               their connection request arrives (no confirm, no disconnect)
+//   access_denied               every read var job is answered like a controller with PUT/GET
+//                               access off: ROSCTR 2, error class 0x81, code 0x04
+//   item_rc AREA [DB] BYTE RC   a read item whose byte range covers BYTE of that area answers the
+//                               item return code RC (hex or decimal), e.g. "item_rc M 20 0x03",
+//                               "item_rc DB 5 0 0x05"
+//   delay_ms N                  wait N ms before every reply (connection confirm included)
+//   stop_after K                read job K+1 and later but never answer them; the connection stays
+//                               open until the client closes it
+//   close_after K               close the connection (orderly FIN) when job K+1 has arrived
+//   reset_in_reply K            send half of the reply to job K, then reset the connection
+//                               (SO_LINGER 0 close)
+//   dribble                     send every reply one byte at a time
+//   wrong_pdu_ref K             answer job K with a PDU reference other than the request's
+//   malformed_reply K           answer job K with a frame whose S7 data length runs past its end
+#ifndef S7SIM_FAULTS_H
+#define S7SIM_FAULTS_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "memory.h"
+
+namespace s7sim {
+
+// An item return code forced for one byte address of one area.
+struct TItemFault {
+  TArea Area = TArea::Flags;
+  int Db = 0;  // only for data blocks
+  uint32_t Byte = 0;
+  uint8_t ReturnCode = 0;
+};
+
+struct TSimFaults {
+  int RefuseConnections = 0;
+  bool AccessDenied = false;
+  std::vector<TItemFault> ItemReturnCodes;
+  int DelayMs = 0;
+  int StopAfterJobs = -1;   // -1: never
+  int CloseAfterJobs = -1;  // -1: never
+  int ResetInReply = 0;     // job number, 0: never
+  bool Dribble = false;
+  int WrongPduRef = 0;     // job number, 0: never
+  int MalformedReply = 0;  // job number, 0: never
+};
+
+// Applies one config line whose key names a fault. Returns false with *error set when the key is
+// a fault but its arguments are wrong; *known is false when the key is no fault at all.
+bool ParseFaultLine(std::string_view key, const std::vector<std::string>& args, TSimFaults* faults,
+                    bool* known, std::string* error);
+
+// The item return code forced for a read of `count` bytes from byte `start` of an area, or 0 when
+// no fault covers that range.
+uint8_t ForcedItemReturnCode(const TSimFaults& faults, TArea area, int db, uint32_t start,
+                             uint32_t count);
+
+}  // namespace s7sim
+
+#endif  // S7SIM_FAULTS_H

@@ -1,0 +1,247 @@
+#include "pdu_answer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "codec.h"
+
+namespace s7sim {
+namespace {
+
+using namespace drovik;
+
+// Request transport sizes the codec has no names for.
+constexpr uint8_t kTsChar = 0x03;
+constexpr uint8_t kTsInt = 0x05;
+constexpr uint8_t kTsDInt = 0x07;
+
+// The smallest PDU granted, so that one read item of a few bytes always fits.
+constexpr uint16_t kMinPduLength = 64;
+
+// Userdata error code of a request other than the clock read ("function not supported"), and of
+// a clock that cannot be read ("invalid date/time").
+constexpr uint16_t kUserDataNotSupported = 0x8104;
+constexpr uint16_t kUserDataClockError = 0xDC01;
+
+std::string ErrorAck(uint16_t pdu_ref, uint8_t error_class, uint8_t error_code) {
+  return BuildS7Pdu(kRosctrAck, pdu_ref, "", "", error_class, error_code);
+}
+
+std::string NotSupported(uint16_t pdu_ref) {
+  return ErrorAck(pdu_ref, kErrClassApplication, 0x04);
+}
+
+std::string FrameError(uint16_t pdu_ref) { return ErrorAck(pdu_ref, kErrClassSupplies, 0x00); }
+
+std::string AnswerSetup(const TSimConfig& config, TSessionState* state, const S7Pdu& request) {
+  SetupParams wish;
+  if (GetSetupParam(request.param, &wish) != Fault::kNone || !request.data.empty()) {
+    return FrameError(request.header.pdu_ref);
+  }
+  SetupParams granted = wish;
+  granted.pdu_length = std::clamp<uint16_t>(wish.pdu_length, kMinPduLength,
+                                            static_cast<uint16_t>(config.PduLength));
+  state->SetupDone = true;
+  state->PduLength = granted.pdu_length;
+  std::string param;
+  PutSetupParam(&param, granted);
+  return BuildS7Pdu(kRosctrAckData, request.header.pdu_ref, param, "");
+}
+
+// Bytes per element of a request transport size; 0 for sizes this controller does not serve.
+uint32_t ElementSize(uint8_t transport_size) {
+  switch (transport_size) {
+    case kTsByte:
+    case kTsChar:
+      return 1;
+    case kTsWord:
+    case kTsInt:
+      return 2;
+    case kTsDWord:
+    case kTsDInt:
+    case kTsReal:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+uint8_t DataTransportSize(uint8_t transport_size) {
+  switch (transport_size) {
+    case kTsChar:
+      return kDataTsOctet;
+    case kTsInt:
+    case kTsDInt:
+      return kDataTsInteger;
+    case kTsReal:
+      return kDataTsReal;
+    default:
+      return kDataTsByte;
+  }
+}
+
+bool IsKnownArea(uint8_t area) { return area >= kAreaInputs && area <= kAreaDataBlock; }
+
+// One answered item: its return code, and on success the data transport size and the bytes.
+struct TItemAnswer {
+  uint8_t ReturnCode = kItemSuccess;
+  uint8_t TransportSize = kDataTsByte;
+  std::string Data;
+  bool IsBit = false;
+};
+
+TItemAnswer Fail(uint8_t return_code) {
+  TItemAnswer answer;
+  answer.ReturnCode = return_code;
+  return answer;
+}
+
+TItemAnswer ReadItemFromMemory(const TSimConfig& config, std::string_view item_bytes) {
+  ReadItem item;
+  if (GetReadItem(&item_bytes, &item) != Fault::kNone) return Fail(kItemAddressOutOfRange);
+  if (!IsKnownArea(item.area)) return Fail(kItemObjectMissing);
+  TArea area = static_cast<TArea>(item.area);
+  int db = area == TArea::DataBlock ? item.db_number : 0;
+  uint32_t start = item.address >> 3;
+  bool is_bit = item.transport_size == kTsBit;
+  uint32_t element_size = is_bit ? 1 : ElementSize(item.transport_size);
+  if (element_size == 0) return Fail(kItemTypeNotSupported);
+  uint32_t length = is_bit ? 1 : element_size * item.count;
+  if (uint8_t forced = ForcedItemReturnCode(config.Faults, area, db, start, length)) {
+    return Fail(forced);
+  }
+  const std::vector<uint8_t>* bytes = config.Memory.Find(area, db);
+  if (bytes == nullptr) return Fail(kItemObjectMissing);
+  bool bad_bit = is_bit ? item.count != 1 : (item.address & 7) != 0;
+  if (bad_bit || length == 0 || start + length > bytes->size()) {
+    return Fail(kItemAddressOutOfRange);
+  }
+  TItemAnswer answer;
+  answer.IsBit = is_bit;
+  if (is_bit) {
+    answer.TransportSize = kDataTsBit;
+    answer.Data.push_back(static_cast<char>(((*bytes)[start] >> (item.address & 7)) & 1));
+  } else {
+    answer.TransportSize = DataTransportSize(item.transport_size);
+    answer.Data.assign(bytes->begin() + start, bytes->begin() + start + length);
+  }
+  return answer;
+}
+
+// A bit item carries its length in bits (1) although one byte follows, which the codec's item
+// writer, counting whole bytes, cannot express.
+void PutAnswerItem(std::string* dst, const TItemAnswer& answer, bool last) {
+  if (answer.ReturnCode == kItemSuccess && answer.IsBit) {
+    PutU8(dst, kItemSuccess);
+    PutU8(dst, kDataTsBit);
+    PutU16(dst, 1);
+    dst->append(answer.Data);
+    if (!last) PutU8(dst, 0);
+    return;
+  }
+  PutItemData(dst, ItemData{answer.ReturnCode, answer.TransportSize, answer.Data}, last);
+}
+
+std::string AnswerReadVar(const TSimConfig& config, const TSessionState& state,
+                          const S7Pdu& request) {
+  uint16_t ref = request.header.pdu_ref;
+  if (config.Faults.AccessDenied) return NotSupported(ref);
+  std::string_view param = request.param;
+  size_t max_items = (state.PduLength - kS7HeaderSizeLong) / kReadItemSize;
+  size_t count = param.size() >= 2 ? static_cast<uint8_t>(param[1]) : 0;
+  if (count == 0 || count > max_items || !request.data.empty() ||
+      param.size() != kReadParamHeaderSize + count * kReadItemSize) {
+    return FrameError(ref);
+  }
+  std::string data;
+  for (size_t i = 0; i < count; ++i) {
+    std::string_view item = param.substr(kReadParamHeaderSize + i * kReadItemSize, kReadItemSize);
+    PutAnswerItem(&data, ReadItemFromMemory(config, item), i + 1 == count);
+  }
+  std::string answer_param{static_cast<char>(kFuncReadVar), static_cast<char>(count)};
+  if (kS7HeaderSizeLong + answer_param.size() + data.size() > state.PduLength) {
+    return FrameError(ref);
+  }
+  return BuildS7Pdu(kRosctrAckData, ref, answer_param, data);
+}
+
+// 1 = Sunday .. 7 = Saturday.
+int Weekday(int year, int month, int day) {
+  using namespace std::chrono;
+  year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                      std::chrono::day{static_cast<unsigned>(day)}};
+  if (!date.ok()) return 1;
+  return static_cast<int>(weekday{sys_days{date}}.c_encoding()) + 1;
+}
+
+std::string ClockData(const TClockSetting& setting) {
+  PlcClock clock;
+  if (setting.Mode == TClockMode::Invalid) {
+    clock = PlcClock{2022, 13, 32, 25, 61, 61, 0, 1};
+  } else {
+    clock = PlcClock{setting.Year,   setting.Month,  setting.Day,         setting.Hour,
+                     setting.Minute, setting.Second, setting.Millisecond,
+                     Weekday(setting.Year, setting.Month, setting.Day)};
+  }
+  std::string data;
+  PutU8(&data, kItemSuccess);
+  PutU8(&data, kDataTsOctet);
+  PutU16(&data, kClockBcdSize);
+  PutClockBcd(&data, clock);
+  return data;
+}
+
+std::string AnswerUserData(const TSimConfig& config, const S7Pdu& request) {
+  UserDataParam wish;
+  if (GetUserDataParam(request.param, &wish) != Fault::kNone) return FrameError(request.header.pdu_ref);
+  UserDataParam answer = wish;
+  answer.method = kUserDataResponse;
+  answer.type = kUserDataTypeResponse;
+  answer.has_response_part = true;
+  answer.data_unit_ref = 0;
+  answer.last_data_unit = 0;
+  answer.error = 0;
+  bool is_clock_read = wish.method == kUserDataRequest && wish.type == kUserDataTypeRequest &&
+                       wish.group == kGroupTime && wish.subfunction == kSubReadClock;
+  std::string data;
+  if (!is_clock_read) {
+    answer.error = kUserDataNotSupported;
+  } else if (config.Clock.Mode == TClockMode::Error) {
+    answer.error = kUserDataClockError;
+  } else {
+    data = ClockData(config.Clock);
+  }
+  if (answer.error != 0) {
+    PutU8(&data, kItemObjectMissing);
+    PutU8(&data, kDataTsNull);
+    PutU16(&data, 0);
+  }
+  std::string param;
+  PutUserDataParam(&param, answer);
+  return BuildS7Pdu(kRosctrUserData, request.header.pdu_ref, param, data);
+}
+
+}  // namespace
+
+std::optional<std::string> AnswerPdu(const TSimConfig& config, TSessionState* state,
+                                     std::string_view pdu) {
+  S7Pdu request;
+  if (ParseS7Pdu(pdu, &request) != Fault::kNone) return std::nullopt;
+  uint16_t ref = request.header.pdu_ref;
+  size_t limit = state->SetupDone ? state->PduLength : static_cast<size_t>(config.PduLength);
+  if (request.header.rosctr == kRosctrUserData) {
+    if (!state->SetupDone) return NotSupported(ref);
+    if (pdu.size() > limit) return FrameError(ref);
+    return AnswerUserData(config, request);
+  }
+  if (request.header.rosctr != kRosctrJob) return std::nullopt;
+  if (pdu.size() > limit) return FrameError(ref);
+  uint8_t function = request.param.empty() ? 0 : static_cast<uint8_t>(request.param[0]);
+  if (function == kFuncSetupCommunication) return AnswerSetup(config, state, request);
+  if (!state->SetupDone) return NotSupported(ref);
+  if (function == kFuncReadVar) return AnswerReadVar(config, *state, request);
+  return NotSupported(ref);
+}
+
+}  // namespace s7sim

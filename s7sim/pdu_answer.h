@@ -1,0 +1,37 @@
+// The simulated controller's answers to S7 PDUs: setup communication, read var and the clock
+// read. Pure functions over bytes; the session (session.h) moves them over the socket and adds
+// the transport faults.
+#ifndef S7SIM_PDU_ANSWER_H
+#define S7SIM_PDU_ANSWER_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "config.h"
+
+namespace s7sim {
+
+// What an answer depends on besides the config.
+struct TSessionState {
+  bool SetupDone = false;
+  uint16_t PduLength = 0;  // granted in the setup
+};
+
+// The S7 PDU that answers `pdu`, or nothing when the request is so broken (no S7 header, lengths
+// that do not add up, a response type from the client) that the connection must be closed.
+// Requests that parse but cannot be served get an S7 error answer:
+//   - a job other than setup before the setup, an unknown function: ROSCTR 2, 0x81 0x04
+//   - a request larger than the PDU, a read var parameter that is not 2 + 12 * items long, no
+//     items or more than fit the PDU, an answer that would not fit the PDU: ROSCTR 2, 0x85 0x00
+//   - a userdata request other than the clock read: userdata answer with error 0x8104
+// Each read item gets its own return code: 0x05 for a malformed item, a bit number on a byte
+// access, or a range beyond the area; 0x06 for counters, timers and unknown transport sizes;
+// 0x0A for an unknown area or a missing data block; or the code an item_rc fault forces.
+std::optional<std::string> AnswerPdu(const TSimConfig& config, TSessionState* state,
+                                     std::string_view pdu);
+
+}  // namespace s7sim
+
+#endif  // S7SIM_PDU_ANSWER_H

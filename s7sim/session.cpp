@@ -1,0 +1,121 @@
+#include "session.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+#include "codec.h"
+#include "connect_answer.h"
+#include "pdu_answer.h"
+#include "socket_io.h"
+
+namespace s7sim {
+namespace {
+
+using namespace drovik;
+
+// The largest request accepted, joined from segments; larger ones end the connection. The S7
+// layer answers requests beyond the negotiated PDU with an error of its own.
+constexpr size_t kMaxJoinedPdu = 65535;
+
+// One frame read in two steps: the TPKT header, then the length it announces. Gives the TPDU.
+bool ReadTpdu(int fd, std::string* tpdu) {
+  std::string frame;
+  size_t length = 0;
+  if (!ReadExactly(fd, kTpktHeaderSize, &frame)) return false;
+  if (ParseTpktHeader(frame, kTpktMaxLength, &length) != Fault::kNone) return false;
+  if (!ReadExactly(fd, length - kTpktHeaderSize, &frame)) return false;
+  tpdu->assign(frame, kTpktHeaderSize);
+  return true;
+}
+
+// Reads DT TPDUs until one carries EOT and gives the joined S7 PDU. False when the client
+// disconnects (DR or end of stream) or sends anything but data.
+bool ReadPdu(int fd, std::string* pdu) {
+  pdu->clear();
+  bool complete = false;
+  while (!complete) {
+    std::string tpdu;
+    if (!ReadTpdu(fd, &tpdu)) return false;
+    if (AppendDataSegment(tpdu, kMaxJoinedPdu, pdu, &complete) != Fault::kNone) return false;
+  }
+  return true;
+}
+
+// The frames of one S7 PDU, in segments of at most tpdu_size bytes each.
+std::string FramePdu(std::string_view pdu, size_t tpdu_size) {
+  size_t chunk = tpdu_size - kCotpDtSize;
+  std::string frames;
+  do {
+    size_t n = std::min(chunk, pdu.size());
+    frames += BuildDataFrame(pdu.substr(0, n), n == pdu.size());
+    pdu.remove_prefix(n);
+  } while (!pdu.empty());
+  return frames;
+}
+
+// Changes an answer as the faults say for job number `job`. Both fields sit at the same offsets
+// in every header type: PDU reference at 4, data length at 8.
+void SpoilAnswer(const TSimFaults& faults, int job, std::string* pdu) {
+  auto add_to_field = [pdu](size_t offset, uint16_t delta) {
+    uint16_t value = static_cast<uint16_t>((static_cast<uint8_t>((*pdu)[offset]) << 8) |
+                                           static_cast<uint8_t>((*pdu)[offset + 1]));
+    value = static_cast<uint16_t>(value + delta);
+    (*pdu)[offset] = static_cast<char>(value >> 8);
+    (*pdu)[offset + 1] = static_cast<char>(value & 0xFF);
+  };
+  if (job == faults.WrongPduRef) add_to_field(4, 1);
+  if (job == faults.MalformedReply) add_to_field(8, 1);
+}
+
+// Sends the frames of one answer; false when the connection must end. Sets *reset when the
+// reset fault cut the answer.
+bool SendAnswer(int fd, const TSimFaults& faults, int job, std::string_view frames,
+                const TStopSignal& stop, bool* reset) {
+  if (faults.DelayMs > 0 && stop.WaitFor(std::chrono::milliseconds(faults.DelayMs))) return false;
+  if (job > 0 && job == faults.ResetInReply) {
+    WriteAll(fd, frames.substr(0, frames.size() / 2));
+    *reset = true;
+    return false;
+  }
+  if (!faults.Dribble) return WriteAll(fd, frames);
+  for (char byte : frames) {
+    if (!WriteAll(fd, std::string_view(&byte, 1))) return false;
+    // A pause makes each byte a segment of its own instead of one coalesced write.
+    if (stop.WaitFor(std::chrono::milliseconds(1))) return false;
+  }
+  return true;
+}
+
+bool IsPastLimit(int limit, int job) { return limit >= 0 && job > limit; }
+
+}  // namespace
+
+TSessionEnd ServeConnection(int fd, const TSimConfig& config, bool refuse,
+                            const TStopSignal& stop) {
+  const TSimFaults& faults = config.Faults;
+  bool reset = false;
+  auto end = [&reset] { return reset ? TSessionEnd::Reset : TSessionEnd::Close; };
+  std::string tpdu;
+  if (!ReadTpdu(fd, &tpdu) || refuse) return end();
+  TConnectAnswer connect = AnswerConnectRequest(config, tpdu);
+  if (connect.Verdict == TConnectVerdict::Close) return end();
+  // The connection confirm is job 0: only the delay applies to it.
+  if (!SendAnswer(fd, faults, 0, WrapTpkt(connect.Tpdu), stop, &reset) ||
+      connect.Verdict == TConnectVerdict::Disconnect) {
+    return end();
+  }
+  TSessionState state;
+  std::string pdu;
+  for (int job = 1; ReadPdu(fd, &pdu); ++job) {
+    if (IsPastLimit(faults.CloseAfterJobs, job)) break;
+    if (IsPastLimit(faults.StopAfterJobs, job)) continue;  // read on, never answer
+    std::optional<std::string> answer = AnswerPdu(config, &state, pdu);
+    if (!answer) break;
+    SpoilAnswer(faults, job, &*answer);
+    if (!SendAnswer(fd, faults, job, FramePdu(*answer, connect.TpduSize), stop, &reset)) break;
+  }
+  return end();
+}
+
+}  // namespace s7sim

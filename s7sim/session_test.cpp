@@ -1,0 +1,128 @@
+#include "session.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
+
+#include "codec.h"
+#include "socket_io.h"
+#include "test_bytes.h"
+
+namespace s7sim {
+namespace {
+
+using testing::Hex;
+using testing::ToHex;
+
+const std::string kCr = Hex("03 00 00 16 11 E0 00 00 00 01 00 C0 01 0A C1 02 01 00 C2 02 01 02");
+const std::string kSetup = drovik::BuildDataFrame(
+    Hex("32 01 00 00 00 01 00 08 00 00 F0 00 00 01 00 01 01 E0"));
+
+// A session served on one end of a socket pair; the test plays the client on the other end.
+class SessionTest : public ::testing::Test {
+ protected:
+  void Start() {
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0);
+    // Ends the connection as the server does once the session returns.
+    end_ = std::async(std::launch::async, [this] {
+      TSessionEnd end = ServeConnection(fds_[1], config_, refuse_, stop_);
+      end == TSessionEnd::Reset ? ResetAndClose(fds_[1]) : static_cast<void>(close(fds_[1]));
+      return end;
+    });
+  }
+  void TearDown() override {
+    if (fds_[0] >= 0) close(fds_[0]);
+    if (end_.valid()) end_.wait();
+  }
+  void Send(const std::string& bytes) { ASSERT_TRUE(WriteAll(fds_[0], bytes)); }
+  // Reads one frame; empty when the session ended the stream.
+  std::string ReadFrame() {
+    std::string frame;
+    if (!ReadExactly(fds_[0], 4, &frame)) return "";
+    size_t length = (static_cast<uint8_t>(frame[2]) << 8) | static_cast<uint8_t>(frame[3]);
+    if (length < 4 || !ReadExactly(fds_[0], length - 4, &frame)) return "";
+    return frame;
+  }
+  void Connect() {
+    Send(kCr);
+    EXPECT_EQ(ReadFrame().substr(5, 1), "\xD0");
+    Send(kSetup);
+    EXPECT_EQ(ReadFrame().size(), 27u);
+  }
+
+  TSimConfig config_ = DefaultConfig();
+  bool refuse_ = false;
+  TStopSignal stop_;
+  int fds_[2] = {-1, -1};
+  std::future<TSessionEnd> end_;
+};
+
+TEST_F(SessionTest, JoinsSegmentedRequests) {
+  Start();
+  Connect();
+  std::string read = Hex("32 01 00 00 00 01 00 0E 00 00 04 01 12 0A 10 02 00 04 00 01 84 00 00 00");
+  Send(drovik::BuildDataFrame(read.substr(0, 5), false) + drovik::BuildDataFrame(read.substr(5)));
+  EXPECT_EQ(ToHex(ReadFrame().substr(21)), "FF 04 00 20 01 02 03 04");
+}
+
+TEST_F(SessionTest, SegmentsRepliesLongerThanTheGrantedTpdu) {
+  Start();
+  Send(Hex("03 00 00 16 11 E0 00 00 00 01 00 C0 01 07 C1 02 01 00 C2 02 01 02"));  // 128 bytes
+  ASSERT_FALSE(ReadFrame().empty());
+  Send(kSetup);
+  ASSERT_FALSE(ReadFrame().empty());
+  Send(drovik::BuildDataFrame(drovik::BuildReadJob(2, {{drovik::kTsByte, 200, 0, 0x83, 0}})));
+  std::string joined;
+  bool complete = false;
+  int segments = 0;
+  while (!complete) {
+    std::string frame = ReadFrame();
+    ASSERT_FALSE(frame.empty());
+    ASSERT_LE(frame.size(), 4u + 128u);
+    ASSERT_EQ(drovik::AppendDataSegment(std::string_view(frame).substr(4), 960, &joined,
+                                        &complete),
+              drovik::Fault::kNone);
+    ++segments;
+  }
+  EXPECT_EQ(segments, 2);
+  EXPECT_EQ(joined.size(), 12u + 2u + 4u + 200u);
+}
+
+TEST_F(SessionTest, RefusedConnectionIsClosedAfterTheRequest) {
+  refuse_ = true;
+  Start();
+  Send(kCr);
+  EXPECT_EQ(ReadFrame(), "");
+  EXPECT_EQ(end_.get(), TSessionEnd::Close);
+}
+
+TEST_F(SessionTest, ResetInReplySendsHalfTheFrame) {
+  config_.Faults.ResetInReply = 1;
+  Start();
+  Send(kCr);
+  ASSERT_FALSE(ReadFrame().empty());
+  Send(kSetup);
+  std::string half;
+  EXPECT_FALSE(ReadExactly(fds_[0], 27, &half));
+  EXPECT_EQ(half.size(), 13u);
+  EXPECT_EQ(end_.get(), TSessionEnd::Reset);
+}
+
+TEST_F(SessionTest, BadTpktHeaderEndsTheSession) {
+  Start();
+  Send(Hex("04 00 00 16") + kCr.substr(4));
+  EXPECT_EQ(ReadFrame(), "");
+}
+
+TEST_F(SessionTest, StopEndsADelayedReplyAtOnce) {
+  config_.Faults.DelayMs = 60000;
+  Start();
+  Send(kCr);
+  stop_.Raise();
+  EXPECT_EQ(end_.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+}  // namespace
+}  // namespace s7sim

@@ -1,0 +1,21 @@
+// Blocking socket helpers of the simulated controller. A failed or interrupted transfer returns
+// false; the caller then closes the connection.
+#ifndef S7SIM_SOCKET_IO_H
+#define S7SIM_SOCKET_IO_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace s7sim {
+
+// Appends exactly n bytes read from fd to *out. False at end of stream or on an error.
+bool ReadExactly(int fd, size_t n, std::string* out);
+// Writes all bytes. Never raises SIGPIPE.
+bool WriteAll(int fd, std::string_view bytes);
+// Closes with SO_LINGER 0, so that the peer sees a reset instead of an orderly end.
+void ResetAndClose(int fd);
+
+}  // namespace s7sim
+
+#endif  // S7SIM_SOCKET_IO_H
