@@ -4,18 +4,23 @@
 # natively and pointed at Kelvarn.exe through KELVARN_SENSOR_CMD. The simulated controller it
 # talks to is the Linux one, on loopback.
 #
-# Usage: tests/windows/run_wine_suite.sh [BUILD_DIR]
-#   BUILD_DIR           the cross build (default: build-win32 in the repository); the native build
-#                       of the suite goes to BUILD_DIR/host, the Wine prefix to BUILD_DIR/wineprefix
-#   JOBS                parallel build jobs (default 2)
-#   KELVARN_E2E_TARGET  the suite's CMake target (default kelvarn_e2e_tests)
-# Exits 0 only when every step passed.
+# Usage: tests/windows/run_wine_suite.sh [BUILD_DIR [GTEST_ARGS...]]
+#   BUILD_DIR             the cross build (default: build-win32 in the repository); the Wine
+#                         prefix goes to BUILD_DIR/wineprefix
+#   GTEST_ARGS            passed to the suite, e.g. --gtest_filter=SetupErrors.*
+#   KELVARN_NATIVE_BUILD  a configured native build (with tests) to build the suite in; without
+#                         it the suite is built in BUILD_DIR/host
+#   JOBS                  parallel build jobs (default 2)
+#   KELVARN_E2E_TARGET    the suite's CMake target (default kelvarn_e2e_tests)
+# The suite runs as one process, its tests one after the other: they share the prefix's one
+# path file C:\Prtg_Path.Txt. Exits 0 only when every step passed.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 build=${1:-$repo/build-win32}
-host=$build/host
+shift || true
+host=${KELVARN_NATIVE_BUILD:-$build/host}
 jobs=${JOBS:-2}
 e2e_target=${KELVARN_E2E_TARGET:-kelvarn_e2e_tests}
 
@@ -45,10 +50,12 @@ step "start-up under Wine"
 
 step "end-to-end suite under Wine"
 [[ -f $repo/tests/e2e/CMakeLists.txt ]] || die "the end-to-end suite (tests/e2e) is not in the tree yet"
-mkdir -p "$host"
-cmake -S "$repo" -B "$host" -DKELVARN_TESTS=ON > "$host/configure.log" 2>&1 ||
-  die "native configure failed; see $host/configure.log"
+if [[ ! -f $host/CMakeCache.txt ]]; then
+  mkdir -p "$host"
+  cmake -S "$repo" -B "$host" -DKELVARN_TESTS=ON > "$host/configure.log" 2>&1 ||
+    die "native configure failed; see $host/configure.log"
+fi
 cmake --build "$host" --target "$e2e_target" -j "$jobs"
 suite=$(find "$host" -type f -name "$e2e_target" -perm -u+x | head -n 1)
 [[ -n $suite ]] || die "the suite's program $e2e_target was not built"
-"$suite"
+"$suite" "$@"

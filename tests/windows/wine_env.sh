@@ -53,6 +53,11 @@ kelvarn_wine_setup() {
   export KELVARN_TARGET=windows
 
   wineserver -p
+  # The first Wine process of a session also starts the prefix's services (services.exe,
+  # winedevice.exe), which live as long as the server and inherit that process's standard
+  # handles. Start them here, detached, so that they never hold open the pipe of a sensor run
+  # whose output a test reads to its end.
+  wine cmd /c exit < /dev/null > /dev/null 2>&1
 }
 
 kelvarn_wine_stop() {
