@@ -38,6 +38,7 @@ cmake -S "$repo" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-i686-
 cmake --build "$build" --target kelvarn -j "$jobs"
 
 step "import and export tables"
+"$here/check_binaries_test.sh"
 "$here/check_binaries.sh" "$build/bin"
 
 step "Wine prefix"
