@@ -1,0 +1,237 @@
+// Wire conformance: a client session against the simulated controller is captured on loopback
+// with tshark and dissected with Wireshark's TPKT, COTP and S7COMM dissectors. Every frame must
+// dissect as what it is (COTP connection, S7COMM setup, read var, clock userdata) and none may
+// carry a malformed-packet mark or an expert error. Both sides of the wire are ours, so this is
+// the check that they speak the protocol as others understand it, not only as each other do.
+//
+// Skipped, with the reason, when tshark is missing or capturing on loopback is not permitted.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "drovik.h"
+#include "s7_client/client.h"
+#include "support/sim_process.h"
+
+namespace kelvarn::testing {
+namespace {
+
+// Expert severities as tshark prints them; "error" is the highest.
+constexpr long kSeverityError = 0x00800000;
+
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+// A live tshark capture into a file, started and ended by the test.
+class TCapture {
+ public:
+  ~TCapture() { Finish(); }
+
+  // Starts capturing and waits until tshark says it captures. False with *why when tshark ends
+  // first (no permission, no loopback device) or says nothing for 20 s.
+  bool Start(const std::string& tshark, const std::string& filter, const std::string& file,
+             std::string* why) {
+    int err[2];
+    if (pipe2(err, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args = {tshark, "-i", "lo", "-f", filter, "-w", file};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int rc = posix_spawn(&pid_, tshark.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(err[1]);
+    if (rc != 0) {
+      close(err[0]);
+      pid_ = -1;
+      *why = "cannot start " + tshark;
+      return false;
+    }
+    bool started = WaitForCapturing(err[0], why);
+    close(err[0]);
+    return started;
+  }
+
+  // Ends the capture and waits until the file is complete.
+  void Finish() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGINT);
+    int status;
+    for (int i = 0; i < 1000 && waitpid(pid_, &status, WNOHANG) == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (waitpid(pid_, &status, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+  }
+
+ private:
+  bool WaitForCapturing(int fd, std::string* why) {
+    std::string text;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (text.find("Capturing on") == std::string::npos) {
+      int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      deadline - std::chrono::steady_clock::now())
+                                      .count());
+      pollfd p{fd, POLLIN, 0};
+      char buffer[512];
+      ssize_t got = 0;
+      if (left <= 0 || poll(&p, 1, left) <= 0 || (got = read(fd, buffer, sizeof buffer)) <= 0) {
+        *why = "tshark did not start capturing on lo: " + text;
+        Finish();
+        return false;
+      }
+      text.append(buffer, static_cast<size_t>(got));
+    }
+    // tshark reports before the first packet can arrive; a short pause keeps the handshake in.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+};
+
+// The fields of one dissected frame.
+struct TFrame {
+  std::string Number;
+  long TcpLength = 0;
+  std::string CotpType;
+  std::string Rosctr;
+  std::string Function;
+  std::string UserDataGroup;
+  std::string UserDataSubfunction;
+  std::string Malformed;
+  std::vector<long> Severities;
+  std::string Info;
+};
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+  std::vector<std::string> fields;
+  std::stringstream stream(line);
+  std::string field;
+  while (std::getline(stream, field, '\t')) fields.push_back(field);
+  return fields;
+}
+
+std::vector<long> ParseSeverities(const std::string& text) {
+  std::vector<long> values;
+  std::stringstream stream(text);
+  std::string value;
+  while (std::getline(stream, value, ',')) values.push_back(std::strtol(value.c_str(), nullptr, 0));
+  return values;
+}
+
+// Dissects the capture with the port decoded as TPKT.
+std::vector<TFrame> Dissect(const std::string& tshark, const std::string& file, uint16_t port) {
+  std::string command = tshark + " -r " + file + " -d tcp.port==" + std::to_string(port) +
+                        ",tpkt -T fields -E separator=/t -e frame.number -e tcp.len -e cotp.type"
+                        " -e s7comm.header.rosctr -e s7comm.param.func"
+                        " -e s7comm.param.userdata.funcgroup -e s7comm.param.userdata.subfunc"
+                        " -e _ws.malformed -e _ws.expert.severity -e _ws.col.Info 2>/dev/null";
+  std::vector<TFrame> frames;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return frames;
+  char line[4096];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    std::vector<std::string> f = SplitTabs(text);
+    f.resize(10);
+    frames.push_back(TFrame{f[0], std::strtol(f[1].c_str(), nullptr, 10), f[2], f[3], f[4], f[5],
+                            f[6], f[7], ParseSeverities(f[8]), f[9]});
+  }
+  pclose(pipe);
+  return frames;
+}
+
+// Connects, reads 2 flag bytes, 300 bytes of DB1 (two jobs) and the clock, and disconnects.
+void RunClientSession(const std::string& address) {
+  TClient client;
+  ASSERT_EQ(Cli_ConnectTo(client.Handle(), address.c_str(), 0, 2), 0);
+  uint8_t buffer[300];
+  ASSERT_EQ(Cli_MBRead(client.Handle(), 0, 2, buffer), 0);
+  ASSERT_EQ(Cli_DBRead(client.Handle(), 1, 0, 300, buffer), 0);
+  DrovikCalendar clock;
+  ASSERT_EQ(Cli_GetPlcDateTime(client.Handle(), &clock), 0);
+  Cli_Disconnect(client.Handle());
+}
+
+TEST(WireConformanceTest, TsharkDissectsEveryFrameWithoutComplaint) {
+  std::string tshark = FindOnPath("tshark");
+  if (tshark.empty()) GTEST_SKIP() << "tshark is not installed";
+  TSimProcess sim;
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  char dir_template[] = "/tmp/s7-conformance-XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  std::string dir = dir_template;
+  // tshark hands the file to dumpcap, which may run as another user.
+  chmod(dir.c_str(), 0777);
+  std::string file = dir + "/session.pcapng";
+
+  TCapture capture;
+  std::string why;
+  if (!capture.Start(tshark, "tcp port " + std::to_string(sim.Port()), file, &why)) {
+    GTEST_SKIP() << "capturing on loopback is not possible here: " << why;
+  }
+  RunClientSession(sim.Address());
+  // Lets the last segments (FIN, ACK) reach the capture before it ends.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  capture.Finish();
+  std::vector<TFrame> frames = Dissect(tshark, file, sim.Port());
+  unlink(file.c_str());
+  rmdir(dir.c_str());
+
+  ASSERT_FALSE(frames.empty()) << "nothing captured";
+  std::map<std::string, int> seen;
+  for (const TFrame& frame : frames) {
+    SCOPED_TRACE("frame " + frame.Number + ": " + frame.Info);
+    EXPECT_TRUE(frame.Malformed.empty()) << "malformed";
+    for (long severity : frame.Severities) EXPECT_LT(severity, kSeverityError) << "expert error";
+    if (frame.TcpLength == 0) continue;
+    ASSERT_FALSE(frame.CotpType.empty()) << "payload not dissected as COTP";
+    if (frame.CotpType == "0x0e") ++seen["CR"];
+    if (frame.CotpType == "0x0d") ++seen["CC"];
+    if (frame.CotpType != "0x0f") continue;
+    ASSERT_FALSE(frame.Rosctr.empty()) << "data not dissected as S7COMM";
+    if (frame.Function == "0xf0") ++seen["setup " + frame.Rosctr];
+    if (frame.Function == "0x04") ++seen["read var " + frame.Rosctr];
+    if (frame.Rosctr == "7" && frame.UserDataGroup == "7" && frame.UserDataSubfunction == "1") {
+      ++seen["read clock"];
+    }
+  }
+  std::map<std::string, int> expected = {
+      {"CR", 1},         {"CC", 1},         {"setup 1", 1},   {"setup 3", 1},
+      {"read var 1", 3}, {"read var 3", 3}, {"read clock", 2},
+  };
+  EXPECT_EQ(seen, expected);
+}
+
+}  // namespace
+}  // namespace kelvarn::testing
