@@ -20,6 +20,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# GCC 12 reports -Wrestrict inside libstdc++'s std::string assignment when it inlines it at -O2
+# for 32-bit targets (an overlap of "2147483650 or more bytes" for `s = cond ? "1" : "0"`), a known
+# false positive of that compiler (GCC bugs 105329, 105651). The native build keeps the warning.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
+
 # -static makes the driver take libstdc++, libgcc and libwinpthread from their archives; the
 # explicit -static-lib* flags say the same for readers and for drivers that treat them apart.
 # Drovik.dll is still linked through its import library (a file path, not a -l search).
