@@ -56,7 +56,8 @@ if [[ ! -f $host/CMakeCache.txt ]]; then
   cmake -S "$repo" -B "$host" -DKELVARN_TESTS=ON > "$host/configure.log" 2>&1 ||
     die "native configure failed; see $host/configure.log"
 fi
-cmake --build "$host" --target "$e2e_target" -j "$jobs"
+# The suite runs the Linux simulated controller; the sensor under Wine reaches it on loopback.
+cmake --build "$host" --target "$e2e_target" s7sim -j "$jobs"
 suite=$(find "$host" -type f -name "$e2e_target" -perm -u+x | head -n 1)
 [[ -n $suite ]] || die "the suite's program $e2e_target was not built"
 "$suite" "$@"
