@@ -31,10 +31,8 @@ version=$(sed -n 's/.*kVersion = "\([^"]*\)".*/\1/p' "$repo/src/run/startup.h")
 [[ -n $version ]] || die "cannot find the version in src/run/startup.h"
 name=Kelvarn-$version-win32
 
-# The example profile comes from examples/ (the one the README uses); packaging/ holds a copy for
-# trees that have none.
+# The example profile is the one the README's demo uses.
 profile=$repo/examples/Plant1.Prf
-[[ -f $profile ]] || profile=$here/Plant1.Prf
 [[ -f $profile ]] || die "no example profile (examples/Plant1.Prf)"
 
 mkdir -p "$build"
