@@ -11,7 +11,7 @@ bash "$root/scripts/build.sh" "$root/build"
 ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
 
 echo "== 32-bit Windows build under Wine"
-JOBS=$jobs bash "$root/tests/windows/run_wine_suite.sh" "$root/build-win32"
+KELVARN_NATIVE_BUILD="$root/build" JOBS=$jobs bash "$root/tests/windows/run_wine_suite.sh" "$root/build-win32"
 
 echo "== sanitizer build and tests"
 bash "$root/scripts/build.sh" "$root/build-asan" -DKELVARN_SANITIZE=ON
