@@ -19,24 +19,24 @@ using namespace drovik;
 constexpr size_t kMaxJoinedPdu = 65535;
 
 // One frame read in two steps: the TPKT header, then the length it announces. Gives the TPDU.
-bool ReadTpdu(int fd, std::string* tpdu) {
+bool ReadTpdu(TStreamReader* reader, std::string* tpdu) {
   std::string frame;
   size_t length = 0;
-  if (!ReadExactly(fd, kTpktHeaderSize, &frame)) return false;
+  if (!reader->Read(kTpktHeaderSize, &frame)) return false;
   if (ParseTpktHeader(frame, kTpktMaxLength, &length) != Fault::kNone) return false;
-  if (!ReadExactly(fd, length - kTpktHeaderSize, &frame)) return false;
+  if (!reader->Read(length - kTpktHeaderSize, &frame)) return false;
   tpdu->assign(frame, kTpktHeaderSize);
   return true;
 }
 
 // Reads DT TPDUs until one carries EOT and gives the joined S7 PDU. False when the client
 // disconnects (DR or end of stream) or sends anything but data.
-bool ReadPdu(int fd, std::string* pdu) {
+bool ReadPdu(TStreamReader* reader, std::string* pdu) {
   pdu->clear();
   bool complete = false;
   while (!complete) {
     std::string tpdu;
-    if (!ReadTpdu(fd, &tpdu)) return false;
+    if (!ReadTpdu(reader, &tpdu)) return false;
     if (AppendDataSegment(tpdu, kMaxJoinedPdu, pdu, &complete) != Fault::kNone) return false;
   }
   return true;
@@ -96,8 +96,9 @@ TSessionEnd ServeConnection(int fd, const TSimConfig& config, bool refuse,
   const TSimFaults& faults = config.Faults;
   bool reset = false;
   auto end = [&reset] { return reset ? TSessionEnd::Reset : TSessionEnd::Close; };
+  TStreamReader reader(fd);
   std::string tpdu;
-  if (!ReadTpdu(fd, &tpdu) || refuse) return end();
+  if (!ReadTpdu(&reader, &tpdu) || refuse) return end();
   TConnectAnswer connect = AnswerConnectRequest(config, tpdu);
   if (connect.Verdict == TConnectVerdict::Close) return end();
   // The connection confirm is job 0: only the delay applies to it.
@@ -107,7 +108,7 @@ TSessionEnd ServeConnection(int fd, const TSimConfig& config, bool refuse,
   }
   TSessionState state;
   std::string pdu;
-  for (int job = 1; ReadPdu(fd, &pdu); ++job) {
+  for (int job = 1; ReadPdu(&reader, &pdu); ++job) {
     if (IsPastLimit(faults.CloseAfterJobs, job)) break;
     if (IsPastLimit(faults.StopAfterJobs, job)) continue;  // read on, never answer
     std::optional<std::string> answer = AnswerPdu(config, &state, pdu);

@@ -11,6 +11,20 @@ namespace s7sim {
 
 // Appends exactly n bytes read from fd to *out. False at end of stream or on an error.
 bool ReadExactly(int fd, size_t n, std::string* out);
+
+// Reads a stream in chunks of what has arrived, so that a whole frame usually costs one receive
+// call rather than one for its header and one for its body.
+class TStreamReader {
+ public:
+  explicit TStreamReader(int fd) : fd_(fd) {}
+  // Appends exactly n bytes to *out. False at end of stream or on an error.
+  bool Read(size_t n, std::string* out);
+
+ private:
+  int fd_;
+  std::string buffer_;
+  size_t position_ = 0;  // first unread byte of buffer_
+};
 // Writes all bytes. Never raises SIGPIPE.
 bool WriteAll(int fd, std::string_view bytes);
 // Closes with SO_LINGER 0, so that the peer sees a reset instead of an orderly end.

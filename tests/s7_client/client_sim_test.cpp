@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <ostream>
 #include <set>
 #include <thread>
 #include <vector>
@@ -250,6 +251,8 @@ struct TFaultCase {
   bool FailsInConnect;  // else the connection stands and the first read of M 18..21 fails
   int Code;
 };
+
+void PrintTo(const TFaultCase& fault, std::ostream* out) { *out << fault.Name; }
 
 class SimFaultTest : public ::testing::TestWithParam<TFaultCase> {};
 
