@@ -1,18 +1,8 @@
 // Whole scans: the built sensor against the simulated controller on loopback.
-#include <gtest/gtest.h>
-
-#include <regex>
-
-#include "e2e/sensor_runner.h"
-#include "support/sim_process.h"
+#include "e2e/plant_fixture.h"
 
 namespace kelvarn::e2e {
 namespace {
-
-using kelvarn::testing::TSimProcess;
-using TLines = std::vector<std::string>;
-
-const TSensorRunner& Sensor() { return TSensorRunner::Get(); }
 
 // The simulated controller of these tests: the values of the typical scan.
 const char* kPlantMemory =
@@ -22,53 +12,7 @@ const char* kPlantMemory =
     "set M 20 FF FF FF FE\n"
     "set DB 10 4 41 AA 66 66\n";
 
-std::string Header(const std::string& address, const std::string& type = "S7-300") {
-  return "IP-Addr....: " + address + "\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\nSPS-Type...: " +
-         type + "\r\nSPS-Profile: Plant1\r\nDescription: Boiler house\r\n";
-}
-
-// CR LF lines of a text, without their breaks.
-TLines Lines(const std::string& text) {
-  TLines lines;
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find("\r\n", at);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(at, end - at));
-    at = end + 2;
-  }
-  return lines;
-}
-
-class ScanTest : public ::testing::Test {
- protected:
-  // Starts the controller and writes the dialect record and the profile.
-  void Plant(const std::string& sim_config, const std::string& entries,
-             const std::string& dialect = "Xml", const std::string& type = "S7-300",
-             const std::string& extra_header = "") {
-    sim = std::make_unique<TSimProcess>(sim_config);
-    ASSERT_TRUE(sim->Started()) << sim->Error();
-    dir.Write("Kelvarn.Dialect", dialect + "\r\n");
-    dir.Write("Plant1.Prf", Header(sim->Address(), type) + extra_header + entries);
-  }
-  TRunResult Run(const TLines& args, int timeout_seconds = 60) {
-    TRunResult result = Sensor().Run(dir.Path(), args, timeout_seconds);
-    EXPECT_FALSE(result.TimedOut);
-    EXPECT_EQ(result.ExitCode, 0);
-    return result;
-  }
-  // The trace file's lines with their time stamps checked and removed.
-  TLines TraceLines() {
-    TLines lines;
-    static const std::regex kStamp("[0-2][0-9]:[0-5][0-9]:[0-5][0-9] ");
-    for (const std::string& line : Lines(ReadFileBytes(dir.Path() + "/Profiler.Trc"))) {
-      EXPECT_TRUE(std::regex_match(line.substr(0, 9), kStamp)) << line;
-      lines.push_back(line.substr(9));
-    }
-    return lines;
-  }
-  TTempDir dir;
-  std::unique_ptr<TSimProcess> sim;
-};
+class ScanTest : public TPlantTest {};
 
 TEST_F(ScanTest, TypicalScan) {
   Plant(kPlantMemory, "* DB10.DBD4: Level;m;Real\r\n* MW10: Speed;rpm;Int\r\n");

@@ -113,6 +113,23 @@ TEST_F(SetupErrorTest, PathFileSearchFindsTheCandidate) {
   EXPECT_EQ(Run({"Plant1.Prf"}).Stdout, XmlSetupError("Error 1004: Invalid Starting-Path -"));
 }
 
+TEST_F(SetupErrorTest, EachCandidateDirectoryIsFound) {
+  for (const std::string candidate :
+       {"PRTG Network Monitor/Custom Sensors/ExeXml", "Custom Sensors/ExeXml",
+        "Programme/PRTG Network Monitor/Custom Sensors/ExeXml",
+        "Program Files/PRTG Network Monitor/Custom Sensors/ExeXml",
+        "Program Files (x86)/PRTG Network Monitor/Custom Sensors/ExeXml",
+        "Programme (x86)/PRTG Network Monitor/Custom Sensors/ExeXml"}) {
+    TTempDir root;
+    WritePathFile(Sensor().SensorPath(root.Path()));
+    root.Write(candidate + "/Kelvarn.Dialect", "xml\r\n");
+    std::string sensor_dir = Sensor().SensorPath(root.Path() + "/" + candidate);
+    EXPECT_EQ(Run({"p.prf"}).Stdout,
+              XmlSetupError("Error 1006: Profile " + sensor_dir + Sensor().Sep() + "p.prf missing..."))
+        << candidate;
+  }
+}
+
 TEST_F(SetupErrorTest, PathFileLineEndings) {
   const std::string root = Sensor().SensorPath(dir.Path());
   dir.Write("PRTG Network Monitor/Custom Sensors/ExeXml/Kelvarn.Dialect", "Xml");

@@ -1,0 +1,61 @@
+// The whole sensor against a controller that misbehaves: every run must end on its own, within
+// the library's timeouts, with an error in the document's dialect and exit code 0.
+#include "e2e/plant_fixture.h"
+
+namespace kelvarn::e2e {
+namespace {
+
+class FaultTest : public TPlantTest {};
+
+// Two entries; the controller's jobs are: 1 setup, 2 clock, 3 first read, 4 second read.
+const char* kEntries = "* MB0: a\r\n* MB1: b\r\n";
+const char* kMemory = "set M 0 2A 07\n";
+
+const std::string kSummary = "# (SPS) Boiler house: Values of Profiler.Prf\r\n\r\n";
+const std::string kValues = "ConText.MB0__a 42, <MB0: a (Int)>\r\nConText.MB1__b 7, <MB1: b (Int)>\r\n";
+const std::string kNotConnected =
+    "# Error: MB-Read: SPS LIB : Not connected - the connection failed or was closed earlier\r\n";
+const std::string kProtocolError =
+    "# Error: MB-Read: SPS CPU : Malformed response (protocol error) - the device is not an S7 "
+    "controller or the connection is disturbed\r\n";
+
+TEST_F(FaultTest, MisbehavingController) {
+  struct TCase {
+    std::string fault;
+    std::string document;
+  } cases[] = {
+      {"dribble", kValues + kSummary},
+      {"delay_ms 2500", kValues + kSummary},
+      {"reset_in_reply 3",
+       "# Error: MB-Read: SPS TCP : Connection reset by the controller - check its connection "
+       "resources and the network\r\n" + kNotConnected + "\r\n"},
+      {"wrong_pdu_ref 3", kProtocolError + kNotConnected + "\r\n"},
+      {"malformed_reply 3", kProtocolError + kNotConnected + "\r\n"},
+      {"wrong_pdu_ref 4", "ConText.MB0__a 42, <MB0: a (Int)>\r\n" + kProtocolError + "\r\n"},
+      {"close_after 3",
+       "ConText.MB0__a 42, <MB0: a (Int)>\r\n# Error: MB-Read: SPS TCP : Connection closed by the "
+       "controller - check its connection resources\r\n\r\n"},
+      // Answers the setup and then nothing: the clock read times out (its result is not
+      // examined), and the reads fail at once.
+      {"stop_after 1", kNotConnected + kNotConnected + "\r\n"},
+      {"delay_ms 3500",
+       "# Error: Unit Connection: SPS TCP : Reply timed out - the controller stopped answering\r\n\r\n"},
+  };
+  for (const TCase& c : cases) {
+    Plant(std::string(kMemory) + c.fault + "\n", kEntries, "ConText");
+    TRunResult result = Run({"Plant1.Prf", "Profiler.Prf", "Scan=All"}, 30);
+    EXPECT_EQ(result.Stdout, c.document) << c.fault;
+  }
+}
+
+TEST_F(FaultTest, ErrorsInTheXmlDialect) {
+  Plant(std::string(kMemory) + "malformed_reply 3\n", kEntries);
+  EXPECT_EQ(Run({"Plant1.Prf", "Profiler.Prf", "Scan=All"}).Stdout,
+            "\r\n<Prtg>\r\n<Error>1</Error>\r\n<Text>MB-Read: SPS CPU : Malformed response "
+            "(protocol error) - the device is not an S7 controller or the connection is "
+            "disturbed</Text>\r\n\r\n<Error>1</Error>\r\n<Text>MB-Read: SPS LIB : Not connected - "
+            "the connection failed or was closed earlier</Text>\r\n\r\n\r\n</Prtg>\r\n\r\n");
+}
+
+}  // namespace
+}  // namespace kelvarn::e2e
