@@ -113,8 +113,8 @@ std::string ApplyClock(const TWords& args, TClockSetting* clock) {
             ParseNumber(time.substr(6, 2), 0, 59, &second) &&
             (time.size() == 8 || ParseNumber(time.substr(9, 3), 0, 999, &ms));
   if (!ok) return usage + " (years 1990..2089)";
-  *clock = TClockSetting{TClockMode::Fixed,       static_cast<int>(year),   static_cast<int>(month),
-                         static_cast<int>(day),   static_cast<int>(hour),   static_cast<int>(minute),
+  *clock = TClockSetting{TClockMode::Fixed,        static_cast<int>(year), static_cast<int>(month),
+                         static_cast<int>(day),    static_cast<int>(hour), static_cast<int>(minute),
                          static_cast<int>(second), static_cast<int>(ms)};
   return "";
 }

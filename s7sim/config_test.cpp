@@ -37,33 +37,33 @@ TEST(ConfigTest, PatternDiffersBetweenAreasAndBetweenOffsets256Apart) {
 TEST(ConfigTest, EveryKeyChangesItsField) {
   TSimConfig config = DefaultConfig();
   std::string error;
-  ASSERT_TRUE(ParseConfig(
-      "# a LOGO! module\n"
-      "local_tsap 01.00   # as the client names it\n"
-      "remote_tsap 0x0200\n"
-      "tsap_reject close\n"
-      "pdu 480\r\n"
-      "\n"
-      "E 16\n"
-      "Q 8\n"
-      "M 300\n"
-      "db 20 4\n"
-      "db 3 missing\n"
-      "set M 10 01 2C\n"
-      "set DB 20 2 AA bb\n"
-      "clock 1999-12-31 23:59:58.123\n"
-      "refuse_connections 2\n"
-      "access_denied\n"
-      "item_rc M 20 0x03\n"
-      "item_rc DB 5 7 10\n"
-      "delay_ms 50\n"
-      "stop_after 1\n"
-      "close_after 3\n"
-      "reset_in_reply 2\n"
-      "dribble\n"
-      "wrong_pdu_ref 4\n"
-      "malformed_reply 5\n",
-      &config, &error))
+  ASSERT_TRUE(
+      ParseConfig("# a LOGO! module\n"
+                  "local_tsap 01.00   # as the client names it\n"
+                  "remote_tsap 0x0200\n"
+                  "tsap_reject close\n"
+                  "pdu 480\r\n"
+                  "\n"
+                  "E 16\n"
+                  "Q 8\n"
+                  "M 300\n"
+                  "db 20 4\n"
+                  "db 3 missing\n"
+                  "set M 10 01 2C\n"
+                  "set DB 20 2 AA bb\n"
+                  "clock 1999-12-31 23:59:58.123\n"
+                  "refuse_connections 2\n"
+                  "access_denied\n"
+                  "item_rc M 20 0x03\n"
+                  "item_rc DB 5 7 10\n"
+                  "delay_ms 50\n"
+                  "stop_after 1\n"
+                  "close_after 3\n"
+                  "reset_in_reply 2\n"
+                  "dribble\n"
+                  "wrong_pdu_ref 4\n"
+                  "malformed_reply 5\n",
+                  &config, &error))
       << error;
   EXPECT_TRUE(config.CheckTsaps);
   EXPECT_EQ(config.LocalTsap, 0x0100);
@@ -78,8 +78,7 @@ TEST(ConfigTest, EveryKeyChangesItsField) {
   EXPECT_EQ(flags[10], 0x01);
   EXPECT_EQ(flags[11], 0x2C);
   EXPECT_EQ(flags[12], PatternByte(TArea::Flags, 0, 12));
-  EXPECT_EQ(*config.Memory.Find(TArea::DataBlock, 20),
-            (std::vector<uint8_t>{20, 21, 0xAA, 0xBB}));
+  EXPECT_EQ(*config.Memory.Find(TArea::DataBlock, 20), (std::vector<uint8_t>{20, 21, 0xAA, 0xBB}));
   EXPECT_EQ(config.Memory.Find(TArea::DataBlock, 3), nullptr);
   EXPECT_EQ(config.Clock.Year, 1999);
   EXPECT_EQ(config.Clock.Second, 58);
@@ -113,21 +112,40 @@ TEST(ConfigTest, ClockModes) {
 
 TEST(ConfigTest, BadLinesNameTheirLineNumber) {
   const char* bad_lines[] = {
-      "rack 8",          "slot -1",           "slot 2 3",          "pdu 32",
-      "pdu 961",         "local_tsap 1.2.3",  "remote_tsap x",     "tsap_reject maybe",
-      "E 70000",         "db 0 10",           "db 5",              "db 5 big",
-      "set M 1023 01 02", "set M 10 1",       "set DB 99 0 01",    "set X 0 01",
-      "clock 2022-13-01 00:00:00",            "clock 2090-01-01 00:00:00",
-      "clock 2022-01-01 24:00:00",            "clock tomorrow",    "item_rc M 20",
-      "item_rc DB 20 0x03",                   "item_rc M 20 0x100", "delay_ms",
-      "stop_after -1",   "reset_in_reply 0",  "dribble 1",         "access_denied yes",
+      "rack 8",
+      "slot -1",
+      "slot 2 3",
+      "pdu 32",
+      "pdu 961",
+      "local_tsap 1.2.3",
+      "remote_tsap x",
+      "tsap_reject maybe",
+      "E 70000",
+      "db 0 10",
+      "db 5",
+      "db 5 big",
+      "set M 1023 01 02",
+      "set M 10 1",
+      "set DB 99 0 01",
+      "set X 0 01",
+      "clock 2022-13-01 00:00:00",
+      "clock 2090-01-01 00:00:00",
+      "clock 2022-01-01 24:00:00",
+      "clock tomorrow",
+      "item_rc M 20",
+      "item_rc DB 20 0x03",
+      "item_rc M 20 0x100",
+      "delay_ms",
+      "stop_after -1",
+      "reset_in_reply 0",
+      "dribble 1",
+      "access_denied yes",
       "colour red",
   };
   for (const char* line : bad_lines) {
     TSimConfig config = DefaultConfig();
     std::string error;
-    EXPECT_FALSE(ParseConfig(std::string("# ok\nrack 1\n") + line + "\n", &config, &error))
-        << line;
+    EXPECT_FALSE(ParseConfig(std::string("# ok\nrack 1\n") + line + "\n", &config, &error)) << line;
     EXPECT_EQ(error.rfind("line 3: ", 0), 0u) << line << " -> " << error;
   }
 }

@@ -19,7 +19,7 @@ enum class TConnectVerdict {
 
 struct TConnectAnswer {
   TConnectVerdict Verdict = TConnectVerdict::Close;
-  std::string Tpdu;  // without the TPKT header
+  std::string Tpdu;        // without the TPKT header
   size_t TpduSize = 1024;  // the largest TPDU granted; longer replies go out in segments
 };
 

@@ -44,14 +44,13 @@ TEST(ConnectAnswerTest, WrongCalledTsapIsRefusedWithDisconnectOrClose) {
 
 TEST(ConnectAnswerTest, RequestWithoutCalledTsapIsRefused) {
   std::string no_called = Hex("0D E0 00 00 00 01 00 C0 01 0A C1 02 01 00");
-  EXPECT_EQ(AnswerConnectRequest(DefaultConfig(), no_called).Verdict,
-            TConnectVerdict::Disconnect);
+  EXPECT_EQ(AnswerConnectRequest(DefaultConfig(), no_called).Verdict, TConnectVerdict::Disconnect);
 }
 
 TEST(ConnectAnswerTest, AnythingButAWellFormedRequestIsClosed) {
   const std::string not_requests[] = {
       "",
-      Hex("02 F0 80"),                      // data before the connection
+      Hex("02 F0 80"),                                               // data before the connection
       Hex("11 D0 00 01 00 44 00 C0 01 0A C1 02 01 00 C2 02 01 02"),  // a confirm
       Hex("11 E0 00 00 00 01 00 C0 01 0A C1 02 01 00 C2 03 01 02"),  // TSAP of 3 bytes
   };

@@ -28,9 +28,7 @@ std::string ErrorAck(uint16_t pdu_ref, uint8_t error_class, uint8_t error_code) 
   return BuildS7Pdu(kRosctrAck, pdu_ref, "", "", error_class, error_code);
 }
 
-std::string NotSupported(uint16_t pdu_ref) {
-  return ErrorAck(pdu_ref, kErrClassApplication, 0x04);
-}
+std::string NotSupported(uint16_t pdu_ref) { return ErrorAck(pdu_ref, kErrClassApplication, 0x04); }
 
 std::string FrameError(uint16_t pdu_ref) { return ErrorAck(pdu_ref, kErrClassSupplies, 0x00); }
 
@@ -40,8 +38,8 @@ std::string AnswerSetup(const TSimConfig& config, TSessionState* state, const S7
     return FrameError(request.header.pdu_ref);
   }
   SetupParams granted = wish;
-  granted.pdu_length = std::clamp<uint16_t>(wish.pdu_length, kMinPduLength,
-                                            static_cast<uint16_t>(config.PduLength));
+  uint16_t largest = static_cast<uint16_t>(std::max<int>(config.PduLength, kMinPduLength));
+  granted.pdu_length = std::max(std::min(wish.pdu_length, largest), kMinPduLength);
   state->SetupDone = true;
   state->PduLength = granted.pdu_length;
   std::string param;
@@ -180,9 +178,10 @@ std::string ClockData(const TClockSetting& setting) {
   if (setting.Mode == TClockMode::Invalid) {
     clock = PlcClock{2022, 13, 32, 25, 61, 61, 0, 1};
   } else {
-    clock = PlcClock{setting.Year,   setting.Month,  setting.Day,         setting.Hour,
-                     setting.Minute, setting.Second, setting.Millisecond,
-                     Weekday(setting.Year, setting.Month, setting.Day)};
+    clock = PlcClock{setting.Year,        setting.Month,
+                     setting.Day,         setting.Hour,
+                     setting.Minute,      setting.Second,
+                     setting.Millisecond, Weekday(setting.Year, setting.Month, setting.Day)};
   }
   std::string data;
   PutU8(&data, kItemSuccess);
@@ -194,7 +193,8 @@ std::string ClockData(const TClockSetting& setting) {
 
 std::string AnswerUserData(const TSimConfig& config, const S7Pdu& request) {
   UserDataParam wish;
-  if (GetUserDataParam(request.param, &wish) != Fault::kNone) return FrameError(request.header.pdu_ref);
+  if (GetUserDataParam(request.param, &wish) != Fault::kNone)
+    return FrameError(request.header.pdu_ref);
   UserDataParam answer = wish;
   answer.method = kUserDataResponse;
   answer.type = kUserDataTypeResponse;

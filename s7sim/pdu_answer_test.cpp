@@ -14,7 +14,8 @@ using testing::ToHex;
 const std::string kSetup480 = Hex("32 01 00 00 00 01 00 08 00 00 F0 00 00 01 00 01 01 E0");
 const std::string kReadDb1Bytes0To3 =
     Hex("32 01 00 00 00 01 00 0E 00 00 04 01 12 0A 10 02 00 04 00 01 84 00 00 00");
-const std::string kReadClock = Hex("32 07 00 00 00 05 00 08 00 04 00 01 12 04 11 47 01 00 0A 00 00 00");
+const std::string kReadClock =
+    Hex("32 07 00 00 00 05 00 08 00 04 00 01 12 04 11 47 01 00 0A 00 00 00");
 
 class PduAnswerTest : public ::testing::Test {
  protected:

@@ -15,8 +15,7 @@ enum class TSessionEnd { Close, Reset };
 // the connection, or `stop` is raised (the caller then shuts the socket down to wake the read).
 // `refuse` closes the connection as soon as the connection request has arrived. Does not close
 // fd.
-TSessionEnd ServeConnection(int fd, const TSimConfig& config, bool refuse,
-                            const TStopSignal& stop);
+TSessionEnd ServeConnection(int fd, const TSimConfig& config, bool refuse, const TStopSignal& stop);
 
 }  // namespace s7sim
 

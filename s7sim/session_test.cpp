@@ -17,8 +17,8 @@ using testing::Hex;
 using testing::ToHex;
 
 const std::string kCr = Hex("03 00 00 16 11 E0 00 00 00 01 00 C0 01 0A C1 02 01 00 C2 02 01 02");
-const std::string kSetup = drovik::BuildDataFrame(
-    Hex("32 01 00 00 00 01 00 08 00 00 F0 00 00 01 00 01 01 E0"));
+const std::string kSetup =
+    drovik::BuildDataFrame(Hex("32 01 00 00 00 01 00 08 00 00 F0 00 00 01 00 01 01 E0"));
 
 // A session served on one end of a socket pair; the test plays the client on the other end.
 class SessionTest : public ::testing::Test {
@@ -81,8 +81,7 @@ TEST_F(SessionTest, SegmentsRepliesLongerThanTheGrantedTpdu) {
     std::string frame = ReadFrame();
     ASSERT_FALSE(frame.empty());
     ASSERT_LE(frame.size(), 4u + 128u);
-    ASSERT_EQ(drovik::AppendDataSegment(std::string_view(frame).substr(4), 960, &joined,
-                                        &complete),
+    ASSERT_EQ(drovik::AppendDataSegment(std::string_view(frame).substr(4), 960, &joined, &complete),
               drovik::Fault::kNone);
     ++segments;
   }

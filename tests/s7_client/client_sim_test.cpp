@@ -65,8 +65,11 @@ TEST_F(DefaultSimTest, AllAreasAndSizesMatchThePattern) {
   struct TAreaCase {
     TArea Area;
     int Db;
-  } areas[] = {{TArea::Inputs, 0}, {TArea::Outputs, 0}, {TArea::Flags, 0},
-               {TArea::DataBlock, 1}, {TArea::DataBlock, 10}};
+  } areas[] = {{TArea::Inputs, 0},
+               {TArea::Outputs, 0},
+               {TArea::Flags, 0},
+               {TArea::DataBlock, 1},
+               {TArea::DataBlock, 10}};
   for (const TAreaCase& a : areas) {
     for (int size : {1, 2, 221, 222, 223, 444, 445, 1000}) {
       for (int start : {0, 17}) {

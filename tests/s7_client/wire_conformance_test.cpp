@@ -227,7 +227,7 @@ TEST(WireConformanceTest, TsharkDissectsEveryFrameWithoutComplaint) {
     }
   }
   std::map<std::string, int> expected = {
-      {"CR", 1},         {"CC", 1},         {"setup 1", 1},   {"setup 3", 1},
+      {"CR", 1},         {"CC", 1},         {"setup 1", 1},    {"setup 3", 1},
       {"read var 1", 3}, {"read var 3", 3}, {"read clock", 2},
   };
   EXPECT_EQ(seen, expected);
