@@ -17,7 +17,9 @@ bool SortsBefore(const std::string& a, const std::string& b) {
 
 void SortEntries(TEntryTable& table, int last) {
   last = std::min(last, kEntrySlots - 1);
-  for (int gap = last / 2; gap >= 1; gap /= 2) {
+  // Halving from last / 2 gives no gap at all when only two slots take part; they still need
+  // the closing pass with gap 1.
+  for (int gap = std::max(last / 2, std::min(last, 1)); gap >= 1; gap /= 2) {
     for (int i = 0; i <= last - gap; ++i) {
       for (int j = i; j >= 0 && SortsBefore(table[j + gap], table[j]); j -= gap) {
         std::swap(table[j], table[j + gap]);

@@ -71,5 +71,17 @@ TEST(SortEntriesTest, TouchesOnlyTheSlotsUpToLast) {
   EXPECT_EQ(table[0], "0");
 }
 
+TEST(SortEntriesTest, SortsEveryShortRange) {
+  // Two slots are the case the gap halving alone would skip.
+  for (int last = 1; last <= 6; ++last) {
+    TEntryTable table;
+    ClearEntries(&table);
+    for (int i = 0; i <= last; ++i) table[i] = std::to_string(last - i);
+    SortEntries(table, last);
+    for (int i = 0; i <= last; ++i) EXPECT_EQ(table[i], std::to_string(i)) << "last " << last;
+    EXPECT_EQ(table[last + 1], kEmptySlot);
+  }
+}
+
 }  // namespace
 }  // namespace kelvarn
