@@ -2,6 +2,19 @@
 
 namespace kelvarn {
 
+void SplitLines(std::string_view bytes, std::vector<std::string>* lines) {
+  lines->clear();
+  while (!bytes.empty()) {
+    size_t end = bytes.find('\n');
+    std::string_view line = bytes.substr(0, end);
+    if (end != std::string_view::npos && !line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    lines->emplace_back(line);
+    bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+  }
+}
+
 bool IsValidInstallRoot(std::string_view root) {
 #ifdef _WIN32
   // A drive letter or any other path with a colon; a share path such as \\server\x has none.

@@ -21,6 +21,10 @@ inline constexpr std::string_view kPathSeparator = "/";
 inline constexpr std::string_view kDefaultPathFile = "/etc/Prtg_Path.Txt";
 #endif
 
+// Splits the bytes of a text file into lines ending with LF or CR LF; the break is not part of the
+// line; a last line without a break still counts; no bytes give no lines.
+void SplitLines(std::string_view bytes, std::vector<std::string>* lines);
+
 // True when an install root read from the path file names a place the search can start from.
 bool IsValidInstallRoot(std::string_view root);
 

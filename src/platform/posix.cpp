@@ -62,28 +62,14 @@ class TPosixPlatform : public TPlatform {
     if (!FileExists(path)) return TReadResult::Missing;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return TReadResult::Unreadable;
-    lines->clear();
-    std::string line;
-    bool pending = false;
+    std::string bytes;
     char chunk[65536];
     size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-      for (size_t i = 0; i < got; ++i) {
-        if (chunk[i] == '\n') {
-          if (!line.empty() && line.back() == '\r') line.pop_back();
-          lines->push_back(std::move(line));
-          line.clear();
-          pending = false;
-        } else {
-          line += chunk[i];
-          pending = true;
-        }
-      }
-    }
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
     bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) return TReadResult::Unreadable;
-    if (pending) lines->push_back(std::move(line));
+    SplitLines(bytes, lines);
     return TReadResult::Ok;
   }
 
@@ -106,7 +92,7 @@ class TPosixPlatform : public TPlatform {
     // Lets a test or an installation without write access to /etc name another path file.
     const char* override_path = std::getenv("KELVARN_PATH_FILE");
     return override_path != nullptr && *override_path != '\0' ? override_path
-                                                               : std::string(kDefaultPathFile);
+                                                              : std::string(kDefaultPathFile);
   }
 
   TClockTime LocalTime() override {

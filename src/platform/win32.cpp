@@ -29,23 +29,6 @@ bool WriteAll(HANDLE handle, std::string_view bytes) {
   return true;
 }
 
-// Splits raw file bytes into lines ending in LF or CR LF; a last line without a break counts.
-void SplitLines(const std::string& bytes, std::vector<std::string>* lines) {
-  lines->clear();
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) {
-      lines->push_back(bytes.substr(start));
-      return;
-    }
-    size_t length = end - start;
-    if (length > 0 && bytes[end - 1] == '\r') --length;
-    lines->push_back(bytes.substr(start, length));
-    start = end + 1;
-  }
-}
-
 class TWin32Writer : public TTextWriter {
  public:
   explicit TWin32Writer(HANDLE file) : file_(file) {}

@@ -36,9 +36,11 @@ TEST_F(CheckResultTest, ZeroIsSuccessAndLeavesNoTrace) {
 TEST_F(CheckResultTest, FailureIsTracedReportedAndTrimmed) {
   EXPECT_FALSE(CheckResult(ctx, 7, " Unit Connection "));
   EXPECT_TRUE(ctx.ErrorSeen);
-  EXPECT_EQ(TraceText(),
-            "08:05:09 SPS Unit Connection --> SPS TCP : Connection refused - check the address\r\n");
-  EXPECT_EQ(os.Stdout, "# Error: Unit Connection: SPS TCP : Connection refused - check the address\r\n");
+  EXPECT_EQ(
+      TraceText(),
+      "08:05:09 SPS Unit Connection --> SPS TCP : Connection refused - check the address\r\n");
+  EXPECT_EQ(os.Stdout,
+            "# Error: Unit Connection: SPS TCP : Connection refused - check the address\r\n");
 }
 
 TEST_F(CheckResultTest, ErrorTexts) {

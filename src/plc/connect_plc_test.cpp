@@ -29,16 +29,8 @@ class ConnectPlcTest : public ::testing::Test {
     ctx.Client = client.get();
     FakeCli().Calls.clear();
   }
-  // The trace without its time stamps.
   std::vector<std::string> TraceLines() {
-    std::vector<std::string> lines;
-    const std::string& text = os.Files[TraceFilePath("/s")];
-    for (size_t at = 0; at < text.size();) {
-      size_t end = text.find("\r\n", at);
-      lines.push_back(text.substr(at + 9, end - at - 9));
-      at = end + 2;
-    }
-    return lines;
+    return testing::TraceMessages(os.Files[TraceFilePath("/s")]);
   }
   testing::TFakePlatform os;
   TRunContext ctx;
@@ -50,8 +42,9 @@ TEST_F(ConnectPlcTest, FirstAttemptConnects) {
   EXPECT_TRUE(ConnectPlc(ctx));
   EXPECT_EQ(FakeCli().Calls, (TCalls{"SetConnectionType 2", "ConnectTo 10.0.0.5 0 2",
                                      "GetConnected", "GetPduLength", "GetPduLength"}));
-  EXPECT_EQ(TraceLines(), (TCalls{"SPS Connection-Type: OP", "SPS Connected: 10.0.0.5 Rack=0, Slot=2",
-                                  "PDU Requested = 480", "PDU Negotiated = 240"}));
+  EXPECT_EQ(TraceLines(),
+            (TCalls{"SPS Connection-Type: OP", "SPS Connected: 10.0.0.5 Rack=0, Slot=2",
+                    "PDU Requested = 480", "PDU Negotiated = 240"}));
   EXPECT_TRUE(os.Pauses.empty());
   EXPECT_EQ(os.Stdout, "");
 }
@@ -62,9 +55,9 @@ TEST_F(ConnectPlcTest, RetryAfterPauseWhenNotConnected) {
     std::deque<int32_t> flags;
     bool connected;
   } cases[] = {
-      {{3, 0}, {}, true},    // refused, then accepted
-      {{0, 0}, {0}, true},   // success without a connection still retries
-      {{3, 3}, {}, false},   // both fail: one report, for the second result
+      {{3, 0}, {}, true},   // refused, then accepted
+      {{0, 0}, {0}, true},  // success without a connection still retries
+      {{3, 3}, {}, false},  // both fail: one report, for the second result
   };
   for (const TCase& c : cases) {
     SetUp();
@@ -106,7 +99,8 @@ TEST_F(ConnectPlcTest, LogoConnectsByTsapsWithoutRetry) {
   ctx.RemoteTsapText = "0200";
   FakeCli().ConnectResults = {3};
   EXPECT_FALSE(ConnectPlc(ctx));
-  EXPECT_EQ(FakeCli().Calls, (TCalls{"SetConnectionParams 10.0.0.5 0 0", "Connect", "ErrorText 3"}));
+  EXPECT_EQ(FakeCli().Calls,
+            (TCalls{"SetConnectionParams 10.0.0.5 0 0", "Connect", "ErrorText 3"}));
   EXPECT_TRUE(os.Pauses.empty());
 }
 
@@ -123,7 +117,7 @@ TEST(TsapTest, TextToValue) {
   struct TCase {
     const char* text;
     uint16_t tsap;
-  } cases[] = {{"01.00", 256}, {"02.00", 512}, {"10.0A", 4106}, {"10.0a", 4106},
+  } cases[] = {{"01.00", 256}, {"02.00", 512}, {"10.0A", 4106},   {"10.0a", 4106},
                {"0100", 0},    {"", 0},        {"4D.57", 0x4D57}, {"01:01", 257}};
   for (const TCase& c : cases) EXPECT_EQ(TsapFromText(c.text), c.tsap) << c.text;
 }

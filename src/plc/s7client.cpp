@@ -93,7 +93,8 @@ void CivilFromDays(int64_t days, int64_t* year, int* month, int* day) {
   const int64_t day_of_era = days - era * 146097;
   const int64_t year_of_era =
       (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const int64_t day_of_year =
+      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
   const int64_t mp = (5 * day_of_year + 2) / 153;
   *day = static_cast<int>(day_of_year - (153 * mp + 2) / 5 + 1);
   *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
@@ -114,8 +115,10 @@ double CalendarToDateTime(const DrovikCalendar& calendar) {
       calendar.Sec < 0 || calendar.Sec > 59) {
     return 0;
   }
-  const double date = static_cast<double>(DaysFromCivil(year, month, calendar.MDay) - kDateTimeEpoch);
-  const double milliseconds = calendar.Hour * 3600000.0 + calendar.Min * 60000.0 + calendar.Sec * 1000.0;
+  const double date =
+      static_cast<double>(DaysFromCivil(year, month, calendar.MDay) - kDateTimeEpoch);
+  const double milliseconds =
+      calendar.Hour * 3600000.0 + calendar.Min * 60000.0 + calendar.Sec * 1000.0;
   return date + milliseconds / 86400000.0;
 }
 

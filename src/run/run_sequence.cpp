@@ -42,7 +42,8 @@ void ReadEntry(TRunContext& ctx, int slot_index, int32_t* db_number) {
   std::string& slot = ctx.Entries[slot_index];
   const std::string original = slot;
   bool address_ok = true;
-  if (slot.size() >= 3 && slot.compare(0, 2, "DB") == 0 && Contains("1234567890", slot.substr(2, 1))) {
+  if (slot.size() >= 3 && slot.compare(0, 2, "DB") == 0 &&
+      Contains("1234567890", slot.substr(2, 1))) {
     const int dot = Pos(".", slot);
     const std::string digits = dot > 0 ? Copy(slot, 3, dot - 3) : Copy(slot, 3);
     address_ok = ParseDecimal(digits, db_number);

@@ -44,15 +44,8 @@ class RunSequenceTest : public ::testing::Test {
     ctx.Params = "Profiler.Prf Scan=All";
     ASSERT_TRUE(OpenTraceFile(ctx));
   }
-  TLines TraceLines() {
-    TLines lines;
-    const std::string& text = os.Files[TraceFilePath("/s")];
-    for (size_t at = 0; at < text.size();) {
-      size_t end = text.find("\r\n", at);
-      lines.push_back(text.substr(at + 9, end - at - 9));
-      at = end + 2;
-    }
-    return lines;
+  std::vector<std::string> TraceLines() {
+    return testing::TraceMessages(os.Files[TraceFilePath("/s")]);
   }
   testing::TFakePlatform os;
   TRunContext ctx;
@@ -71,7 +64,8 @@ TEST_F(RunSequenceTest, TypicalScanInXml) {
             "\r\n</Prtg>\r\n\r\n");
   EXPECT_EQ(FakeCli().Calls,
             (TLines{"Create", "SetConnectionType 1", "ConnectTo 192.168.0.10 0 2", "GetConnected",
-                    "GetPduLength", "GetPduLength", "GetPlcDateTime", "MBRead 10 2", "DBRead 10 4 4", "Disconnect", "Destroy"}));
+                    "GetPduLength", "GetPduLength", "GetPlcDateTime", "MBRead 10 2",
+                    "DBRead 10 4 4", "Disconnect", "Destroy"}));
   EXPECT_EQ(os.Pauses, std::vector<int>{2000});
   EXPECT_EQ(ctx.Entries[1], "DD4: Level;m;Real");
 }
@@ -80,15 +74,13 @@ TEST_F(RunSequenceTest, TracedScanWritesTheWholeTrace) {
   Traced();
   Entries({"MW10: Speed"});
   RunSequence(ctx);
-  EXPECT_EQ(TraceLines(), (TLines{"SNS Kelvarn Ver 3.2 / 18.01.22", "SNS Params: Plant1 Scan=All",
-                                  "SNS IP=192.168.0.10,SPS=S7-300", "SPS Starting Connection...",
-                                  "SPS Connection-Type: PG",
-                                  "SPS Connected: 192.168.0.10 Rack=0, Slot=2",
-                                  "PDU Requested = 480", "PDU Negotiated = 240",
-                                  "PDU Date/Time: 18.01.22 08:05",
-                                  "Get MW: Start=10, Items=2, Size=2",
-                                  "DMP 01 2C  .. .. .. .. .. .. .. .. .. .. .. ..",
-                                  "SPS Ending Connection..."}));
+  EXPECT_EQ(TraceLines(),
+            (TLines{"SNS Kelvarn Ver 3.2 / 18.01.22", "SNS Params: Plant1 Scan=All",
+                    "SNS IP=192.168.0.10,SPS=S7-300", "SPS Starting Connection...",
+                    "SPS Connection-Type: PG", "SPS Connected: 192.168.0.10 Rack=0, Slot=2",
+                    "PDU Requested = 480", "PDU Negotiated = 240", "PDU Date/Time: 18.01.22 08:05",
+                    "Get MW: Start=10, Items=2, Size=2",
+                    "DMP 01 2C  .. .. .. .. .. .. .. .. .. .. .. ..", "SPS Ending Connection..."}));
   EXPECT_TRUE(os.Pauses.empty());
   EXPECT_EQ(ctx.TraceFile, nullptr);
 }
@@ -145,7 +137,8 @@ TEST_F(RunSequenceTest, LogoReadsNoClock) {
   Traced();
   ctx.PlcType = "LOGO!";
   RunSequence(ctx);
-  for (const std::string& line : TraceLines()) EXPECT_EQ(line.find("PDU Date/Time"), std::string::npos);
+  for (const std::string& line : TraceLines())
+    EXPECT_EQ(line.find("PDU Date/Time"), std::string::npos);
   EXPECT_EQ(std::count(FakeCli().Calls.begin(), FakeCli().Calls.end(), "GetPlcDateTime"), 0);
 }
 
@@ -169,8 +162,8 @@ TEST_F(RunSequenceTest, EntryDispatch) {
   FakeCli().Areas["A"] = std::vector<uint8_t>(16, 0x02);
   FakeCli().Areas["DB5"] = std::vector<uint8_t>(16, 0x12);
   ctx.Dialect = dlContext;
-  Entries({"EB1: a", "EX2.7: in", "AW4: b", "MD8: c", "DB5.DBB7: d", "DB5.DBD8: e",
-           "DX1.1: f", "MX3.9: bad bit", "MW: no address", "DBx5.DBW2: not a block"});
+  Entries({"EB1: a", "EX2.7: in", "AW4: b", "MD8: c", "DB5.DBB7: d", "DB5.DBD8: e", "DX1.1: f",
+           "MX3.9: bad bit", "MW: no address", "DBx5.DBW2: not a block"});
   RunSequence(ctx);
   TLines reads;
   for (const std::string& call : FakeCli().Calls) {
@@ -198,12 +191,9 @@ TEST(ShortenedParamsTest, Cuts) {
     std::string params;
     std::string shortened;
   } cases[] = {
-      {"a.prf Scan=All", "a.prf Scan=All"},
-      {"a.prf Scan=All #5 (x)", "a.prf Scan=All"},
-      {"a.prf (Par) Scan=All #5", "a.prf"},
-      {"(Par1) x", ""},
-      {"Profiler.Prf Scan=All", "Plant1 Scan=All"},
-      {"Profiler.PrfX", "Plant1X"},
+      {"a.prf Scan=All", "a.prf Scan=All"},         {"a.prf Scan=All #5 (x)", "a.prf Scan=All"},
+      {"a.prf (Par) Scan=All #5", "a.prf"},         {"(Par1) x", ""},
+      {"Profiler.Prf Scan=All", "Plant1 Scan=All"}, {"Profiler.PrfX", "Plant1X"},
   };
   for (const TCase& c : cases) {
     TRunContext ctx;

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "run/dialect_record.h"
-
 #include "support/fake_platform.h"
 
 namespace kelvarn {
@@ -100,8 +99,12 @@ TEST_F(StartUpTest, DialectRecordWords) {
     bool installed;
     TDialect dialect;
   } cases[] = {
-      {"", true, dlXml},         {"XML", true, dlXml},     {"\r\n", true, dlXml},
-      {"ConText", true, dlContext}, {"CONTEXT\n", true, dlContext}, {"Json", false, dlXml},
+      {"", true, dlXml},
+      {"XML", true, dlXml},
+      {"\r\n", true, dlXml},
+      {"ConText", true, dlContext},
+      {"CONTEXT\n", true, dlContext},
+      {"Json", false, dlXml},
   };
   for (const TCase& c : cases) {
     TFakePlatform os;
@@ -127,26 +130,40 @@ TEST_F(StartUpTest, UnknownDialectWordIsSetupError1005) {
 TEST_F(StartUpTest, PathFileSearch) {
   struct TCase {
     std::string name;
-    std::optional<std::string> path_file;   // none = no path file
-    std::vector<std::string> installs;      // directories holding an Xml record
-    std::string sensor_dir;                 // "" = a setup error
+    std::optional<std::string> path_file;  // none = no path file
+    std::vector<std::string> installs;     // directories holding an Xml record
+    std::string sensor_dir;                // "" = a setup error
     std::string error;
   } cases[] = {
       {"no path file", std::nullopt, {}, "", "Error 1002: File \"/etc/Prtg_Path.Txt\" not found"},
-      {"last line empty", "/srv\r\n\r\n", {}, "", "Error 1003: Invalid Path within Prtg_Path.Txt found"},
+      {"last line empty",
+       "/srv\r\n\r\n",
+       {},
+       "",
+       "Error 1003: Invalid Path within Prtg_Path.Txt found"},
       {"relative root", "srv\n", {}, "", "Error 1003: Invalid Path within Prtg_Path.Txt found"},
       {"no candidate", "/srv", {}, "", "Error 1004: Invalid Starting-Path -"},  // trimmed in XML
-      {"last line counts", "/old\r\n/srv\r\n", {"/srv/PRTG Network Monitor/Custom Sensors/ExeXml"},
-       "/srv/PRTG Network Monitor/Custom Sensors/ExeXml", ""},
-      {"candidate 2 before 4", "/srv/",
+      {"last line counts",
+       "/old\r\n/srv\r\n",
+       {"/srv/PRTG Network Monitor/Custom Sensors/ExeXml"},
+       "/srv/PRTG Network Monitor/Custom Sensors/ExeXml",
+       ""},
+      {"candidate 2 before 4",
+       "/srv/",
        {"/srv/Program Files/PRTG Network Monitor/Custom Sensors/ExeXml",
         "/srv/Custom Sensors/ExeXml"},
-       "/srv/Custom Sensors/ExeXml", ""},
-      {"candidate 6", "/srv",
+       "/srv/Custom Sensors/ExeXml",
+       ""},
+      {"candidate 6",
+       "/srv",
        {"/srv/Programme (x86)/PRTG Network Monitor/Custom Sensors/ExeXml"},
-       "/srv/Programme (x86)/PRTG Network Monitor/Custom Sensors/ExeXml", ""},
-      {"empty path file searches below StartDir", "", {"/plant/Custom Sensors/ExeXml"},
-       "/plant/Custom Sensors/ExeXml", ""},
+       "/srv/Programme (x86)/PRTG Network Monitor/Custom Sensors/ExeXml",
+       ""},
+      {"empty path file searches below StartDir",
+       "",
+       {"/plant/Custom Sensors/ExeXml"},
+       "/plant/Custom Sensors/ExeXml",
+       ""},
   };
   for (const TCase& c : cases) {
     TFakePlatform os;
@@ -162,8 +179,8 @@ TEST_F(StartUpTest, PathFileSearch) {
     EXPECT_EQ(ctx.Dialect, dlXml) << c.name;
     if (c.sensor_dir.empty()) {
       EXPECT_FALSE(found) << c.name;
-      EXPECT_EQ(os.Stdout, "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>" + c.error +
-                               "</Text>\r\n\r\n</Prtg>\r\n")
+      EXPECT_EQ(os.Stdout,
+                "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>" + c.error + "</Text>\r\n\r\n</Prtg>\r\n")
           << c.name;
     } else {
       EXPECT_TRUE(found) << c.name;

@@ -12,7 +12,8 @@ const char* kEntries = "* MB0: a\r\n* MB1: b\r\n";
 const char* kMemory = "set M 0 2A 07\n";
 
 const std::string kSummary = "# (SPS) Boiler house: Values of Profiler.Prf\r\n\r\n";
-const std::string kValues = "ConText.MB0__a 42, <MB0: a (Int)>\r\nConText.MB1__b 7, <MB1: b (Int)>\r\n";
+const std::string kValues =
+    "ConText.MB0__a 42, <MB0: a (Int)>\r\nConText.MB1__b 7, <MB1: b (Int)>\r\n";
 const std::string kNotConnected =
     "# Error: MB-Read: SPS LIB : Not connected - the connection failed or was closed earlier\r\n";
 const std::string kProtocolError =
@@ -28,7 +29,8 @@ TEST_F(FaultTest, MisbehavingController) {
       {"delay_ms 2500", kValues + kSummary},
       {"reset_in_reply 3",
        "# Error: MB-Read: SPS TCP : Connection reset by the controller - check its connection "
-       "resources and the network\r\n" + kNotConnected + "\r\n"},
+       "resources and the network\r\n" +
+           kNotConnected + "\r\n"},
       {"wrong_pdu_ref 3", kProtocolError + kNotConnected + "\r\n"},
       {"malformed_reply 3", kProtocolError + kNotConnected + "\r\n"},
       {"wrong_pdu_ref 4", "ConText.MB0__a 42, <MB0: a (Int)>\r\n" + kProtocolError + "\r\n"},
@@ -39,7 +41,8 @@ TEST_F(FaultTest, MisbehavingController) {
       // examined), and the reads fail at once.
       {"stop_after 1", kNotConnected + kNotConnected + "\r\n"},
       {"delay_ms 3500",
-       "# Error: Unit Connection: SPS TCP : Reply timed out - the controller stopped answering\r\n\r\n"},
+       "# Error: Unit Connection: SPS TCP : Reply timed out - the controller stopped "
+       "answering\r\n\r\n"},
   };
   for (const TCase& c : cases) {
     Plant(std::string(kMemory) + c.fault + "\n", kEntries, "ConText");

@@ -19,8 +19,9 @@ inline const TSensorRunner& Sensor() { return TSensorRunner::Get(); }
 
 // The profile header for a controller at `address`.
 inline std::string Header(const std::string& address, const std::string& type = "S7-300") {
-  return "IP-Addr....: " + address + "\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\nSPS-Type...: " +
-         type + "\r\nSPS-Profile: Plant1\r\nDescription: Boiler house\r\n";
+  return "IP-Addr....: " + address +
+         "\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\nSPS-Type...: " + type +
+         "\r\nSPS-Profile: Plant1\r\nDescription: Boiler house\r\n";
 }
 
 // The CR LF lines of a text, without their breaks.

@@ -35,18 +35,13 @@ TEST_F(ScanTest, TracedScanWritesTheTraceFile) {
   dir.Write("Profiler.Prf", ReadFileBytes(dir.Path() + "/Plant1.Prf"));
   Run({"Profiler.Prf", "Scan=All"});
   const std::string address = sim->Address();
-  EXPECT_EQ(TraceLines(), (TLines{"SNS Kelvarn Ver 3.2 / 18.01.22",
-                                  "SNS Params: Plant1 Scan=All",
-                                  "SNS IP=" + address + ",SPS=S7-300",
-                                  "SPS Starting Connection...",
-                                  "SPS Connection-Type: PG",
-                                  "SPS Connected: " + address + " Rack=0, Slot=2",
-                                  "PDU Requested = 480",
-                                  "PDU Negotiated = 240",
-                                  "PDU Date/Time: 18.01.22 08:05",
-                                  "Get MW: Start=10, Items=2, Size=2",
-                                  "DMP 01 2C  .. .. .. .. .. .. .. .. .. .. .. ..",
-                                  "SPS Ending Connection..."}));
+  EXPECT_EQ(TraceLines(),
+            (TLines{"SNS Kelvarn Ver 3.2 / 18.01.22", "SNS Params: Plant1 Scan=All",
+                    "SNS IP=" + address + ",SPS=S7-300", "SPS Starting Connection...",
+                    "SPS Connection-Type: PG", "SPS Connected: " + address + " Rack=0, Slot=2",
+                    "PDU Requested = 480", "PDU Negotiated = 240", "PDU Date/Time: 18.01.22 08:05",
+                    "Get MW: Start=10, Items=2, Size=2",
+                    "DMP 01 2C  .. .. .. .. .. .. .. .. .. .. .. ..", "SPS Ending Connection..."}));
   // Every line ends in CR LF.
   const std::string bytes = ReadFileBytes(dir.Path() + "/Profiler.Trc");
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 12);
@@ -128,12 +123,12 @@ TEST_F(ScanTest, LogoConnectsByTsaps) {
             "ConText.MW10__Speed 300, <MW10: Speed (Int)>\r\n"
             "# (SPS) Boiler house: Values of Profiler.Prf\r\n\r\n");
   TLines trace = TraceLines();
-  EXPECT_EQ(TLines(trace.begin() + 2, trace.end()),
-            (TLines{"SNS IP=" + sim->Address() + ",SPS=LOGO!", "SPS Starting Connection...",
-                    "SPS Connected: " + sim->Address() + ", LTsap=01.00, RTsap=02.00",
-                    "PDU Requested = 480", "PDU Negotiated = 240",
-                    "Get MW: Start=10, Items=2, Size=2",
-                    "DMP 01 2C  .. .. .. .. .. .. .. .. .. .. .. ..", "SPS Ending Connection..."}));
+  EXPECT_EQ(
+      TLines(trace.begin() + 2, trace.end()),
+      (TLines{"SNS IP=" + sim->Address() + ",SPS=LOGO!", "SPS Starting Connection...",
+              "SPS Connected: " + sim->Address() + ", LTsap=01.00, RTsap=02.00",
+              "PDU Requested = 480", "PDU Negotiated = 240", "Get MW: Start=10, Items=2, Size=2",
+              "DMP 01 2C  .. .. .. .. .. .. .. .. .. .. .. ..", "SPS Ending Connection..."}));
 }
 
 TEST_F(ScanTest, EmptyTableStillSummarises) {
@@ -172,9 +167,11 @@ TEST_F(ScanTest, ControllerStopsAnsweringMidScan) {
   TLines lines = Lines(result.Stdout);
   ASSERT_EQ(lines.size(), 4u) << result.Stdout;
   EXPECT_EQ(lines[0].substr(0, 11), "ConText.MB0");
-  EXPECT_EQ(lines[1], "# Error: MB-Read: SPS TCP : Reply timed out - the controller stopped answering");
-  EXPECT_EQ(lines[2],
-            "# Error: MB-Read: SPS LIB : Not connected - the connection failed or was closed earlier");
+  EXPECT_EQ(lines[1],
+            "# Error: MB-Read: SPS TCP : Reply timed out - the controller stopped answering");
+  EXPECT_EQ(
+      lines[2],
+      "# Error: MB-Read: SPS LIB : Not connected - the connection failed or was closed earlier");
   EXPECT_EQ(lines[3], "");
 }
 

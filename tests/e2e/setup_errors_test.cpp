@@ -61,17 +61,18 @@ TEST_F(SetupErrorTest, NoCandidateIs1004) {
 
 TEST_F(SetupErrorTest, UnknownDialectIs1005) {
   dir.Write("Kelvarn.Dialect", "Csv\r\n");
-  EXPECT_EQ(Run({"a.prf"}).Stdout,
-            XmlSetupError("Error 1005: Dialect record " + Dir() + Sensor().Sep() +
-                          "Kelvarn.Dialect invalid - first line must be Xml, Statistic or ConText"));
+  EXPECT_EQ(
+      Run({"a.prf"}).Stdout,
+      XmlSetupError("Error 1005: Dialect record " + Dir() + Sensor().Sep() +
+                    "Kelvarn.Dialect invalid - first line must be Xml, Statistic or ConText"));
 }
 
 TEST_F(SetupErrorTest, MissingProfileIs1006InEachDialect) {
   for (const std::string dialect : {"Xml", "Statistic", "ConText"}) {
     dir.Write("Kelvarn.Dialect", dialect + "\r\n");
     EXPECT_EQ(Run({"Plant1.Prf", "Scan=All"}).Stdout,
-              InDialect(dialect, "Error 1006: Profile " + Dir() + Sensor().Sep() +
-                                     "Plant1.Prf missing..."));
+              InDialect(dialect,
+                        "Error 1006: Profile " + Dir() + Sensor().Sep() + "Plant1.Prf missing..."));
   }
 }
 
@@ -124,8 +125,8 @@ TEST_F(SetupErrorTest, EachCandidateDirectoryIsFound) {
     WritePathFile(Sensor().SensorPath(root.Path()));
     root.Write(candidate + "/Kelvarn.Dialect", "xml\r\n");
     std::string sensor_dir = Sensor().SensorPath(root.Path() + "/" + candidate);
-    EXPECT_EQ(Run({"p.prf"}).Stdout,
-              XmlSetupError("Error 1006: Profile " + sensor_dir + Sensor().Sep() + "p.prf missing..."))
+    EXPECT_EQ(Run({"p.prf"}).Stdout, XmlSetupError("Error 1006: Profile " + sensor_dir +
+                                                   Sensor().Sep() + "p.prf missing..."))
         << candidate;
   }
 }

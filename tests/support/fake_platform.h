@@ -14,7 +14,7 @@ namespace kelvarn::testing {
 class TFakePlatform : public TPlatform {
  public:
   std::string Cwd = "C:\\Sensor";
-  std::vector<std::string> Args;            // argument 1 is Args[0]
+  std::vector<std::string> Args;             // argument 1 is Args[0]
   std::map<std::string, std::string> Files;  // path -> raw bytes
   std::set<std::string> Unreadable;          // exist, but reading fails
   std::set<std::string> Uncreatable;         // creating fails
@@ -34,21 +34,7 @@ class TFakePlatform : public TPlatform {
     auto it = Files.find(path);
     if (it == Files.end()) return TReadResult::Missing;
     if (Unreadable.count(path)) return TReadResult::Unreadable;
-    lines->clear();
-    std::string line;
-    bool pending = false;
-    for (char c : it->second) {
-      if (c == '\n') {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines->push_back(line);
-        line.clear();
-        pending = false;
-      } else {
-        line += c;
-        pending = true;
-      }
-    }
-    if (pending) lines->push_back(line);
+    SplitLines(it->second, lines);
     return TReadResult::Ok;
   }
   std::unique_ptr<TTextWriter> CreateTextFile(const std::string& path) override {
@@ -85,5 +71,13 @@ class TFakePlatform : public TPlatform {
     bool closed_ = false;
   };
 };
+
+// The messages of a trace file's text, without their time stamps ("hh:mm:ss ").
+inline std::vector<std::string> TraceMessages(const std::string& text) {
+  std::vector<std::string> lines;
+  SplitLines(text, &lines);
+  for (std::string& line : lines) line.erase(0, 9);
+  return lines;
+}
 
 }  // namespace kelvarn::testing
