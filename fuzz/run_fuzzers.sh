@@ -53,6 +53,16 @@ max_len_of() {
 }
 for target in "${targets[@]}"; do max_len_of "$target" >/dev/null; done
 
+# Extra flags of the corpus merge. A profile's line loop runs once per line, so its hit-count
+# features keep hundreds of multi-kilobyte profiles; the committed profile corpus keeps what
+# covers new edges (some tens of files), and the counts come back within seconds of a run.
+merge_flags_of() {
+  case $1 in
+    profile_fuzz) echo -use_counters=0 ;;
+    *) echo ;;
+  esac
+}
+
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DKELVARN_FUZZ=ON -DKELVARN_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target "${targets[@]}" -j "$jobs"
@@ -90,7 +100,9 @@ for target in "${targets[@]}"; do
   if [[ ${NO_MERGE:-0} != 1 ]]; then
     merged=$work/merged
     mkdir -p "$merged"
-    "$build/bin/$target" -merge=1 -max_len="$max_len" "$merged" "$corpus" "$work/corpus" \
+    # shellcheck disable=SC2046
+    "$build/bin/$target" -merge=1 -max_len="$max_len" $(merge_flags_of "$target") \
+      "$merged" "$corpus" "$work/corpus" \
       >"$work/merge.log" 2>&1
     rm -f "$corpus"/*
     cp -a "$merged/." "$corpus/"
