@@ -1,21 +1,34 @@
 // The round trip of one small read through the client library against the simulated controller,
-// next to the floor loopback TCP sets: a bare request and reply of the same frame sizes between
-// two sockets with no protocol work at all.
+// next to the floor that loopback TCP sets: a bare request and reply of the same frame sizes.
 //
-//   cli_roundtrip_bench   (repetitions and medians are set below)
+//   cli_roundtrip_bench [--benchmark_enable_random_interleaving=true]
 //
 // A read of 2 flag bytes is a 31-byte request frame and a 27-byte reply frame; the bare peer
-// answers 31 bytes with 27. The interesting figure is the ratio of the two medians.
+// answers 31 bytes with 27. The figure that matters is the ratio of the medians of
+// BM_CliMBRead2Bytes and BM_BareTcpRoundTrip. The others take the difference apart:
+//
+//   BM_BareTcpRoundTrip        bare client, bare peer in a process of its own (as s7sim is)
+//   BM_BareTcpPeerThread       the same with the peer on a thread of this process: how much of
+//                              the floor is switching between processes
+//   BM_FramedTcpRoundTrip      bare peer process, but the client moves bytes as the library
+//                              does (poll before each read, TPKT header and body read apart):
+//                              the cost of those calls
+//   BM_BareClientAgainstSim    bare client, s7sim answering a real read job: what the
+//                              simulator adds
+//   BM_CliMBRead2Bytes         Cli_MBRead against s7sim
+//
+// On a busy machine interleave the repetitions (flag above) so that all figures see the same
+// load.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <thread>
 
 #include "drovik.h"
@@ -36,15 +49,46 @@ bool ReadExactly(int fd, char* buffer, size_t n) {
   return true;
 }
 
+bool SendAll(int fd, const void* bytes, size_t n) {
+  return send(fd, bytes, n, MSG_NOSIGNAL) == static_cast<ssize_t>(n);
+}
+
 void NoDelay(int fd) {
   int on = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
-// A peer on a thread of its own that answers every 31 bytes with 27, until the client closes.
+// A connected loopback socket with TCP_NODELAY, or -1.
+int ConnectLoopback(uint16_t port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(port);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  NoDelay(fd);
+  return fd;
+}
+
+// Answers every 31 bytes with 27 on one connection, until the client closes.
+void AnswerBare(int listen_fd) {
+  int fd = accept(listen_fd, nullptr, nullptr);
+  if (fd < 0) return;
+  NoDelay(fd);
+  char request[kRequestSize];
+  char reply[kReplySize] = {3, 0, 0, kReplySize};
+  while (ReadExactly(fd, request, kRequestSize) && SendAll(fd, reply, kReplySize)) {
+  }
+  close(fd);
+}
+
+// The bare peer, in a child process (the default, like s7sim) or on a thread of this process.
 class TBarePeer {
  public:
-  TBarePeer() {
+  explicit TBarePeer(bool own_process) {
     listen_fd_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -54,85 +98,72 @@ class TBarePeer {
     socklen_t length = sizeof addr;
     getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &length);
     port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this] { Serve(); });
+    if (!own_process) {
+      thread_ = std::thread([this] { AnswerBare(listen_fd_); });
+      return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      // The child only moves bytes and leaves without running this process's exit handlers.
+      AnswerBare(listen_fd_);
+      _exit(0);
+    }
   }
+  // Call after the client has closed its connection.
   ~TBarePeer() {
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
     close(listen_fd_);
   }
   uint16_t Port() const { return port_; }
 
  private:
-  void Serve() {
-    int fd = accept(listen_fd_, nullptr, nullptr);
-    if (fd < 0) return;
-    NoDelay(fd);
-    char request[kRequestSize];
-    char reply[kReplySize] = {3, 0, 0, kReplySize};
-    while (ReadExactly(fd, request, kRequestSize)) {
-      if (send(fd, reply, kReplySize, MSG_NOSIGNAL) != static_cast<ssize_t>(kReplySize)) break;
-    }
-    close(fd);
-  }
-
   int listen_fd_ = -1;
   uint16_t port_ = 0;
+  pid_t pid_ = -1;
   std::thread thread_;
 };
 
-void BM_BareTcpRoundTrip(benchmark::State& state) {
-  TBarePeer peer;
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(peer.Port());
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+void RunBareExchanges(benchmark::State& state, bool peer_process) {
+  TBarePeer peer(peer_process);
+  int fd = ConnectLoopback(peer.Port());
+  if (fd < 0) {
     state.SkipWithError("cannot connect to the bare peer");
-    close(fd);
     return;
   }
-  NoDelay(fd);
   char request[kRequestSize] = {3, 0, 0, kRequestSize};
   char reply[kReplySize];
   for (auto _ : state) {
-    if (send(fd, request, kRequestSize, MSG_NOSIGNAL) != static_cast<ssize_t>(kRequestSize) ||
-        !ReadExactly(fd, reply, kReplySize)) {
+    if (!SendAll(fd, request, kRequestSize) || !ReadExactly(fd, reply, kReplySize)) {
       state.SkipWithError("bare exchange failed");
       break;
     }
   }
   close(fd);
 }
+
+void BM_BareTcpRoundTrip(benchmark::State& state) { RunBareExchanges(state, true); }
 BENCHMARK(BM_BareTcpRoundTrip)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 
-// The bare exchange again, but each side moves the bytes the way the library and the simulator
-// do: the client polls before each read and reads the TPKT header and the body separately.
-// Its distance to the bare figure is the cost of those extra calls; its distance to the Cli_
-// figure is the cost of everything else (codec, copies, checks, the simulator being a process).
+void BM_BareTcpPeerThread(benchmark::State& state) { RunBareExchanges(state, false); }
+BENCHMARK(BM_BareTcpPeerThread)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
 void BM_FramedTcpRoundTrip(benchmark::State& state) {
-  TBarePeer peer;
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(peer.Port());
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+  TBarePeer peer(true);
+  int fd = ConnectLoopback(peer.Port());
+  if (fd < 0) {
     state.SkipWithError("cannot connect to the bare peer");
-    close(fd);
     return;
   }
-  NoDelay(fd);
   char request[kRequestSize] = {3, 0, 0, kRequestSize};
   char reply[kReplySize];
-  auto poll_in = [fd] {
+  auto wait_readable = [fd] {
     pollfd p{fd, POLLIN, 0};
     return poll(&p, 1, 3000) == 1;
   };
   for (auto _ : state) {
-    if (send(fd, request, kRequestSize, MSG_NOSIGNAL) != static_cast<ssize_t>(kRequestSize) ||
-        !poll_in() || !ReadExactly(fd, reply, 4) || !poll_in() ||
-        !ReadExactly(fd, reply + 4, kReplySize - 4)) {
+    if (!SendAll(fd, request, kRequestSize) || !wait_readable() || !ReadExactly(fd, reply, 4) ||
+        !wait_readable() || !ReadExactly(fd, reply + 4, kReplySize - 4)) {
       state.SkipWithError("framed exchange failed");
       break;
     }
@@ -141,20 +172,13 @@ void BM_FramedTcpRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_FramedTcpRoundTrip)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 
-// The bare client of the first figure against s7sim: the same 31-byte read job each time, sent
-// and answered with one call each on the client side. Its distance to the bare figure is what
-// the simulator adds.
 void BM_BareClientAgainstSim(benchmark::State& state) {
   kelvarn::testing::TSimProcess sim;
   if (!sim.Started()) {
     state.SkipWithError(sim.Error().c_str());
     return;
   }
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(sim.Port());
+  // Connection request for rack 0 slot 2, setup asking 480, and the read job of 2 bytes of M 0.
   static const unsigned char kConnect[] = {0x03, 0x00, 0x00, 0x16, 0x11, 0xE0, 0x00, 0x00,
                                            0x00, 0x01, 0x00, 0xC0, 0x01, 0x0A, 0xC1, 0x02,
                                            0x01, 0x00, 0xC2, 0x02, 0x01, 0x02};
@@ -166,20 +190,17 @@ void BM_BareClientAgainstSim(benchmark::State& state) {
       0x00, 0x02, 0x00, 0x0E, 0x00, 0x00, 0x04, 0x01, 0x12, 0x0A, 0x10,
       0x02, 0x00, 0x02, 0x00, 0x00, 0x83, 0x00, 0x00, 0x00};
   char reply[kReplySize];
-  bool ready = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  NoDelay(fd);
-  ready = ready && send(fd, kConnect, sizeof kConnect, MSG_NOSIGNAL) == sizeof kConnect &&
-          ReadExactly(fd, reply, sizeof kConnect) &&
-          send(fd, kSetup, sizeof kSetup, MSG_NOSIGNAL) == sizeof kSetup &&
-          ReadExactly(fd, reply, 27);
+  int fd = ConnectLoopback(sim.Port());
+  bool ready = fd >= 0 && SendAll(fd, kConnect, sizeof kConnect) &&
+               ReadExactly(fd, reply, sizeof kConnect) && SendAll(fd, kSetup, sizeof kSetup) &&
+               ReadExactly(fd, reply, kReplySize);
   if (!ready) {
     state.SkipWithError("cannot set up a connection to s7sim");
-    close(fd);
+    if (fd >= 0) close(fd);
     return;
   }
   for (auto _ : state) {
-    if (send(fd, kReadM0, kRequestSize, MSG_NOSIGNAL) != static_cast<ssize_t>(kRequestSize) ||
-        !ReadExactly(fd, reply, kReplySize)) {
+    if (!SendAll(fd, kReadM0, kRequestSize) || !ReadExactly(fd, reply, kReplySize)) {
       state.SkipWithError("read job failed");
       break;
     }
