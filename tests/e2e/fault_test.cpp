@@ -27,10 +27,6 @@ TEST_F(FaultTest, MisbehavingController) {
   } cases[] = {
       {"dribble", kValues + kSummary},
       {"delay_ms 2500", kValues + kSummary},
-      {"reset_in_reply 3",
-       "# Error: MB-Read: SPS TCP : Connection reset by the controller - check its connection "
-       "resources and the network\r\n" +
-           kNotConnected + "\r\n"},
       {"wrong_pdu_ref 3", kProtocolError + kNotConnected + "\r\n"},
       {"malformed_reply 3", kProtocolError + kNotConnected + "\r\n"},
       {"wrong_pdu_ref 4", "ConText.MB0__a 42, <MB0: a (Int)>\r\n" + kProtocolError + "\r\n"},
@@ -49,6 +45,19 @@ TEST_F(FaultTest, MisbehavingController) {
     TRunResult result = Run({"Plant1.Prf", "Profiler.Prf", "Scan=All"}, 30);
     EXPECT_EQ(result.Stdout, c.document) << c.fault;
   }
+}
+
+TEST_F(FaultTest, ResetInTheMiddleOfAReply) {
+  Plant(std::string(kMemory) + "reset_in_reply 3\n", kEntries, "ConText");
+  const std::string document = Run({"Plant1.Prf", "Profiler.Prf", "Scan=All"}, 30).Stdout;
+  // Linux reports the reset as such; Wine's sockets report a reset after data as a close.
+  const std::string reset =
+      "# Error: MB-Read: SPS TCP : Connection reset by the controller - check its connection "
+      "resources and the network\r\n";
+  const std::string closed =
+      "# Error: MB-Read: SPS TCP : Connection closed by the controller - check its connection "
+      "resources\r\n";
+  EXPECT_EQ(document, (Sensor().Windows() ? closed : reset) + kNotConnected + "\r\n");
 }
 
 TEST_F(FaultTest, ErrorsInTheXmlDialect) {
