@@ -31,9 +31,9 @@ struct TFilters {
 
 // The filters a run may be started with, including ones that match nothing.
 constexpr TFilters kFilters[] = {
-    {"All", ""},  {"All", "E"},   {"All", "A"},     {"All", "M"},    {"All", "D"},
-    {"All", "X"}, {"All", "EA"},  {"DB", ""},       {"Real", "D"},   {"Int", ""},
-    {"1", "M"},   {"Speed", ""},  {".DBX", ""},     {":", "E"},      {"all", ""},
+    {"All", ""},  {"All", "E"},  {"All", "A"}, {"All", "M"},  {"All", "D"},
+    {"All", "X"}, {"All", "EA"}, {"DB", ""},   {"Real", "D"}, {"Int", ""},
+    {"1", "M"},   {"Speed", ""}, {".DBX", ""}, {":", "E"},    {"all", ""},
 };
 
 int AreaRank(char area) {

@@ -262,9 +262,10 @@ void CheckFrameStream(std::string_view stream, const THead& head) {
   }
   const std::vector<char> pdu = ExactCopy(joined);
   // The reference is the one the PDU carries, as it is for a controller that answers properly.
-  const uint16_t ref = pdu.size() >= 6 ? static_cast<uint16_t>(static_cast<uint8_t>(pdu[4]) << 8 |
-                                                               static_cast<uint8_t>(pdu[5]))
-                                       : 0;
+  const uint16_t ref =
+      pdu.size() >= 6
+          ? static_cast<uint16_t>(static_cast<uint8_t>(pdu[4]) << 8 | static_cast<uint8_t>(pdu[5]))
+          : 0;
   switch (head.count % 3) {
     case 0:
       return CheckSetupResponse(ViewOf(pdu), ref);
