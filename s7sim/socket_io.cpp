@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace s7sim {
@@ -24,19 +25,21 @@ bool ReadExactly(int fd, size_t n, std::string* out) {
 }
 
 bool TStreamReader::Read(size_t n, std::string* out) {
-  constexpr size_t kChunk = 4096;
-  while (buffer_.size() - position_ < n) {
-    buffer_.erase(0, position_);
-    position_ = 0;
-    size_t have = buffer_.size();
-    buffer_.resize(have + kChunk);
-    ssize_t got = recv(fd_, buffer_.data() + have, kChunk, 0);
-    buffer_.resize(have + (got > 0 ? static_cast<size_t>(got) : 0));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
+  while (n > 0) {
+    if (begin_ == end_) {
+      // What does not fit the buffer goes straight to the caller.
+      if (n >= sizeof buffer_) return ReadExactly(fd_, n, out);
+      ssize_t got = recv(fd_, buffer_, sizeof buffer_, 0);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      begin_ = 0;
+      end_ = static_cast<size_t>(got);
+    }
+    size_t take = std::min(n, end_ - begin_);
+    out->append(buffer_ + begin_, take);
+    begin_ += take;
+    n -= take;
   }
-  out->append(buffer_, position_, n);
-  position_ += n;
   return true;
 }
 

@@ -22,8 +22,9 @@ class TStreamReader {
 
  private:
   int fd_;
-  std::string buffer_;
-  size_t position_ = 0;  // first unread byte of buffer_
+  char buffer_[4096];
+  size_t begin_ = 0;  // unread bytes are buffer_[begin_, end_)
+  size_t end_ = 0;
 };
 // Writes all bytes. Never raises SIGPIPE.
 bool WriteAll(int fd, std::string_view bytes);
