@@ -405,10 +405,10 @@ void PutReadItem(std::string* dst, const ReadItem& item) {
 }
 
 Fault GetReadItem(std::string_view* in, ReadItem* item) {
-  uint8_t spec, length, syntax;
+  uint8_t var_spec, length, syntax;
   ReadItem out;
-  if (!GetU8(in, &spec) || !GetU8(in, &length) || !GetU8(in, &syntax)) return Fault::kTruncated;
-  if (spec != kVarSpec || length != kVarSpecLength || syntax != kSyntaxS7Any) {
+  if (!GetU8(in, &var_spec) || !GetU8(in, &length) || !GetU8(in, &syntax)) return Fault::kTruncated;
+  if (var_spec != kVarSpec || length != kVarSpecLength || syntax != kSyntaxS7Any) {
     return Fault::kS7Function;
   }
   if (!GetU8(in, &out.transport_size) || !GetU16(in, &out.count) || !GetU16(in, &out.db_number) ||
