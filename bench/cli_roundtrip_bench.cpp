@@ -1,8 +1,6 @@
 // The round trip of one small read through the client library against the simulated controller,
 // next to the floor that loopback TCP sets: a bare request and reply of the same frame sizes.
 //
-//   cli_roundtrip_bench [--benchmark_enable_random_interleaving=true]
-//
 // A read of 2 flag bytes is a 31-byte request frame and a 27-byte reply frame; the bare peer
 // answers 31 bytes with 27. The figure that matters is the ratio of the medians of
 // BM_CliMBRead2Bytes and BM_BareTcpRoundTrip. The others take the difference apart:
@@ -17,8 +15,12 @@
 //                              simulator adds
 //   BM_CliMBRead2Bytes         Cli_MBRead against s7sim
 //
-// On a busy machine interleave the repetitions (flag above) so that all figures see the same
-// load.
+// Round trips on loopback are two wake-ups of a sleeping process. On a virtual machine a wake-up
+// across CPUs can cost tens of microseconds when the other CPU idles, which drowns everything
+// measured here; pin the run to one CPU for figures that compare (s7sim and the bare peer inherit
+// the pinning):
+//
+//   taskset -c 1 cli_roundtrip_bench --benchmark_enable_random_interleaving=true
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
