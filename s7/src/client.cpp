@@ -130,13 +130,12 @@ int Client::Exchange(std::string_view request, std::string* response) {
   if (rc != 0) return rc;
   response->clear();
   bool complete = false;
-  std::string frame;
   while (!complete) {
-    rc = transport_.ReceiveFrame(WorkingPdu() + kFrameOverhead, deadline, &frame);
+    rc = transport_.ReceiveFrame(WorkingPdu() + kFrameOverhead, deadline, &frame_);
     if (rc != 0) return rc;
     std::string_view tpdu;
     uint8_t code;
-    if (SplitTpkt(frame, &tpdu) != Fault::kNone || PeekCotpCode(tpdu, &code) != Fault::kNone) {
+    if (SplitTpkt(frame_, &tpdu) != Fault::kNone || PeekCotpCode(tpdu, &code) != Fault::kNone) {
       return kErrIsoFrame;
     }
     if (code == kCotpDr) return kErrTcpClosed;
@@ -169,13 +168,11 @@ int Client::ReadArea(uint8_t area, int db_number, int start, int size, void* buf
     item.area = area;
     item.address = static_cast<uint32_t>((static_cast<size_t>(start) + done) * 8);
     uint16_t ref = NextPduRef();
-    std::string response;
-    int rc = Exchange(BuildReadJob(ref, {item}), &response);
+    int rc = Exchange(BuildReadJob(ref, {item}), &response_);
     if (rc != 0) return Fail(rc);
-    std::vector<ItemData> items;
-    rc = ParseReadResponse(response, ref, 1, &items);
+    rc = ParseReadResponse(response_, ref, 1, &items_);
     std::string_view bytes;
-    if (rc == 0) rc = TakeReadBytes(items[0], chunk, &bytes);
+    if (rc == 0) rc = TakeReadBytes(items_[0], chunk, &bytes);
     if (rc != 0) return Fail(rc);
     std::memcpy(out + done, bytes.data(), chunk);
     done += chunk;

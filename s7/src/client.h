@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "codec.h"
 #include "drovik.h"
@@ -63,6 +64,10 @@ class Client {
   bool connected_ = false;
   int negotiated_pdu_ = 0;
   uint16_t pdu_ref_ = 0;
+  // Buffers kept from job to job, so that a read allocates nothing once they have grown.
+  std::string frame_;
+  std::string response_;
+  std::vector<ItemData> items_;
 };
 
 // Fills a calendar record from the controller clock: month to 0-based, years since 1900,

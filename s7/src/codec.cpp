@@ -260,7 +260,17 @@ Fault ParseDataTpdu(std::string_view tpdu, std::string_view* payload, bool* eot)
 }
 
 std::string BuildDataFrame(std::string_view pdu, bool eot) {
-  return WrapTpkt(BuildDataTpdu(pdu, eot));
+  // Built in place, one allocation: this is on the path of every request.
+  std::string frame;
+  frame.reserve(kTpktHeaderSize + kCotpDtSize + pdu.size());
+  PutU8(&frame, kTpktVersion);
+  PutU8(&frame, 0);
+  PutU16(&frame, static_cast<uint16_t>(kTpktHeaderSize + kCotpDtSize + pdu.size()));
+  PutU8(&frame, kCotpDtSize - 1);
+  PutU8(&frame, kCotpDt);
+  PutU8(&frame, eot ? kCotpEot : 0);
+  frame.append(pdu);
+  return frame;
 }
 
 Fault AppendDataSegment(std::string_view tpdu, size_t max_pdu, std::string* joined,

@@ -176,6 +176,7 @@ Transport::~Transport() {
 }
 
 void Transport::Close() {
+  received_begin_ = received_end_ = 0;
   if (!open_) return;
   CloseSocket(AsSocket(socket_));
   open_ = false;
@@ -274,13 +275,21 @@ int Transport::ReceiveExactly(size_t n, Deadline deadline, char* out) {
   Socket s = AsSocket(socket_);
   size_t got = 0;
   while (got < n) {
+    if (received_begin_ < received_end_) {
+      const size_t take = std::min(n - got, received_end_ - received_begin_);
+      std::memcpy(out + got, received_ + received_begin_, take);
+      received_begin_ += take;
+      got += take;
+      continue;
+    }
     int err = 0;
     int ready = WaitFor(s, false, deadline, &err);
     if (ready == 0) return kErrTcpReplyTimeout;
     if (ready < 0) return MapSocketError(err, false);
-    auto r = ::recv(s, out + got, static_cast<int>(n - got), 0);
+    auto r = ::recv(s, received_, static_cast<int>(sizeof received_), 0);
     if (r > 0) {
-      got += static_cast<size_t>(r);
+      received_begin_ = 0;
+      received_end_ = static_cast<size_t>(r);
       continue;
     }
     if (r == 0) return kErrTcpClosed;

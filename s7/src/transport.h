@@ -42,6 +42,13 @@ class Transport {
  private:
   int ReceiveExactly(size_t n, Deadline deadline, char* out);
 
+  // Bytes that arrived but were not asked for yet: one recv takes whatever the controller sent,
+  // so a reply usually costs one wait and one read instead of one of each per frame part.
+  static constexpr size_t kReceiveBufferSize = 4096;
+  char received_[kReceiveBufferSize];
+  size_t received_begin_ = 0;
+  size_t received_end_ = 0;
+
   uintptr_t socket_ = 0;  // int on POSIX, SOCKET on Windows; valid only while open_
   bool open_ = false;
   bool winsock_started_ = false;
