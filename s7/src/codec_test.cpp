@@ -49,6 +49,30 @@ class ExactBuffer {
   size_t size_;
 };
 
+// Calls each(cut, n) with every shorter prefix of `bytes`, each in an exact buffer.
+template <typename Each>
+void ForEachPrefix(const std::string& bytes, Each each) {
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    ExactBuffer cut(std::string_view(bytes).substr(0, n));
+    each(cut.view(), n);
+  }
+}
+
+// Calls each(corrupt, pos, value) with every copy of `bytes` that differs in exactly one byte,
+// each in an exact buffer.
+template <typename Each>
+void ForEachCorruption(const std::string& bytes, Each each) {
+  for (size_t pos = 0; pos < bytes.size(); ++pos) {
+    for (int value = 0; value < 256; ++value) {
+      if (static_cast<uint8_t>(bytes[pos]) == value) continue;
+      std::string corrupt = bytes;
+      corrupt[pos] = static_cast<char>(value);
+      ExactBuffer buffer(corrupt);
+      each(buffer.view(), pos, value);
+    }
+  }
+}
+
 // The client's way from a received frame to the bytes of a one-item read.
 int DecodeReadFrame(std::string_view frame, uint16_t ref, size_t size, std::string* out) {
   std::string_view tpdu;
@@ -285,41 +309,32 @@ TEST(CodecRead, ItemReturnCodesAndMultipleItems) {
 TEST(CodecRead, EveryTruncationIsRejected) {
   const std::string frame = Bytes(kReadResponseDb1);
   const std::string pdu = frame.substr(7);
-  for (size_t n = 0; n < frame.size(); ++n) {
-    ExactBuffer cut(std::string_view(frame).substr(0, n));
+  ForEachPrefix(frame, [](std::string_view cut, size_t n) {
     std::string bytes;
-    EXPECT_NE(DecodeReadFrame(cut.view(), 1, 4, &bytes), 0) << "frame prefix " << n;
-  }
+    EXPECT_NE(DecodeReadFrame(cut, 1, 4, &bytes), 0) << "frame prefix " << n;
+  });
   // Cut inside the S7 PDU itself, past the frame checks.
-  for (size_t n = 0; n < pdu.size(); ++n) {
-    ExactBuffer cut(std::string_view(pdu).substr(0, n));
+  ForEachPrefix(pdu, [](std::string_view cut, size_t n) {
     std::vector<ItemData> items;
-    EXPECT_EQ(ParseReadResponse(cut.view(), 1, 1, &items), kErrProtocol) << "PDU prefix " << n;
-  }
+    EXPECT_EQ(ParseReadResponse(cut, 1, 1, &items), kErrProtocol) << "PDU prefix " << n;
+  });
 }
 
 TEST(CodecRead, EverySingleByteCorruptionIsRejectedOrHarmless) {
   const std::string frame = Bytes(kReadResponseDb1);
-  for (size_t pos = 0; pos < frame.size(); ++pos) {
-    for (int value = 0; value < 256; ++value) {
-      if (static_cast<uint8_t>(frame[pos]) == value) continue;
-      std::string corrupt = frame;
-      corrupt[pos] = static_cast<char>(value);
-      ExactBuffer buffer(corrupt);
-      std::string bytes;
-      int rc = DecodeReadFrame(buffer.view(), 1, 4, &bytes);
-      if (rc != 0) continue;
-      // Accepted only where the byte carries nothing the client relies on: the data itself
-      // (then the corrupted data is what the caller gets), the TPKT reserved byte, the TPDU
-      // number beside the EOT bit, or the redundancy id.
-      bool data = pos >= kReadResponseDataOffset;
-      bool ignored = pos == 1 || (pos == 6 && (value & kCotpEot)) || pos == 9 || pos == 10;
-      EXPECT_TRUE(data || ignored) << "accepted corruption at " << pos << " = " << value;
-      if (data) {
-        EXPECT_EQ(bytes, corrupt.substr(kReadResponseDataOffset));
-      }
+  ForEachCorruption(frame, [](std::string_view corrupt, size_t pos, int value) {
+    std::string bytes;
+    if (DecodeReadFrame(corrupt, 1, 4, &bytes) != 0) return;
+    // Accepted only where the byte carries nothing the client relies on: the data itself
+    // (then the corrupted data is what the caller gets), the TPKT reserved byte, the TPDU
+    // number beside the EOT bit, or the redundancy id.
+    bool data = pos >= kReadResponseDataOffset;
+    bool ignored = pos == 1 || (pos == 6 && (value & kCotpEot)) || pos == 9 || pos == 10;
+    EXPECT_TRUE(data || ignored) << "accepted corruption at " << pos << " = " << value;
+    if (data) {
+      EXPECT_EQ(bytes, corrupt.substr(kReadResponseDataOffset));
     }
-  }
+  });
 }
 
 // Clock response for Tuesday 2024-02-27 13:45:07.123 with PDU reference 0x0005.
@@ -369,47 +384,32 @@ TEST(CodecClock, YearWindowAndErrors) {
 TEST(CodecClock, EveryTruncationAndCorruptionIsSafe) {
   const std::string pdu = ClockResponse(kClockBcd);
   const size_t bcd_offset = pdu.size() - kClockBcdSize;
-  for (size_t n = 0; n < pdu.size(); ++n) {
-    ExactBuffer cut(std::string_view(pdu).substr(0, n));
+  ForEachPrefix(pdu, [](std::string_view cut, size_t n) {
     PlcClock clock;
-    EXPECT_NE(ParseReadClockResponse(cut.view(), 5, &clock), 0) << "prefix " << n;
-  }
-  for (size_t pos = 0; pos < pdu.size(); ++pos) {
-    for (int value = 0; value < 256; ++value) {
-      if (static_cast<uint8_t>(pdu[pos]) == value) continue;
-      std::string corrupt = pdu;
-      corrupt[pos] = static_cast<char>(value);
-      ExactBuffer buffer(corrupt);
-      PlcClock clock;
-      if (ParseReadClockResponse(buffer.view(), 5, &clock) != 0) continue;
-      // Redundancy id, sequence number, data unit reference and the clock digits are free.
-      bool allowed =
-          pos == 2 || pos == 3 || pos == 17 || pos == 18 || pos == 19 || pos >= bcd_offset;
-      EXPECT_TRUE(allowed) << "accepted corruption at " << pos << " = " << value;
-    }
-  }
+    EXPECT_NE(ParseReadClockResponse(cut, 5, &clock), 0) << "prefix " << n;
+  });
+  ForEachCorruption(pdu, [&](std::string_view corrupt, size_t pos, int value) {
+    PlcClock clock;
+    if (ParseReadClockResponse(corrupt, 5, &clock) != 0) return;
+    // Redundancy id, sequence number, data unit reference and the clock digits are free.
+    bool allowed = pos == 2 || pos == 3 || pos == 17 || pos == 18 || pos == 19 || pos >= bcd_offset;
+    EXPECT_TRUE(allowed) << "accepted corruption at " << pos << " = " << value;
+  });
 }
 
 TEST(CodecSetup, EveryTruncationAndCorruptionIsSafe) {
   const std::string pdu = Bytes("32 03 00 00 01 00 00 08 00 00 00 00 F0 00 00 01 00 01 00 F0");
-  for (size_t n = 0; n < pdu.size(); ++n) {
-    ExactBuffer cut(std::string_view(pdu).substr(0, n));
+  ForEachPrefix(pdu, [](std::string_view cut, size_t n) {
     SetupParams granted;
-    EXPECT_NE(ParseSetupResponse(cut.view(), 0x0100, &granted), 0) << "prefix " << n;
-  }
-  for (size_t pos = 0; pos < pdu.size(); ++pos) {
-    for (int value = 0; value < 256; ++value) {
-      if (static_cast<uint8_t>(pdu[pos]) == value) continue;
-      std::string corrupt = pdu;
-      corrupt[pos] = static_cast<char>(value);
-      ExactBuffer buffer(corrupt);
-      SetupParams granted;
-      if (ParseSetupResponse(buffer.view(), 0x0100, &granted) != 0) continue;
-      // Redundancy id, the reserved byte and the negotiated numbers themselves are free; the
-      // client judges the granted PDU length on its own.
-      EXPECT_TRUE(pos == 2 || pos == 3 || pos >= 13) << "accepted at " << pos << " = " << value;
-    }
-  }
+    EXPECT_NE(ParseSetupResponse(cut, 0x0100, &granted), 0) << "prefix " << n;
+  });
+  ForEachCorruption(pdu, [](std::string_view corrupt, size_t pos, int value) {
+    SetupParams granted;
+    if (ParseSetupResponse(corrupt, 0x0100, &granted) != 0) return;
+    // Redundancy id, the reserved byte and the negotiated numbers themselves are free; the
+    // client judges the granted PDU length on its own.
+    EXPECT_TRUE(pos == 2 || pos == 3 || pos >= 13) << "accepted at " << pos << " = " << value;
+  });
 }
 
 }  // namespace
