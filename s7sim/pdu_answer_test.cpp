@@ -119,8 +119,8 @@ TEST_F(PduAnswerTest, LargestItemFitsAndOneByteMoreIsAFrameError) {
       ReadItems({drovik::ReadItem{drovik::kTsByte, 222, 1, 0x84, 0}});
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].second.size(), 222u);
-  std::string too_large =
-      Answer(drovik::BuildReadJob(9, {drovik::ReadItem{drovik::kTsByte, 223, 1, 0x84, 0}}));
+  std::string too_large = Answer(
+      drovik::BuildReadJob(9, std::vector{drovik::ReadItem{drovik::kTsByte, 223, 1, 0x84, 0}}));
   EXPECT_EQ(ToHex(too_large), "32 02 00 00 00 09 00 00 00 00 85 00");
 }
 

@@ -18,40 +18,40 @@ using namespace drovik;
 // layer answers requests beyond the negotiated PDU with an error of its own.
 constexpr size_t kMaxJoinedPdu = 65535;
 
-// One frame read in two steps: the TPKT header, then the length it announces. Gives the TPDU.
-bool ReadTpdu(TStreamReader* reader, std::string* tpdu) {
-  std::string frame;
+// One frame read in two steps into *frame, which is reused from frame to frame: the TPKT
+// header, then the length it announces. Gives the TPDU, a view into *frame.
+bool ReadTpdu(TStreamReader* reader, std::string* frame, std::string_view* tpdu) {
   size_t length = 0;
-  if (!reader->Read(kTpktHeaderSize, &frame)) return false;
-  if (ParseTpktHeader(frame, kTpktMaxLength, &length) != Fault::kNone) return false;
-  if (!reader->Read(length - kTpktHeaderSize, &frame)) return false;
-  tpdu->assign(frame, kTpktHeaderSize);
+  frame->clear();
+  if (!reader->Read(kTpktHeaderSize, frame)) return false;
+  if (ParseTpktHeader(*frame, kTpktMaxLength, &length) != Fault::kNone) return false;
+  if (!reader->Read(length - kTpktHeaderSize, frame)) return false;
+  *tpdu = std::string_view(*frame).substr(kTpktHeaderSize);
   return true;
 }
 
 // Reads DT TPDUs until one carries EOT and gives the joined S7 PDU. False when the client
 // disconnects (DR or end of stream) or sends anything but data.
-bool ReadPdu(TStreamReader* reader, std::string* pdu) {
+bool ReadPdu(TStreamReader* reader, std::string* frame, std::string* pdu) {
   pdu->clear();
   bool complete = false;
   while (!complete) {
-    std::string tpdu;
-    if (!ReadTpdu(reader, &tpdu)) return false;
+    std::string_view tpdu;
+    if (!ReadTpdu(reader, frame, &tpdu)) return false;
     if (AppendDataSegment(tpdu, kMaxJoinedPdu, pdu, &complete) != Fault::kNone) return false;
   }
   return true;
 }
 
-// The frames of one S7 PDU, in segments of at most tpdu_size bytes each.
-std::string FramePdu(std::string_view pdu, size_t tpdu_size) {
+// The frames of one S7 PDU, in segments of at most tpdu_size bytes each, into *frames.
+void FramePdu(std::string_view pdu, size_t tpdu_size, std::string* frames) {
   size_t chunk = tpdu_size - kCotpDtSize;
-  std::string frames;
+  frames->clear();
   do {
     size_t n = std::min(chunk, pdu.size());
-    frames += BuildDataFrame(pdu.substr(0, n), n == pdu.size());
+    AppendDataFrame(pdu.substr(0, n), n == pdu.size(), frames);
     pdu.remove_prefix(n);
   } while (!pdu.empty());
-  return frames;
 }
 
 // Changes an answer as the faults say for job number `job`. Both fields sit at the same offsets
@@ -97,8 +97,10 @@ TSessionEnd ServeConnection(int fd, const TSimConfig& config, bool refuse,
   bool reset = false;
   auto end = [&reset] { return reset ? TSessionEnd::Reset : TSessionEnd::Close; };
   TStreamReader reader(fd);
-  std::string tpdu;
-  if (!ReadTpdu(&reader, &tpdu) || refuse) return end();
+  // Kept for the whole connection, so that a job allocates little once they have grown.
+  std::string frame, pdu, frames;
+  std::string_view tpdu;
+  if (!ReadTpdu(&reader, &frame, &tpdu) || refuse) return end();
   TConnectAnswer connect = AnswerConnectRequest(config, tpdu);
   if (connect.Verdict == TConnectVerdict::Close) return end();
   // The connection confirm is job 0: only the delay applies to it.
@@ -107,14 +109,14 @@ TSessionEnd ServeConnection(int fd, const TSimConfig& config, bool refuse,
     return end();
   }
   TSessionState state;
-  std::string pdu;
-  for (int job = 1; ReadPdu(&reader, &pdu); ++job) {
+  for (int job = 1; ReadPdu(&reader, &frame, &pdu); ++job) {
     if (IsPastLimit(faults.CloseAfterJobs, job)) break;
     if (IsPastLimit(faults.StopAfterJobs, job)) continue;  // read on, never answer
     std::optional<std::string> answer = AnswerPdu(config, &state, pdu);
     if (!answer) break;
     SpoilAnswer(faults, job, &*answer);
-    if (!SendAnswer(fd, faults, job, FramePdu(*answer, connect.TpduSize), stop, &reset)) break;
+    FramePdu(*answer, connect.TpduSize, &frames);
+    if (!SendAnswer(fd, faults, job, frames, stop, &reset)) break;
   }
   return end();
 }

@@ -73,7 +73,8 @@ TEST_F(SessionTest, SegmentsRepliesLongerThanTheGrantedTpdu) {
   ASSERT_FALSE(ReadFrame().empty());
   Send(kSetup);
   ASSERT_FALSE(ReadFrame().empty());
-  Send(drovik::BuildDataFrame(drovik::BuildReadJob(2, {{drovik::kTsByte, 200, 0, 0x83, 0}})));
+  Send(drovik::BuildDataFrame(
+      drovik::BuildReadJob(2, std::vector{drovik::ReadItem{drovik::kTsByte, 200, 0, 0x83, 0}})));
   std::string joined;
   bool complete = false;
   int segments = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "errors.h"
@@ -126,7 +127,9 @@ uint16_t Client::NextPduRef() {
 
 int Client::Exchange(std::string_view request, std::string* response) {
   Deadline deadline = std::chrono::steady_clock::now() + kReplyTimeout;
-  int rc = transport_.Send(BuildDataFrame(request), deadline);
+  request_frame_.clear();
+  AppendDataFrame(request, true, &request_frame_);
+  int rc = transport_.Send(request_frame_, deadline);
   if (rc != 0) return rc;
   response->clear();
   bool complete = false;
@@ -168,7 +171,7 @@ int Client::ReadArea(uint8_t area, int db_number, int start, int size, void* buf
     item.area = area;
     item.address = static_cast<uint32_t>((static_cast<size_t>(start) + done) * 8);
     uint16_t ref = NextPduRef();
-    int rc = Exchange(BuildReadJob(ref, {item}), &response_);
+    int rc = Exchange(BuildReadJob(ref, std::span<const ReadItem>(&item, 1)), &response_);
     if (rc != 0) return Fail(rc);
     rc = ParseReadResponse(response_, ref, 1, &items_);
     std::string_view bytes;

@@ -36,6 +36,7 @@ enum class Script {
   kSilentAfterSetup,  // answers CR and setup, then goes silent
   kWrongReference,    // like kServe, but read answers carry the wrong PDU reference
   kAccessDenied,      // like kServe, but every read gets the PUT/GET-off answer
+  kStallMidReply,     // like kServe, but sends half of a read answer after 2.5 s, then nothing
 };
 
 // A one-connection S7 peer on 127.0.0.1 with an OS-chosen port. Read answers hold byte
@@ -146,11 +147,24 @@ class Peer {
       if (answer.empty()) return;
       if (script_ == Script::kServeSegmented) {
         Send(fd, BuildDataFrame(answer.substr(0, 7), false) + BuildDataFrame(answer.substr(7)));
+      } else if (script_ == Script::kStallMidReply && job.header.rosctr == kRosctrJob &&
+                 !job.param.empty() && job.param[0] == static_cast<char>(kFuncReadVar)) {
+        std::string frame = BuildDataFrame(answer);
+        if (Sleep(std::chrono::milliseconds(2500))) Send(fd, frame.substr(0, frame.size() / 2));
       } else {
         Send(fd, BuildDataFrame(answer));
       }
       if (script_ == Script::kSilentAfterSetup) return;
     }
+  }
+
+  // Waits, or less when the test ends first; true when the whole time passed.
+  bool Sleep(std::chrono::milliseconds time) {
+    for (auto end = steady_clock::now() + time; steady_clock::now() < end;) {
+      if (stop_) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
   }
 
   std::string Answer(const S7Pdu& job) {
@@ -304,6 +318,18 @@ TEST_F(CliTest, DeadControllerCostsOneReplyTimeout) {
   double elapsed = SecondsSince(start);
   EXPECT_GE(elapsed, 2.5);  // it did wait for the reply
   EXPECT_LT(elapsed, 8.0);  // and gave up, not hanging
+  EXPECT_FALSE(Connected());
+}
+
+TEST_F(CliTest, ReplyTimeoutCountsFromTheRequestNotFromTheLastByte) {
+  // Half a reply after 2.5 s, then silence: the read gives up 3 s after its request, not 3 s
+  // after the last byte that came (5.5 s).
+  Peer peer(Script::kStallMidReply);
+  ASSERT_EQ(Cli_ConnectTo(client_, peer.address().c_str(), 0, 2), 0);
+  unsigned char buffer[2];
+  auto start = steady_clock::now();
+  EXPECT_EQ(Cli_MBRead(client_, 0, 2, buffer), kErrTcpReplyTimeout);
+  EXPECT_LT(SecondsSince(start), 4.5);
   EXPECT_FALSE(Connected());
 }
 

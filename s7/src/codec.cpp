@@ -259,17 +259,22 @@ Fault ParseDataTpdu(std::string_view tpdu, std::string_view* payload, bool* eot)
   return Fault::kNone;
 }
 
+void AppendDataFrame(std::string_view pdu, bool eot, std::string* out) {
+  // Built in place: this is on the path of every request and answer, and a caller that keeps
+  // *out allocates nothing once it has grown.
+  out->reserve(out->size() + kTpktHeaderSize + kCotpDtSize + pdu.size());
+  PutU8(out, kTpktVersion);
+  PutU8(out, 0);
+  PutU16(out, static_cast<uint16_t>(kTpktHeaderSize + kCotpDtSize + pdu.size()));
+  PutU8(out, kCotpDtSize - 1);
+  PutU8(out, kCotpDt);
+  PutU8(out, eot ? kCotpEot : 0);
+  out->append(pdu);
+}
+
 std::string BuildDataFrame(std::string_view pdu, bool eot) {
-  // Built in place, one allocation: this is on the path of every request.
   std::string frame;
-  frame.reserve(kTpktHeaderSize + kCotpDtSize + pdu.size());
-  PutU8(&frame, kTpktVersion);
-  PutU8(&frame, 0);
-  PutU16(&frame, static_cast<uint16_t>(kTpktHeaderSize + kCotpDtSize + pdu.size()));
-  PutU8(&frame, kCotpDtSize - 1);
-  PutU8(&frame, kCotpDt);
-  PutU8(&frame, eot ? kCotpEot : 0);
-  frame.append(pdu);
+  AppendDataFrame(pdu, eot, &frame);
   return frame;
 }
 
@@ -429,7 +434,7 @@ Fault GetReadItem(std::string_view* in, ReadItem* item) {
   return Fault::kNone;
 }
 
-std::string BuildReadJob(uint16_t pdu_ref, const std::vector<ReadItem>& items) {
+std::string BuildReadJob(uint16_t pdu_ref, std::span<const ReadItem> items) {
   std::string param;
   PutU8(&param, kFuncReadVar);
   PutU8(&param, static_cast<uint8_t>(items.size()));

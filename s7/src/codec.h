@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,6 +101,8 @@ std::string BuildDataTpdu(std::string_view payload, bool eot = true);
 Fault ParseDataTpdu(std::string_view tpdu, std::string_view* payload, bool* eot);
 // TPKT frame around one DT TPDU: what a client or server sends for one S7 PDU.
 std::string BuildDataFrame(std::string_view pdu, bool eot = true);
+// The same frame appended to *out.
+void AppendDataFrame(std::string_view pdu, bool eot, std::string* out);
 // Appends the payload of one DT TPDU to *joined; *complete is set when it carried EOT.
 // Fails with kSegmentTooLarge when *joined would exceed max_pdu bytes.
 Fault AppendDataSegment(std::string_view tpdu, size_t max_pdu, std::string* joined, bool* complete);
@@ -165,7 +168,7 @@ struct ReadItem {
 void PutReadItem(std::string* dst, const ReadItem& item);
 Fault GetReadItem(std::string_view* in, ReadItem* item);
 // S7 PDU of a read job (at most 255 items).
-std::string BuildReadJob(uint16_t pdu_ref, const std::vector<ReadItem>& items);
+std::string BuildReadJob(uint16_t pdu_ref, std::span<const ReadItem> items);
 
 // One item of a read response.
 struct ItemData {

@@ -193,7 +193,7 @@ TEST(CodecCotp, DisconnectRequestRoundTrip) {
 }
 
 TEST(CodecCotp, DataSegmentsAreJoinedUntilEot) {
-  const std::string pdu = BuildReadJob(7, {ReadItem{kTsByte, 4, 1, kAreaDataBlock, 0}});
+  const std::string pdu = BuildReadJob(7, std::vector{ReadItem{kTsByte, 4, 1, kAreaDataBlock, 0}});
   std::string joined;
   bool complete = true;
   ASSERT_EQ(AppendDataSegment(BuildDataTpdu(pdu.substr(0, 5), false), 480, &joined, &complete),
@@ -249,7 +249,7 @@ TEST(CodecExamples, ReadFourBytesOfDb1) {
   ReadItem item;
   item.count = 4;
   item.db_number = 1;
-  EXPECT_EQ(BuildDataFrame(BuildReadJob(1, {item})),
+  EXPECT_EQ(BuildDataFrame(BuildReadJob(1, std::vector{item})),
             Bytes("03 00 00 1F 02 F0 80 32 01 00 00 00 01 00 0E 00 00 04 01 12 0A 10 02 00 04 "
                   "00 01 84 00 00 00"));
   std::string bytes;

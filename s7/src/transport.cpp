@@ -45,13 +45,6 @@ constexpr int kSendFlags = MSG_NOSIGNAL;  // a closed peer gives EPIPE, not a si
 
 Socket AsSocket(uintptr_t s) { return static_cast<Socket>(s); }
 
-bool IsWouldBlock(int err) {
-#ifndef _WIN32
-  if (err == EAGAIN) return true;
-#endif
-  return err == kErrWouldBlock;
-}
-
 // Maps an OS socket error to the library's TCP codes.
 int MapSocketError(int err, bool connecting) {
 #ifdef _WIN32
@@ -105,9 +98,16 @@ int MillisecondsLeft(Deadline deadline) {
   return static_cast<int>(std::max<int64_t>(0, left.count()));
 }
 
-// Waits until the socket is readable (or writable) or the deadline passes.
+// Rounded up, so that a socket timeout of this length never ends before the deadline.
+int MillisecondsLeftCeil(Deadline deadline) {
+  auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<int64_t>(0, left.count()));
+}
+
+// Waits until a connecting socket is writable (connected or failed) or the deadline passes.
 // Returns 1 when ready, 0 on timeout, -1 on error (error in *err).
-int WaitFor(Socket s, bool write, Deadline deadline, int* err) {
+int WaitWritable(Socket s, Deadline deadline, int* err) {
   for (;;) {
     int ms = MillisecondsLeft(deadline);
 #ifdef _WIN32
@@ -117,7 +117,7 @@ int WaitFor(Socket s, bool write, Deadline deadline, int* err) {
     FD_SET(s, &io);
     FD_SET(s, &ex);  // a failed non-blocking connect is reported here on Windows
     timeval tv{ms / 1000, (ms % 1000) * 1000};
-    int n = select(0, write ? nullptr : &io, write ? &io : nullptr, &ex, &tv);
+    int n = select(0, nullptr, &io, &ex, &tv);
     if (n > 0 && FD_ISSET(s, &ex)) {
       int so_error = 0;
       int len = sizeof so_error;
@@ -126,7 +126,7 @@ int WaitFor(Socket s, bool write, Deadline deadline, int* err) {
       return -1;
     }
 #else
-    pollfd p{s, static_cast<short>(write ? POLLOUT : POLLIN), 0};
+    pollfd p{s, POLLOUT, 0};
     int n = poll(&p, 1, ms);
 #endif
     if (n > 0) return 1;
@@ -134,6 +134,37 @@ int WaitFor(Socket s, bool write, Deadline deadline, int* err) {
     *err = LastSocketError();
     if (*err != kErrInterrupted) return -1;
   }
+}
+
+// Back to blocking mode once connected: each send and recv then waits inside the one call,
+// bounded by the socket's own timeout, instead of a wait call followed by the transfer.
+bool MakeBlocking(Socket s) {
+#ifdef _WIN32
+  u_long non_blocking = 0;
+  return ioctlsocket(s, FIONBIO, &non_blocking) == 0;
+#else
+  int flags = fcntl(s, F_GETFL, 0);
+  return flags >= 0 && fcntl(s, F_SETFL, flags & ~O_NONBLOCK) == 0;
+#endif
+}
+
+bool SetSocketTimeout(Socket s, int option, int ms) {
+#ifdef _WIN32
+  DWORD value = static_cast<DWORD>(ms);
+#else
+  timeval value{ms / 1000, (ms % 1000) * 1000};
+#endif
+  return setsockopt(s, SOL_SOCKET, option, reinterpret_cast<const char*>(&value), sizeof value) ==
+         0;
+}
+
+// What a blocking call reports when its socket timeout ran out.
+bool IsTimedOut(int err) {
+#ifdef _WIN32
+  return err == WSAETIMEDOUT;
+#else
+  return err == EAGAIN || err == EWOULDBLOCK;
+#endif
 }
 
 }  // namespace
@@ -228,7 +259,7 @@ int Transport::Connect(const std::string& host, uint16_t port) {
       CloseSocket(s);
       return MapSocketError(err, true);
     }
-    int ready = WaitFor(s, true, deadline, &err);
+    int ready = WaitWritable(s, deadline, &err);
     if (ready == 0) {
       CloseSocket(s);
       return kErrTcpConnectTimeout;
@@ -246,8 +277,26 @@ int Transport::Connect(const std::string& host, uint16_t port) {
       return MapSocketError(err, true);
     }
   }
+  const int full = static_cast<int>(kReplyTimeout.count());
+  if (!MakeBlocking(s) || !SetSocketTimeout(s, SO_RCVTIMEO, full) ||
+      !SetSocketTimeout(s, SO_SNDTIMEO, full)) {
+    CloseSocket(s);
+    return kErrTcpSocket;
+  }
+  receive_timeout_ms_ = send_timeout_ms_ = full;
   socket_ = static_cast<uintptr_t>(s);
   open_ = true;
+  return 0;
+}
+
+int Transport::ArmTimeout(int option, int* current_ms, Deadline deadline) {
+  const int ms = MillisecondsLeftCeil(deadline);
+  if (ms <= 0) return kErrTcpReplyTimeout;
+  // The timeout already set may end the call at most kTimeoutSlack after the deadline, never
+  // before it; a reply that arrives in one piece thus costs no extra call here.
+  if (*current_ms >= ms && *current_ms - ms <= kTimeoutSlack.count()) return 0;
+  if (!SetSocketTimeout(AsSocket(socket_), option, ms)) return kErrTcpSocket;
+  *current_ms = ms;
   return 0;
 }
 
@@ -255,6 +304,8 @@ int Transport::Send(std::string_view bytes, Deadline deadline) {
   if (!open_) return kErrNotConnected;
   Socket s = AsSocket(socket_);
   while (!bytes.empty()) {
+    int rc = ArmTimeout(SO_SNDTIMEO, &send_timeout_ms_, deadline);
+    if (rc != 0) return rc;
     int chunk = static_cast<int>(std::min<size_t>(bytes.size(), 65536));
     auto n = ::send(s, bytes.data(), chunk, kSendFlags);
     if (n > 0) {
@@ -263,10 +314,7 @@ int Transport::Send(std::string_view bytes, Deadline deadline) {
     }
     int err = LastSocketError();
     if (err == kErrInterrupted) continue;
-    if (!IsWouldBlock(err)) return MapSocketError(err, false);
-    int ready = WaitFor(s, true, deadline, &err);
-    if (ready == 0) return kErrTcpReplyTimeout;
-    if (ready < 0) return MapSocketError(err, false);
+    return IsTimedOut(err) ? kErrTcpReplyTimeout : MapSocketError(err, false);
   }
   return 0;
 }
@@ -282,10 +330,8 @@ int Transport::ReceiveExactly(size_t n, Deadline deadline, char* out) {
       got += take;
       continue;
     }
-    int err = 0;
-    int ready = WaitFor(s, false, deadline, &err);
-    if (ready == 0) return kErrTcpReplyTimeout;
-    if (ready < 0) return MapSocketError(err, false);
+    int rc = ArmTimeout(SO_RCVTIMEO, &receive_timeout_ms_, deadline);
+    if (rc != 0) return rc;
     auto r = ::recv(s, received_, static_cast<int>(sizeof received_), 0);
     if (r > 0) {
       received_begin_ = 0;
@@ -293,8 +339,9 @@ int Transport::ReceiveExactly(size_t n, Deadline deadline, char* out) {
       continue;
     }
     if (r == 0) return kErrTcpClosed;
-    err = LastSocketError();
-    if (err != kErrInterrupted && !IsWouldBlock(err)) return MapSocketError(err, false);
+    int err = LastSocketError();
+    if (err == kErrInterrupted) continue;
+    return IsTimedOut(err) ? kErrTcpReplyTimeout : MapSocketError(err, false);
   }
   return 0;
 }

@@ -13,6 +13,8 @@ namespace drovik {
 // The only timeouts of the library. A dead controller costs one of them, once.
 inline constexpr std::chrono::milliseconds kConnectTimeout{3000};
 inline constexpr std::chrono::milliseconds kReplyTimeout{3000};
+// How far past its deadline a send or receive may end when it times out.
+inline constexpr std::chrono::milliseconds kTimeoutSlack{10};
 
 using Deadline = std::chrono::steady_clock::time_point;
 
@@ -41,6 +43,10 @@ class Transport {
 
  private:
   int ReceiveExactly(size_t n, Deadline deadline, char* out);
+  // Sets the socket's send or receive timeout (option) to what is left until the deadline,
+  // unless the one in force (*current_ms) already ends close enough after it. Returns 0,
+  // kErrTcpReplyTimeout when the deadline has passed, or kErrTcpSocket.
+  int ArmTimeout(int option, int* current_ms, Deadline deadline);
 
   // Bytes that arrived but were not asked for yet: one recv takes whatever the controller sent,
   // so a reply usually costs one wait and one read instead of one of each per frame part.
@@ -48,6 +54,9 @@ class Transport {
   char received_[kReceiveBufferSize];
   size_t received_begin_ = 0;
   size_t received_end_ = 0;
+
+  int receive_timeout_ms_ = 0;
+  int send_timeout_ms_ = 0;
 
   uintptr_t socket_ = 0;  // int on POSIX, SOCKET on Windows; valid only while open_
   bool open_ = false;
