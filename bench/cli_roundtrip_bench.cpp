@@ -40,7 +40,9 @@ namespace {
 
 constexpr size_t kRequestSize = 31;
 constexpr size_t kReplySize = 27;
-constexpr int kRepetitions = 10;
+// Enough repetitions that the median of one run holds still on a noisy virtual machine: at 10
+// the ratio of one run wandered by about 0.2, at 30 by a few hundredths.
+constexpr int kRepetitions = 30;
 
 bool ReadExactly(int fd, char* buffer, size_t n) {
   for (size_t done = 0; done < n;) {

@@ -171,7 +171,9 @@ int Client::ReadArea(uint8_t area, int db_number, int start, int size, void* buf
     item.area = area;
     item.address = static_cast<uint32_t>((static_cast<size_t>(start) + done) * 8);
     uint16_t ref = NextPduRef();
-    int rc = Exchange(BuildReadJob(ref, std::span<const ReadItem>(&item, 1)), &response_);
+    request_pdu_.clear();
+    AppendReadJob(ref, std::span<const ReadItem>(&item, 1), &request_pdu_);
+    int rc = Exchange(request_pdu_, &response_);
     if (rc != 0) return Fail(rc);
     rc = ParseReadResponse(response_, ref, 1, &items_);
     std::string_view bytes;

@@ -65,6 +65,7 @@ class Client {
   int negotiated_pdu_ = 0;
   uint16_t pdu_ref_ = 0;
   // Buffers kept from job to job, so that a read allocates nothing once they have grown.
+  std::string request_pdu_;
   std::string request_frame_;
   std::string frame_;
   std::string response_;

@@ -331,20 +331,30 @@ size_t S7HeaderSize(uint8_t rosctr) {
   }
 }
 
+namespace {
+
+// The S7 header of a PDU whose parameter and data parts have the given sizes.
+void PutS7Header(std::string* dst, uint8_t rosctr, uint16_t pdu_ref, size_t param_size,
+                 size_t data_size, uint8_t error_class, uint8_t error_code) {
+  PutU8(dst, kS7ProtocolId);
+  PutU8(dst, rosctr);
+  PutU16(dst, 0);
+  PutU16(dst, pdu_ref);
+  PutU16(dst, static_cast<uint16_t>(param_size));
+  PutU16(dst, static_cast<uint16_t>(data_size));
+  if (S7HeaderSize(rosctr) == kS7HeaderSizeLong) {
+    PutU8(dst, error_class);
+    PutU8(dst, error_code);
+  }
+}
+
+}  // namespace
+
 std::string BuildS7Pdu(uint8_t rosctr, uint16_t pdu_ref, std::string_view param,
                        std::string_view data, uint8_t error_class, uint8_t error_code) {
   std::string pdu;
   pdu.reserve(kS7HeaderSizeLong + param.size() + data.size());
-  PutU8(&pdu, kS7ProtocolId);
-  PutU8(&pdu, rosctr);
-  PutU16(&pdu, 0);
-  PutU16(&pdu, pdu_ref);
-  PutU16(&pdu, static_cast<uint16_t>(param.size()));
-  PutU16(&pdu, static_cast<uint16_t>(data.size()));
-  if (S7HeaderSize(rosctr) == kS7HeaderSizeLong) {
-    PutU8(&pdu, error_class);
-    PutU8(&pdu, error_code);
-  }
+  PutS7Header(&pdu, rosctr, pdu_ref, param.size(), data.size(), error_class, error_code);
   pdu.append(param);
   pdu.append(data);
   return pdu;
@@ -434,12 +444,19 @@ Fault GetReadItem(std::string_view* in, ReadItem* item) {
   return Fault::kNone;
 }
 
+void AppendReadJob(uint16_t pdu_ref, std::span<const ReadItem> items, std::string* out) {
+  const size_t param_size = kReadParamHeaderSize + items.size() * kReadItemSize;
+  out->reserve(out->size() + kS7HeaderSizeShort + param_size);
+  PutS7Header(out, kRosctrJob, pdu_ref, param_size, 0, 0, 0);
+  PutU8(out, kFuncReadVar);
+  PutU8(out, static_cast<uint8_t>(items.size()));
+  for (const ReadItem& item : items) PutReadItem(out, item);
+}
+
 std::string BuildReadJob(uint16_t pdu_ref, std::span<const ReadItem> items) {
-  std::string param;
-  PutU8(&param, kFuncReadVar);
-  PutU8(&param, static_cast<uint8_t>(items.size()));
-  for (const ReadItem& item : items) PutReadItem(&param, item);
-  return BuildS7Pdu(kRosctrJob, pdu_ref, param, {});
+  std::string pdu;
+  AppendReadJob(pdu_ref, items, &pdu);
+  return pdu;
 }
 
 namespace {

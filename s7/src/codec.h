@@ -169,6 +169,8 @@ void PutReadItem(std::string* dst, const ReadItem& item);
 Fault GetReadItem(std::string_view* in, ReadItem* item);
 // S7 PDU of a read job (at most 255 items).
 std::string BuildReadJob(uint16_t pdu_ref, std::span<const ReadItem> items);
+// The same PDU appended to *out.
+void AppendReadJob(uint16_t pdu_ref, std::span<const ReadItem> items, std::string* out);
 
 // One item of a read response.
 struct ItemData {
