@@ -49,12 +49,13 @@ class Transport {
   int ArmTimeout(int option, int* current_ms, Deadline deadline);
 
   // Bytes that arrived but were not asked for yet: one recv takes whatever the controller sent,
-  // so a reply usually costs one wait and one read instead of one of each per frame part.
+  // so a reply usually costs one read instead of one per frame part.
   static constexpr size_t kReceiveBufferSize = 4096;
   char received_[kReceiveBufferSize];
   size_t received_begin_ = 0;
   size_t received_end_ = 0;
 
+  // The socket's receive and send timeouts in force, in milliseconds (see ArmTimeout).
   int receive_timeout_ms_ = 0;
   int send_timeout_ms_ = 0;
 
