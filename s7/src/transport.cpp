@@ -92,14 +92,8 @@ int MapSocketError(int err, bool connecting) {
 #endif
 }
 
+// Rounded up, so that a wait or a socket timeout of this length never ends before the deadline.
 int MillisecondsLeft(Deadline deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      deadline - std::chrono::steady_clock::now());
-  return static_cast<int>(std::max<int64_t>(0, left.count()));
-}
-
-// Rounded up, so that a socket timeout of this length never ends before the deadline.
-int MillisecondsLeftCeil(Deadline deadline) {
   auto left =
       std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   return static_cast<int>(std::max<int64_t>(0, left.count()));
@@ -290,7 +284,7 @@ int Transport::Connect(const std::string& host, uint16_t port) {
 }
 
 int Transport::ArmTimeout(int option, int* current_ms, Deadline deadline) {
-  const int ms = MillisecondsLeftCeil(deadline);
+  const int ms = MillisecondsLeft(deadline);
   if (ms <= 0) return kErrTcpReplyTimeout;
   // The timeout already set may end the call at most kTimeoutSlack after the deadline, never
   // before it; a reply that arrives in one piece thus costs no extra call here.
