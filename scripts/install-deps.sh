@@ -11,7 +11,9 @@ apt-get install -y --no-install-recommends \
   googletest libgtest-dev libgmock-dev libbenchmark-dev \
   tshark \
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 zip \
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
   clang libclang-rt-14-dev \
   hyperfine
-# 32-bit Wine for the Windows build's end-to-end suite.
-apt-get install -y wine wine32
+# 32-bit Wine for the Windows build's end-to-end suite, and 64-bit Wine for machines whose kernel
+# cannot run 32-bit programs (tests/windows/run_wine_suite.sh then tests the 64-bit build).
+apt-get install -y wine wine32 wine64

@@ -14,6 +14,11 @@
 #   KELVARN_E2E_TARGET    the suite's CMake target (default kelvarn_e2e_tests)
 # The suite runs as one process, its tests one after the other: they share the prefix's one
 # path file C:\Prtg_Path.Txt. Exits 0 only when every step passed.
+#
+# Some machines run a kernel without 32-bit emulation, where no i386 program (32-bit Wine's loader
+# included) can start. There the 32-bit build is still made and its tables checked, and the Wine
+# steps run a 64-bit build of the same sources (BUILD_DIR-x64) under 64-bit Wine instead; the
+# script says so on its output. KELVARN_WINE_ARCH=win32 or win64 forces the choice.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -41,9 +46,35 @@ step "import and export tables"
 "$here/check_binaries_test.sh"
 "$here/check_binaries.sh" "$build/bin"
 
-step "Wine prefix"
+# Whether this machine can start 32-bit programs at all: 32-bit Wine's loader is one.
+can_run_32bit() {
+  local loader=/lib/ld-linux.so.2
+  [[ -x $loader ]] && "$loader" --version > /dev/null 2>&1
+}
+wine_build=$build
+if [[ -z ${KELVARN_WINE_ARCH:-} ]]; then
+  if can_run_32bit; then
+    export KELVARN_WINE_ARCH=win32
+  else
+    export KELVARN_WINE_ARCH=win64
+  fi
+fi
+if [[ $KELVARN_WINE_ARCH == win64 ]]; then
+  echo "NOTE: this machine cannot execute 32-bit programs (its kernel has no IA-32 emulation);"
+  echo "NOTE: the Wine steps run the 64-bit Windows build of the same sources under 64-bit Wine."
+  wine_build=$build-x64
+  step "64-bit cross build in $wine_build"
+  mkdir -p "$wine_build"
+  cmake -S "$repo" -B "$wine_build" \
+    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-x86_64-w64-mingw32.cmake" \
+    -DCMAKE_BUILD_TYPE=Release > "$wine_build/configure.log" 2>&1 ||
+    die "configure failed; see $wine_build/configure.log"
+  cmake --build "$wine_build" --target kelvarn -j "$jobs"
+fi
+
+step "Wine prefix ($KELVARN_WINE_ARCH)"
 # shellcheck source=wine_env.sh
-source "$here/wine_env.sh" "$build"
+source "$here/wine_env.sh" "$wine_build"
 trap kelvarn_wine_stop EXIT
 
 step "start-up under Wine"

@@ -3,7 +3,9 @@
 #
 #   source tests/windows/wine_env.sh BUILD_DIR
 #
-# BUILD_DIR is the cross build (holding bin/Kelvarn.exe and bin/Drovik.dll). The prefix lives in
+# BUILD_DIR is the cross build (holding bin/Kelvarn.exe and bin/Drovik.dll). KELVARN_WINE_ARCH
+# names the prefix's kind: win32 (default; the 32-bit product build under 32-bit Wine) or win64
+# (a 64-bit build under 64-bit Wine, for machines that cannot execute 32-bit code). The prefix lives in
 # BUILD_DIR/wineprefix and is created once (wineboot -i, headless, no Mono or Gecko download);
 # later calls reuse it. A persistent wineserver is started so that each sensor run does not pay
 # for the server's start; stop it with kelvarn_wine_stop when done.
@@ -21,20 +23,29 @@ kelvarn_wine_setup() {
     return 2
   fi
   build_dir=$(cd "$build_dir" && pwd)
-  if ! command -v wine > /dev/null || ! command -v wineboot > /dev/null; then
-    echo "wine_env.sh: wine not found (Debian packages wine and wine32 of architecture i386)" >&2
+  local arch=${KELVARN_WINE_ARCH:-win32} wine_cmd
+  case $arch in
+    win32) wine_cmd=wine ;;
+    win64) wine_cmd=/usr/lib/wine/wine64 ;;
+    *)
+      echo "wine_env.sh: KELVARN_WINE_ARCH must be win32 or win64, not '$arch'" >&2
+      return 2
+      ;;
+  esac
+  if ! command -v "$wine_cmd" > /dev/null || ! command -v wineserver > /dev/null; then
+    echo "wine_env.sh: $wine_cmd not found (Debian packages wine and wine32 of architecture i386, or wine64)" >&2
     return 2
   fi
 
   export WINEPREFIX=$build_dir/wineprefix
-  export WINEARCH=win32
+  export WINEARCH=$arch
   export WINEDEBUG=-all
   # An empty override disables the .NET and HTML engines, whose installers would open dialogs.
   export WINEDLLOVERRIDES="mscoree,mshtml="
 
   if [[ ! -f $WINEPREFIX/system.reg ]]; then
     echo "wine_env.sh: creating the Wine prefix $WINEPREFIX" >&2
-    if ! wineboot -i > "$build_dir/wineboot.log" 2>&1 || ! wineserver -w; then
+    if ! "$wine_cmd" wineboot -i > "$build_dir/wineboot.log" 2>&1 || ! wineserver -w; then
       echo "wine_env.sh: wineboot failed; see $build_dir/wineboot.log" >&2
       return 1
     fi
@@ -49,7 +60,7 @@ kelvarn_wine_setup() {
   # A path file left by an earlier run would change where the sensor looks for its directory.
   rm -f "$KELVARN_PATH_FILE_HOST"
 
-  export KELVARN_SENSOR_CMD="wine $build_dir/bin/Kelvarn.exe"
+  export KELVARN_SENSOR_CMD="$wine_cmd $build_dir/bin/Kelvarn.exe"
   export KELVARN_TARGET=windows
 
   wineserver -p
@@ -57,7 +68,7 @@ kelvarn_wine_setup() {
   # winedevice.exe), which live as long as the server and inherit that process's standard
   # handles. Start them here, detached, so that they never hold open the pipe of a sensor run
   # whose output a test reads to its end.
-  wine cmd /c exit < /dev/null > /dev/null 2>&1
+  "$wine_cmd" cmd /c exit < /dev/null > /dev/null 2>&1
 }
 
 kelvarn_wine_stop() {
