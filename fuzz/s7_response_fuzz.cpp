@@ -14,9 +14,15 @@
 #include <string_view>
 #include <vector>
 
-#include "codec.h"
-#include "errors.h"
 #include "fuzz_check.h"
+#include "s7/src/client/errors.h"
+#include "s7/src/client/response_check.h"
+#include "s7/src/codec/clock.h"
+#include "s7/src/codec/coding.h"
+#include "s7/src/codec/iso_transport.h"
+#include "s7/src/codec/read_var.h"
+#include "s7/src/codec/s7_pdu.h"
+#include "s7/src/codec/setup.h"
 
 namespace drovik {
 namespace {

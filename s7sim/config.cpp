@@ -1,10 +1,10 @@
-#include "config.h"
+#include "s7sim/config.h"
 
 #include <fstream>
 #include <sstream>
 #include <vector>
 
-#include "numbers.h"
+#include "s7sim/numbers.h"
 
 namespace s7sim {
 namespace {

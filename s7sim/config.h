@@ -40,8 +40,8 @@
 #include <string>
 #include <string_view>
 
-#include "faults.h"
-#include "memory.h"
+#include "s7sim/faults.h"
+#include "s7sim/memory.h"
 
 namespace s7sim {
 

@@ -1,4 +1,4 @@
-#include "config.h"
+#include "s7sim/config.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "connect_answer.h"
+#include "s7sim/connect_answer.h"
 
 #include <algorithm>
 
-#include "codec.h"
+#include "s7/src/codec/iso_transport.h"
 
 namespace s7sim {
 namespace {

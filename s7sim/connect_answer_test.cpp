@@ -1,8 +1,8 @@
-#include "connect_answer.h"
+#include "s7sim/connect_answer.h"
 
 #include <gtest/gtest.h>
 
-#include "test_bytes.h"
+#include "s7sim/test_bytes.h"
 
 namespace s7sim {
 namespace {

@@ -1,6 +1,6 @@
-#include "faults.h"
+#include "s7sim/faults.h"
 
-#include "numbers.h"
+#include "s7sim/numbers.h"
 
 namespace s7sim {
 namespace {

@@ -30,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-#include "memory.h"
+#include "s7sim/memory.h"
 
 namespace s7sim {
 

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "config.h"
-#include "numbers.h"
-#include "server.h"
+#include "s7sim/config.h"
+#include "s7sim/numbers.h"
+#include "s7sim/server.h"
 
 namespace {
 

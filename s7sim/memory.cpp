@@ -1,4 +1,4 @@
-#include "memory.h"
+#include "s7sim/memory.h"
 
 #include <cctype>
 #include <string>

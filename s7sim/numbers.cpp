@@ -1,4 +1,4 @@
-#include "numbers.h"
+#include "s7sim/numbers.h"
 
 namespace s7sim {
 namespace {

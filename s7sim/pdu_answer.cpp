@@ -1,10 +1,14 @@
-#include "pdu_answer.h"
+#include "s7sim/pdu_answer.h"
 
 #include <algorithm>
 #include <chrono>
 #include <vector>
 
-#include "codec.h"
+#include "s7/src/codec/clock.h"
+#include "s7/src/codec/coding.h"
+#include "s7/src/codec/read_var.h"
+#include "s7/src/codec/s7_pdu.h"
+#include "s7/src/codec/setup.h"
 
 namespace s7sim {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "config.h"
+#include "s7sim/config.h"
 
 namespace s7sim {
 

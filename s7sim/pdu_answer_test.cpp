@@ -1,9 +1,10 @@
-#include "pdu_answer.h"
+#include "s7sim/pdu_answer.h"
 
 #include <gtest/gtest.h>
 
-#include "codec.h"
-#include "test_bytes.h"
+#include "s7/src/codec/read_var.h"
+#include "s7/src/codec/s7_pdu.h"
+#include "s7sim/test_bytes.h"
 
 namespace s7sim {
 namespace {
@@ -32,8 +33,13 @@ class PduAnswerTest : public ::testing::Test {
   std::vector<std::pair<int, std::string>> ReadItems(const std::vector<drovik::ReadItem>& items) {
     std::string answer = Answer(drovik::BuildReadJob(7, items));
     std::vector<drovik::ItemData> data;
-    int code = drovik::ParseReadResponse(answer, 7, items.size(), &data);
-    EXPECT_EQ(code, 0) << ToHex(answer);
+    drovik::S7Pdu reply;
+    bool ok = drovik::ParseS7Pdu(answer, &reply) == drovik::Fault::kNone &&
+              reply.header.rosctr == drovik::kRosctrAckData && reply.header.pdu_ref == 7 &&
+              reply.header.error_class == 0 && reply.header.error_code == 0 &&
+              drovik::ParseReadReplyItems(reply.param, reply.data, items.size(), &data) ==
+                  drovik::Fault::kNone;
+    EXPECT_TRUE(ok) << ToHex(answer);
     std::vector<std::pair<int, std::string>> result;
     for (const drovik::ItemData& item : data) {
       result.emplace_back(item.return_code, std::string(item.data));

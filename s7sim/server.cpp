@@ -1,4 +1,4 @@
-#include "server.h"
+#include "s7sim/server.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -12,8 +12,8 @@
 #include <cstring>
 #include <thread>
 
-#include "session.h"
-#include "socket_io.h"
+#include "s7sim/session.h"
+#include "s7sim/socket_io.h"
 
 namespace s7sim {
 

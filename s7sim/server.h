@@ -10,8 +10,8 @@
 #include <set>
 #include <string>
 
-#include "config.h"
-#include "stop_signal.h"
+#include "s7sim/config.h"
+#include "s7sim/stop_signal.h"
 
 namespace s7sim {
 

@@ -1,13 +1,13 @@
-#include "session.h"
+#include "s7sim/session.h"
 
 #include <algorithm>
 #include <chrono>
 #include <string>
 
-#include "codec.h"
-#include "connect_answer.h"
-#include "pdu_answer.h"
-#include "socket_io.h"
+#include "s7/src/codec/iso_transport.h"
+#include "s7sim/connect_answer.h"
+#include "s7sim/pdu_answer.h"
+#include "s7sim/socket_io.h"
 
 namespace s7sim {
 namespace {

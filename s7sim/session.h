@@ -3,8 +3,8 @@
 #ifndef S7SIM_SESSION_H
 #define S7SIM_SESSION_H
 
-#include "config.h"
-#include "stop_signal.h"
+#include "s7sim/config.h"
+#include "s7sim/stop_signal.h"
 
 namespace s7sim {
 

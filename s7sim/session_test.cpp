@@ -1,4 +1,4 @@
-#include "session.h"
+#include "s7sim/session.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -6,9 +6,10 @@
 
 #include <future>
 
-#include "codec.h"
-#include "socket_io.h"
-#include "test_bytes.h"
+#include "s7/src/codec/iso_transport.h"
+#include "s7/src/codec/read_var.h"
+#include "s7sim/socket_io.h"
+#include "s7sim/test_bytes.h"
 
 namespace s7sim {
 namespace {

@@ -1,4 +1,4 @@
-#include "socket_io.h"
+#include "s7sim/socket_io.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

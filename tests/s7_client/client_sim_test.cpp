@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "drovik.h"
-#include "errors.h"
-#include "memory.h"
+#include "s7/src/client/errors.h"
 #include "s7_client/client.h"
+#include "s7sim/memory.h"
 #include "support/sim_process.h"
 
 namespace kelvarn::testing {

@@ -9,9 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "codec.h"
 #include "drovik.h"
-#include "transport.h"
+#include "s7/src/client/transport.h"
+#include "s7/src/codec/clock.h"
+#include "s7/src/codec/protocol.h"
+#include "s7/src/codec/read_var.h"
 
 namespace drovik {
 

@@ -1,4 +1,4 @@
-#include "errors.h"
+#include "s7/src/client/errors.h"
 
 #include <cstdio>
 

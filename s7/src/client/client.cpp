@@ -1,11 +1,16 @@
-#include "client.h"
+#include "s7/src/client/client.h"
 
 #include <algorithm>
 #include <cstring>
 #include <span>
 #include <vector>
 
-#include "errors.h"
+#include "s7/src/client/errors.h"
+#include "s7/src/client/response_check.h"
+#include "s7/src/codec/clock.h"
+#include "s7/src/codec/iso_transport.h"
+#include "s7/src/codec/read_var.h"
+#include "s7/src/codec/setup.h"
 
 namespace drovik {
 

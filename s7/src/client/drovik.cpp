@@ -6,8 +6,8 @@
 #include <new>
 #include <string>
 
-#include "client.h"
-#include "errors.h"
+#include "s7/src/client/client.h"
+#include "s7/src/client/errors.h"
 
 namespace {
 

@@ -1,77 +1,21 @@
-#include "codec.h"
+#include "s7/src/client/response_check.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "errors.h"
+#include "s7/src/client/errors.h"
+#include "s7/src/codec/iso_transport.h"
+#include "s7/src/codec/s7_pdu.h"
+#include "s7/src/codec/test_frames.h"
 
 namespace drovik {
 namespace {
 
-// "03 00 1F" -> the bytes.
-std::string Bytes(std::string_view hex) {
-  std::string out;
-  int nibbles = 0, value = 0;
-  for (char ch : hex) {
-    int d;
-    if (ch >= '0' && ch <= '9')
-      d = ch - '0';
-    else if (ch >= 'A' && ch <= 'F')
-      d = ch - 'A' + 10;
-    else if (ch >= 'a' && ch <= 'f')
-      d = ch - 'a' + 10;
-    else
-      continue;
-    value = value * 16 + d;
-    if (++nibbles == 2) {
-      out.push_back(static_cast<char>(value));
-      nibbles = value = 0;
-    }
-  }
-  return out;
-}
-
-// A heap copy of exactly the given bytes, so that a read past the end is caught by the
-// address sanitizer (a std::string keeps a NUL and spare capacity behind its bytes).
-class ExactBuffer {
- public:
-  explicit ExactBuffer(std::string_view bytes) : size_(bytes.size()) {
-    data_ = std::make_unique<char[]>(size_ == 0 ? 1 : size_);
-    std::copy(bytes.begin(), bytes.end(), data_.get());
-  }
-  std::string_view view() const { return {data_.get(), size_}; }
-
- private:
-  std::unique_ptr<char[]> data_;
-  size_t size_;
-};
-
-// Calls each(cut, n) with every shorter prefix of `bytes`, each in an exact buffer.
-template <typename Each>
-void ForEachPrefix(const std::string& bytes, Each each) {
-  for (size_t n = 0; n < bytes.size(); ++n) {
-    ExactBuffer cut(std::string_view(bytes).substr(0, n));
-    each(cut.view(), n);
-  }
-}
-
-// Calls each(corrupt, pos, value) with every copy of `bytes` that differs in exactly one byte,
-// each in an exact buffer.
-template <typename Each>
-void ForEachCorruption(const std::string& bytes, Each each) {
-  for (size_t pos = 0; pos < bytes.size(); ++pos) {
-    for (int value = 0; value < 256; ++value) {
-      if (static_cast<uint8_t>(bytes[pos]) == value) continue;
-      std::string corrupt = bytes;
-      corrupt[pos] = static_cast<char>(value);
-      ExactBuffer buffer(corrupt);
-      each(buffer.view(), pos, value);
-    }
-  }
-}
+using test::Bytes;
+using test::ForEachCorruption;
+using test::ForEachPrefix;
 
 // The client's way from a received frame to the bytes of a one-item read.
 int DecodeReadFrame(std::string_view frame, uint16_t ref, size_t size, std::string* out) {
@@ -89,138 +33,6 @@ int DecodeReadFrame(std::string_view frame, uint16_t ref, size_t size, std::stri
   rc = TakeReadBytes(items[0], size, &bytes);
   if (rc == 0) out->assign(bytes);
   return rc;
-}
-
-TEST(CodecPrimitives, RoundTripAndBoundaries) {
-  std::string s;
-  PutU8(&s, 0xAB);
-  PutU16(&s, 0x1234);
-  PutU24(&s, 0xFF0102);
-  PutU32(&s, 0xDEADBEEF);
-  EXPECT_EQ(s, Bytes("AB 12 34 FF 01 02 DE AD BE EF"));
-  std::string_view in = s;
-  uint8_t a;
-  uint16_t b;
-  uint32_t c, d;
-  ASSERT_TRUE(GetU8(&in, &a) && GetU16(&in, &b) && GetU24(&in, &c) && GetU32(&in, &d));
-  EXPECT_EQ(a, 0xAB);
-  EXPECT_EQ(b, 0x1234);
-  EXPECT_EQ(c, 0xFF0102u);
-  EXPECT_EQ(d, 0xDEADBEEFu);
-  EXPECT_TRUE(in.empty());
-  EXPECT_FALSE(GetU8(&in, &a));
-  std::string_view three = std::string_view(s).substr(0, 3);
-  EXPECT_FALSE(GetU32(&three, &d));
-  std::string_view part;
-  EXPECT_FALSE(GetBytes(&three, 4, &part));
-  EXPECT_TRUE(GetBytes(&three, 3, &part));
-  EXPECT_EQ(part, std::string_view(s).substr(0, 3));
-}
-
-TEST(CodecExamples, ConnectionRequestRack0Slot2Pg) {
-  CotpConnection cr;
-  cr.src_ref = 0x0001;
-  cr.tpdu_size = kCotpTpduSize1024;
-  cr.calling_tsap = kLocalTsapRackSlot;
-  cr.called_tsap = 0x0102;
-  const std::string expected =
-      Bytes("03 00 00 16 11 E0 00 00 00 01 00 C0 01 0A C1 02 01 00 C2 02 01 02");
-  EXPECT_EQ(WrapTpkt(BuildCotpConnection(cr)), expected);
-
-  std::string_view tpdu;
-  ASSERT_EQ(SplitTpkt(expected, &tpdu), Fault::kNone);
-  CotpConnection parsed;
-  ASSERT_EQ(ParseCotpConnection(tpdu, &parsed), Fault::kNone);
-  EXPECT_EQ(parsed.code, kCotpCr);
-  EXPECT_EQ(parsed.src_ref, 1);
-  EXPECT_EQ(parsed.tpdu_size, kCotpTpduSize1024);
-  EXPECT_EQ(parsed.calling_tsap, 0x0100);
-  EXPECT_EQ(parsed.called_tsap, 0x0102);
-}
-
-TEST(CodecCotp, ConfirmWithParametersInAnyOrder) {
-  // CC: called TSAP first, an unknown parameter in between, TPDU size 512 last.
-  const std::string tpdu = Bytes("14 D0 00 01 44 31 00 C2 02 01 02 C6 01 00 C1 02 01 00 C0 01 09");
-  CotpConnection cc;
-  ASSERT_EQ(ParseCotpConnection(tpdu, &cc), Fault::kNone);
-  EXPECT_EQ(cc.code, kCotpCc);
-  EXPECT_EQ(cc.dst_ref, 0x0001);
-  EXPECT_EQ(cc.src_ref, 0x4431);
-  EXPECT_EQ(cc.tpdu_size, 0x09);
-  EXPECT_EQ(cc.calling_tsap, 0x0100);
-  EXPECT_EQ(cc.called_tsap, 0x0102);
-
-  // A CC without parameters is valid too; they are optional.
-  CotpConnection bare;
-  ASSERT_EQ(ParseCotpConnection(Bytes("06 D0 00 01 00 02 00"), &bare), Fault::kNone);
-  EXPECT_FALSE(bare.tpdu_size || bare.calling_tsap || bare.called_tsap);
-}
-
-TEST(CodecCotp, RejectsMalformedConnectionTpdus) {
-  struct Case {
-    const char* hex;
-    Fault fault;
-  } cases[] = {
-      {"", Fault::kTruncated},
-      {"07 D0 00 01 00 02 00", Fault::kCotpLength},                    // LI beyond the TPDU
-      {"06 D0 00 01 00 02 00 00", Fault::kTrailingBytes},              // bytes after LI
-      {"06 F0 00 01 00 02 00", Fault::kCotpCode},                      // a DT code
-      {"08 D0 00 01 00 02 00 C0 01", Fault::kCotpParameter},           // parameter value missing
-      {"09 D0 00 01 00 02 00 C0 01 0C", Fault::kCotpParameter},        // TPDU size 4096
-      {"0B D0 00 01 00 02 00 C1 03 01 00 00", Fault::kCotpParameter},  // TSAP of 3 bytes
-      {"03 D0 00 01", Fault::kCotpLength},                             // fixed part cut short
-  };
-  for (const Case& c : cases) {
-    CotpConnection cc;
-    ExactBuffer buffer(Bytes(c.hex));
-    EXPECT_EQ(ParseCotpConnection(buffer.view(), &cc), c.fault) << c.hex;
-  }
-}
-
-TEST(CodecCotp, DisconnectRequestRoundTrip) {
-  CotpDisconnect dr{0x0001, 0x4431, kCotpReasonRefused};
-  const std::string tpdu = BuildCotpDisconnect(dr);
-  EXPECT_EQ(tpdu, Bytes("06 80 00 01 44 31 88"));
-  uint8_t code = 0;
-  ASSERT_EQ(PeekCotpCode(tpdu, &code), Fault::kNone);
-  EXPECT_EQ(code, kCotpDr);
-  CotpDisconnect parsed;
-  ASSERT_EQ(ParseCotpDisconnect(tpdu, &parsed), Fault::kNone);
-  EXPECT_EQ(parsed.src_ref, 0x4431);
-  EXPECT_EQ(parsed.reason, kCotpReasonRefused);
-  EXPECT_EQ(ParseCotpDisconnect(Bytes("05 80 00 01 44 31"), &parsed), Fault::kCotpLength);
-  EXPECT_EQ(ParseCotpDisconnect(Bytes("02 F0 80"), &parsed), Fault::kCotpCode);
-}
-
-TEST(CodecCotp, DataSegmentsAreJoinedUntilEot) {
-  const std::string pdu = BuildReadJob(7, std::vector{ReadItem{kTsByte, 4, 1, kAreaDataBlock, 0}});
-  std::string joined;
-  bool complete = true;
-  ASSERT_EQ(AppendDataSegment(BuildDataTpdu(pdu.substr(0, 5), false), 480, &joined, &complete),
-            Fault::kNone);
-  EXPECT_FALSE(complete);
-  ASSERT_EQ(AppendDataSegment(BuildDataTpdu(pdu.substr(5), true), 480, &joined, &complete),
-            Fault::kNone);
-  EXPECT_TRUE(complete);
-  EXPECT_EQ(joined, pdu);
-
-  std::string too_much(470, 'x');
-  EXPECT_EQ(AppendDataSegment(BuildDataTpdu(std::string(20, 'y')), 480, &too_much, &complete),
-            Fault::kSegmentTooLarge);
-  EXPECT_EQ(AppendDataSegment(Bytes("02 F0"), 480, &joined, &complete), Fault::kCotpLength);
-  EXPECT_EQ(AppendDataSegment(Bytes("02 E0 80"), 480, &joined, &complete), Fault::kCotpCode);
-}
-
-TEST(CodecTpkt, HeaderChecks) {
-  size_t length = 0;
-  EXPECT_EQ(ParseTpktHeader(Bytes("03 00 00 1F"), 487, &length), Fault::kNone);
-  EXPECT_EQ(length, 31u);
-  EXPECT_EQ(ParseTpktHeader(Bytes("02 00 00 1F"), 487, &length), Fault::kTpktVersion);
-  EXPECT_EQ(ParseTpktHeader(Bytes("03 00 00 06"), 487, &length), Fault::kTpktLength);
-  EXPECT_EQ(ParseTpktHeader(Bytes("03 00 01 E8"), 487, &length), Fault::kTpktLength);
-  EXPECT_EQ(ParseTpktHeader(Bytes("03 00 00"), 487, &length), Fault::kTruncated);
-  std::string_view tpdu;
-  EXPECT_EQ(SplitTpkt(Bytes("03 00 00 08 02 F0 80"), &tpdu), Fault::kTpktLength);
 }
 
 TEST(CodecExamples, SetupCommunication) {

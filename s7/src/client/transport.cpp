@@ -1,11 +1,11 @@
-#include "transport.h"
+#include "s7/src/client/transport.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "codec.h"
-#include "errors.h"
-#include "protocol.h"
+#include "s7/src/client/errors.h"
+#include "s7/src/codec/iso_transport.h"
+#include "s7/src/codec/protocol.h"
 
 #ifdef _WIN32
 #include <winsock2.h>

@@ -1,6 +1,6 @@
 // The client through the Cli_ interface against a scripted peer on loopback: connection set-up,
 // split reads, the clock, and what a dead or misbehaving controller costs.
-#include "client.h"
+#include "s7/src/client/client.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -16,10 +16,14 @@
 #include <thread>
 #include <vector>
 
-#include "codec.h"
 #include "drovik.h"
-#include "errors.h"
-#include "transport.h"
+#include "s7/src/client/errors.h"
+#include "s7/src/client/transport.h"
+#include "s7/src/codec/clock.h"
+#include "s7/src/codec/iso_transport.h"
+#include "s7/src/codec/read_var.h"
+#include "s7/src/codec/s7_pdu.h"
+#include "s7/src/codec/setup.h"
 
 namespace drovik {
 namespace {

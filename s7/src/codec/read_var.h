@@ -1,0 +1,57 @@
+// Read var: the job that reads items of the controller's areas, and the items of its reply.
+//
+// Job parameter:    04 | item count | item count * 12-byte item (12 0A 10 ts count db area addr)
+// Reply parameter:  04 | item count
+// Reply data:       per item rc | transport size | length(2) | data | fill byte to even length
+//                   when the item is not the last; a failed item is rc 00 00 00.
+#ifndef DROVIK_CODEC_READ_VAR_H_
+#define DROVIK_CODEC_READ_VAR_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "s7/src/codec/fault.h"
+#include "s7/src/codec/protocol.h"
+
+namespace drovik {
+
+struct ReadItem {
+  uint8_t transport_size = kTsByte;
+  uint16_t count = 0;      // elements; bytes for kTsByte
+  uint16_t db_number = 0;  // 0 when the area is not a data block
+  uint8_t area = kAreaDataBlock;
+  uint32_t address = 0;  // byte * 8 + bit, 24 bits
+};
+void PutReadItem(std::string* dst, const ReadItem& item);
+Fault GetReadItem(std::string_view* in, ReadItem* item);
+// S7 PDU of a read job (at most 255 items).
+std::string BuildReadJob(uint16_t pdu_ref, std::span<const ReadItem> items);
+// The same PDU appended to *out.
+void AppendReadJob(uint16_t pdu_ref, std::span<const ReadItem> items, std::string* out);
+
+// One item of a read response.
+struct ItemData {
+  uint8_t return_code = kItemSuccess;
+  uint8_t transport_size = kDataTsByte;
+  std::string_view data;
+};
+// Writes rc, transport size, length (in bits for BIT/BYTE/INTEGER sizes, else in bytes), data,
+// and a fill byte when data is odd and the item is not the last. A failed item (return code
+// other than 0xFF) is written as rc 00 00 00 whatever data holds.
+void PutItemData(std::string* dst, const ItemData& item, bool last);
+// Reads one item including its fill byte; the length is checked against what remains.
+Fault GetItemData(std::string_view* in, bool last, ItemData* item);
+
+// The parameter and data parts of a read reply to a job of `item_count` items: function 04, an
+// item count equal to item_count, then every item in turn and nothing after the last. The items'
+// data are views into `data`; their return codes are left for the caller.
+Fault ParseReadReplyItems(std::string_view param, std::string_view data, size_t item_count,
+                          std::vector<ItemData>* items);
+
+}  // namespace drovik
+
+#endif  // DROVIK_CODEC_READ_VAR_H_
