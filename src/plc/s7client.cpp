@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "civil_days.h"
+
 namespace kelvarn {
 
 TS7Client::TS7Client() : handle_(Cli_Create()) {}
@@ -70,21 +72,12 @@ int32_t TS7Client::PduNegotiated() {
 
 namespace {
 
-bool IsLeapYear(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+using kelvarn::calendar::DaysFromCivil;
+using kelvarn::calendar::IsLeapYear;
 
 int DaysInMonth(int64_t year, int month) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
-
-// Days from 1 January 1970 of a proleptic Gregorian date (the well-known civil-days method).
-int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
-  year -= month <= 2;
-  const int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const int64_t year_of_era = year - era * 400;
-  const int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + day_of_era - 719468;
 }
 
 void CivilFromDays(int64_t days, int64_t* year, int* month, int* day) {

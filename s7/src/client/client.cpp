@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "civil_days.h"
 #include "s7/src/client/errors.h"
 #include "s7/src/client/response_check.h"
 #include "s7/src/codec/clock.h"
@@ -204,22 +205,6 @@ int Client::GetPlcDateTime(DrovikCalendar* calendar) {
   return 0;
 }
 
-namespace {
-
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-// Days from 1970-01-01 to a proleptic Gregorian date (H. Hinnant's civil algorithm).
-int64_t DaysFromCivil(int64_t y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-}  // namespace
-
 void ClockToCalendar(const PlcClock& clock, DrovikCalendar* calendar) {
   static constexpr int kDaysBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
   DrovikCalendar c{};
@@ -234,12 +219,12 @@ void ClockToCalendar(const PlcClock& clock, DrovikCalendar* calendar) {
     c.WDay = clock.weekday - 1;
   } else if (month_valid) {
     // 1970-01-01 was a Thursday (4).
-    int64_t days = DaysFromCivil(clock.year, clock.month, clock.day);
+    int64_t days = kelvarn::calendar::DaysFromCivil(clock.year, clock.month, clock.day);
     c.WDay = static_cast<int32_t>(((days % 7) + 11) % 7);
   }
   if (month_valid) {
     c.YDay = kDaysBefore[clock.month - 1] + clock.day - 1 +
-             (clock.month > 2 && IsLeapYear(clock.year) ? 1 : 0);
+             (clock.month > 2 && kelvarn::calendar::IsLeapYear(clock.year) ? 1 : 0);
   }
   c.IsDst = 0;
   *calendar = c;
