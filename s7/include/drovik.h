@@ -83,6 +83,36 @@ DROVIK_API int DROVIK_CALL Cli_MBRead(S7Object client, int start, int size, void
 DROVIK_API int DROVIK_CALL Cli_EBRead(S7Object client, int start, int size, void* buffer);
 DROVIK_API int DROVIK_CALL Cli_ABRead(S7Object client, int start, int size, void* buffer);
 
+/* Areas of a read item (the S7 area codes). */
+#define DROVIK_AREA_PE 0x81 /* process inputs (E) */
+#define DROVIK_AREA_PA 0x82 /* process outputs (A) */
+#define DROVIK_AREA_MK 0x83 /* flags (M) */
+#define DROVIK_AREA_DB 0x84 /* data blocks */
+
+/* The most items one Cli_ReadItems call takes. */
+#define DROVIK_MAX_READ_ITEMS 64
+
+/* One item of Cli_ReadItems: what to read, where to put it, and how it went. */
+typedef struct {
+  int32_t Area;     /* DROVIK_AREA_* */
+  int32_t DbNumber; /* for DROVIK_AREA_DB; ignored for the other areas */
+  int32_t Start;    /* first byte */
+  int32_t Size;     /* bytes to read, at least 1 */
+  void* Buffer;     /* at least Size bytes; written only when Result is 0 */
+  int32_t Result;   /* out: 0, or this item's error code (same codes as Cli_DBRead etc.) */
+} DrovikReadItem;
+
+/* Reads `count` items (1..DROVIK_MAX_READ_ITEMS) in ONE request and ONE reply. Returns 0 when the
+ * controller answered the job: each item's Result then says whether that item was read. Returns
+ * a non-zero code when the job as a whole failed (not connected, transport or protocol failure,
+ * an S7 header error such as access denied, an invalid argument, or items that do not fit one
+ * request and one reply of the negotiated PDU); every item's Result is then set to that code.
+ * Fit, for a negotiated PDU of P bytes and n items of sizes s1..sn:
+ *   request: 10 + 2 + 12 * n <= P
+ *   reply:   12 + 2 + sum over items of (4 + si + fill_i) <= P, fill_i = 1 when si is odd and
+ *            item i is not the last, else 0.  */
+DROVIK_API int DROVIK_CALL Cli_ReadItems(S7Object client, DrovikReadItem* items, int count);
+
 /* Reads the controller clock into *date_time. */
 DROVIK_API int DROVIK_CALL Cli_GetPlcDateTime(S7Object client, DrovikCalendar* date_time);
 

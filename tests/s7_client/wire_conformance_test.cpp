@@ -1,6 +1,7 @@
 // Wire conformance: a client session against the simulated controller is captured on loopback
 // with tshark and dissected with Wireshark's TPKT, COTP and S7COMM dissectors. Every frame must
-// dissect as what it is (COTP connection, S7COMM setup, read var, clock userdata) and none may
+// dissect as what it is (COTP connection, S7COMM setup, read var of one or several items with
+// their item counts, return codes and fill bytes, clock userdata) and none may
 // carry a malformed-packet mark or an expert error. Both sides of the wire are ours, so this is
 // the check that they speak the protocol as others understand it, not only as each other do.
 //
@@ -130,6 +131,9 @@ struct TFrame {
   std::string Malformed;
   std::vector<long> Severities;
   std::string Info;
+  std::string ItemCount;
+  std::string ReturnCodes;  // of the reply's items, comma-separated
+  std::string FillBytes;    // one entry per fill byte the dissector found
 };
 
 std::vector<std::string> SplitTabs(const std::string& line) {
@@ -154,7 +158,9 @@ std::vector<TFrame> Dissect(const std::string& tshark, const std::string& file, 
                         ",tpkt -T fields -E separator=/t -e frame.number -e tcp.len -e cotp.type"
                         " -e s7comm.header.rosctr -e s7comm.param.func"
                         " -e s7comm.param.userdata.funcgroup -e s7comm.param.userdata.subfunc"
-                        " -e _ws.malformed -e _ws.expert.severity -e _ws.col.Info 2>/dev/null";
+                        " -e _ws.malformed -e _ws.expert.severity -e _ws.col.Info"
+                        " -e s7comm.param.itemcount -e s7comm.data.returncode"
+                        " -e s7comm.data.fillbyte 2>/dev/null";
   std::vector<TFrame> frames;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return frames;
@@ -163,21 +169,30 @@ std::vector<TFrame> Dissect(const std::string& tshark, const std::string& file, 
     std::string text(line);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     std::vector<std::string> f = SplitTabs(text);
-    f.resize(10);
+    f.resize(13);
     frames.push_back(TFrame{f[0], std::strtol(f[1].c_str(), nullptr, 10), f[2], f[3], f[4], f[5],
-                            f[6], f[7], ParseSeverities(f[8]), f[9]});
+                            f[6], f[7], ParseSeverities(f[8]), f[9], f[10], f[11], f[12]});
   }
   pclose(pipe);
   return frames;
 }
 
-// Connects, reads 2 flag bytes, 300 bytes of DB1 (two jobs) and the clock, and disconnects.
+// Connects, reads 2 flag bytes, 300 bytes of DB1 (two jobs), five items in one job (odd lengths
+// with fill bytes, a missing data block in the middle, an odd item last) and the clock, and
+// disconnects.
 void RunClientSession(const std::string& address) {
   TClient client;
   ASSERT_EQ(Cli_ConnectTo(client.Handle(), address.c_str(), 0, 2), 0);
   uint8_t buffer[300];
   ASSERT_EQ(Cli_MBRead(client.Handle(), 0, 2, buffer), 0);
   ASSERT_EQ(Cli_DBRead(client.Handle(), 1, 0, 300, buffer), 0);
+  DrovikReadItem items[] = {{DROVIK_AREA_MK, 0, 0, 3, buffer, -1},
+                            {DROVIK_AREA_DB, 1, 5, 1, buffer + 3, -1},
+                            {DROVIK_AREA_DB, 11, 0, 4, buffer + 4, -1},
+                            {DROVIK_AREA_PE, 0, 0, 2, buffer + 8, -1},
+                            {DROVIK_AREA_PA, 0, 1, 5, buffer + 10, -1}};
+  ASSERT_EQ(Cli_ReadItems(client.Handle(), items, 5), 0);
+  ASSERT_NE(items[2].Result, 0);
   DrovikCalendar clock;
   ASSERT_EQ(Cli_GetPlcDateTime(client.Handle(), &clock), 0);
   Cli_Disconnect(client.Handle());
@@ -222,13 +237,21 @@ TEST(WireConformanceTest, TsharkDissectsEveryFrameWithoutComplaint) {
     ASSERT_FALSE(frame.Rosctr.empty()) << "data not dissected as S7COMM";
     if (frame.Function == "0xf0") ++seen["setup " + frame.Rosctr];
     if (frame.Function == "0x04") ++seen["read var " + frame.Rosctr];
+    if (frame.Function == "0x04" && frame.ItemCount == "5") {
+      ++seen["five items " + frame.Rosctr];
+      if (frame.Rosctr == "3") {
+        EXPECT_EQ(frame.ReturnCodes, "0xff,0xff,0x0a,0xff,0xff");
+        EXPECT_EQ(frame.FillBytes, "0x00,0x00") << "fill bytes after the two odd items only";
+      }
+    }
     if (frame.Rosctr == "7" && frame.UserDataGroup == "7" && frame.UserDataSubfunction == "1") {
       ++seen["read clock"];
     }
   }
   std::map<std::string, int> expected = {
-      {"CR", 1},         {"CC", 1},         {"setup 1", 1},    {"setup 3", 1},
-      {"read var 1", 3}, {"read var 3", 3}, {"read clock", 2},
+      {"CR", 1},           {"CC", 1},           {"setup 1", 1},
+      {"setup 3", 1},      {"read var 1", 4},   {"read var 3", 4},
+      {"five items 1", 1}, {"five items 3", 1}, {"read clock", 2},
   };
   EXPECT_EQ(seen, expected);
 }

@@ -191,6 +191,59 @@ int Client::ReadArea(uint8_t area, int db_number, int start, int size, void* buf
   return 0;
 }
 
+namespace {
+
+// True when a read item names an area, a usable byte range and a buffer.
+bool IsValidReadItem(const DrovikReadItem& item) {
+  if (item.Area < kAreaInputs || item.Area > kAreaDataBlock) return false;
+  if (item.Area == kAreaDataBlock && (item.DbNumber < 1 || item.DbNumber > 0xFFFF)) return false;
+  return item.Buffer != nullptr && item.Start >= 0 && item.Size >= 1 && item.Size <= 0xFFFF &&
+         int64_t{item.Start} + item.Size - 1 <= kMaxByteAddress;
+}
+
+}  // namespace
+
+int Client::ReadItems(DrovikReadItem* items, int count) {
+  if (items == nullptr || count < 1 || count > DROVIK_MAX_READ_ITEMS) return kErrInvalidArgument;
+  std::span<DrovikReadItem> wanted(items, static_cast<size_t>(count));
+  if (!std::all_of(wanted.begin(), wanted.end(), IsValidReadItem)) return kErrInvalidArgument;
+  if (!connected_) return kErrNotConnected;
+  job_items_.clear();
+  for (const DrovikReadItem& item : wanted) {
+    ReadItem job_item;
+    job_item.count = static_cast<uint16_t>(item.Size);
+    job_item.db_number = item.Area == kAreaDataBlock ? static_cast<uint16_t>(item.DbNumber) : 0;
+    job_item.area = static_cast<uint8_t>(item.Area);
+    job_item.address = static_cast<uint32_t>(item.Start) * 8;
+    job_items_.push_back(job_item);
+  }
+  // A job that does not fit is the caller's packing error: refused before anything is sent.
+  if (ReadJobSize(job_items_.size()) > WorkingPdu() || ReadReplySize(job_items_) > WorkingPdu()) {
+    return kErrInvalidArgument;
+  }
+  uint16_t ref = NextPduRef();
+  request_pdu_.clear();
+  AppendReadJob(ref, job_items_, &request_pdu_);
+  int rc = Exchange(request_pdu_, &response_);
+  if (rc != 0) return Fail(rc);
+  rc = ParseReadResponse(response_, ref, job_items_.size(), &items_);
+  if (rc != 0) return Fail(rc);
+  // Every item is judged before any buffer is written: a malformed item fails the whole job.
+  item_results_.resize(items_.size());
+  item_bytes_.resize(items_.size());
+  for (size_t i = 0; i < items_.size(); ++i) {
+    rc = JudgeReadItem(items_[i], job_items_[i].count, &item_bytes_[i], &item_results_[i]);
+    if (rc != 0) return Fail(rc);
+  }
+  for (size_t i = 0; i < items_.size(); ++i) {
+    wanted[i].Result = item_results_[i];
+    if (item_results_[i] == 0) {
+      std::memcpy(wanted[i].Buffer, item_bytes_[i].data(), item_bytes_[i].size());
+    }
+  }
+  return 0;
+}
+
 int Client::GetPlcDateTime(DrovikCalendar* calendar) {
   if (calendar == nullptr) return kErrInvalidArgument;
   if (!connected_) return kErrNotConnected;

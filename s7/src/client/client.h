@@ -45,6 +45,10 @@ class Client {
   // Reads size bytes from byte start of an area (kArea*; db_number only for data blocks),
   // in as many jobs as the negotiated PDU requires.
   int ReadArea(uint8_t area, int db_number, int start, int size, void* buffer);
+  // Reads every item in one job and one reply, as Cli_ReadItems describes. Returns 0 when the
+  // controller answered the job, with each item's Result set and its Buffer written when the
+  // Result is 0; otherwise the code of the failed job, with no Result and no Buffer written.
+  int ReadItems(DrovikReadItem* items, int count);
   int GetPlcDateTime(DrovikCalendar* calendar);
 
  private:
@@ -72,6 +76,9 @@ class Client {
   std::string frame_;
   std::string response_;
   std::vector<ItemData> items_;
+  std::vector<ReadItem> job_items_;
+  std::vector<int> item_results_;
+  std::vector<std::string_view> item_bytes_;
 };
 
 // Fills a calendar record from the controller clock: month to 0-based, years since 1900,

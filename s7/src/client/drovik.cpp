@@ -117,6 +117,15 @@ DROVIK_API int DROVIK_CALL Cli_ABRead(S7Object client, int start, int size, void
       client, [&](Client& c) { return c.ReadArea(drovik::kAreaOutputs, 0, start, size, buffer); });
 }
 
+DROVIK_API int DROVIK_CALL Cli_ReadItems(S7Object client, DrovikReadItem* items, int count) {
+  int rc = Guarded(client, [&](Client& c) { return c.ReadItems(items, count); });
+  // A failed job is every item's result; the caller need not look at two places.
+  if (rc != 0 && items != nullptr) {
+    for (int i = 0; i < count; ++i) items[i].Result = rc;
+  }
+  return rc;
+}
+
 DROVIK_API int DROVIK_CALL Cli_GetPlcDateTime(S7Object client, DrovikCalendar* date_time) {
   return Guarded(client, [&](Client& c) { return c.GetPlcDateTime(date_time); });
 }

@@ -64,6 +64,20 @@ int TakeReadBytes(const ItemData& item, size_t size, std::string_view* bytes, Fa
   return 0;
 }
 
+int JudgeReadItem(const ItemData& item, size_t size, std::string_view* bytes, int* item_result,
+                  Fault* why) {
+  if (item.return_code != kItemSuccess) {
+    // GetItemData has already held a failed item to a length of 0.
+    if (item.transport_size != kDataTsNull) return ProtocolError(Fault::kS7TransportSize, why);
+    *item_result = ItemErrorCode(item.return_code);
+    return 0;
+  }
+  int rc = TakeReadBytes(item, size, bytes, why);
+  if (rc != 0) return rc;
+  *item_result = 0;
+  return 0;
+}
+
 int ParseReadClockResponse(std::string_view pdu, uint16_t pdu_ref, PlcClock* clock, Fault* why) {
   S7Pdu s7;
   Fault f = ParseResponseHeader(pdu, pdu_ref, kRosctrUserData, kRosctrUserData, &s7);

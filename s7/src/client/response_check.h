@@ -28,6 +28,12 @@ int ParseReadResponse(std::string_view pdu, uint16_t pdu_ref, size_t item_count,
 // Checks one item of a byte read: its return code (an item error code when not 0xFF), a
 // transport size of BYTE (length in bits) or octet string, and exactly `size` bytes of data.
 int TakeReadBytes(const ItemData& item, size_t size, std::string_view* bytes, Fault* why = nullptr);
+// Judges one item of a multi-item byte read, where an item's failure is that item's result and
+// not the job's: returns 0 with *item_result set to 0 (and *bytes to exactly `size` bytes) or to
+// the item error code; returns kErrProtocol when the item is malformed: a failed item that is not
+// exactly rc 00 00 00, or a read item as TakeReadBytes rejects it.
+int JudgeReadItem(const ItemData& item, size_t size, std::string_view* bytes, int* item_result,
+                  Fault* why = nullptr);
 // A clock response: userdata response for group time / read clock, error 0, data FF 09 00 0A.
 int ParseReadClockResponse(std::string_view pdu, uint16_t pdu_ref, PlcClock* clock,
                            Fault* why = nullptr);

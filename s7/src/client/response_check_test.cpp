@@ -224,5 +224,75 @@ TEST(CodecSetup, EveryTruncationAndCorruptionIsSafe) {
   });
 }
 
+// The client's way through the reply to a multi-item read: the job's verdict, then each item's.
+int DecodeMultiRead(std::string_view pdu, uint16_t ref, const std::vector<size_t>& sizes,
+                    std::vector<int>* results, std::vector<std::string>* bytes) {
+  std::vector<ItemData> items;
+  int rc = ParseReadResponse(pdu, ref, sizes.size(), &items);
+  if (rc != 0) return rc;
+  results->assign(sizes.size(), -1);
+  bytes->assign(sizes.size(), "");
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    std::string_view got;
+    rc = JudgeReadItem(items[i], sizes[i], &got, &(*results)[i]);
+    if (rc != 0) return rc;
+    (*bytes)[i] = got;
+  }
+  return 0;
+}
+
+// 3 odd bytes with their fill byte, a failed item (object missing), 2 bytes; reference 9.
+const char kMultiReply[] =
+    "32 03 00 00 00 09 00 02 00 12 00 00 04 03 "
+    "FF 04 00 18 AA BB CC 00 "
+    "0A 00 00 00 "
+    "FF 04 00 10 DD EE";
+
+TEST(CodecRead, MultiItemReplyIsJudgedItemByItem) {
+  const std::vector<size_t> sizes = {3, 1, 2};
+  std::vector<int> results;
+  std::vector<std::string> bytes;
+  ASSERT_EQ(DecodeMultiRead(Bytes(kMultiReply), 9, sizes, &results, &bytes), 0);
+  EXPECT_EQ(results, (std::vector<int>{0, kErrItemObjectMissing, 0}));
+  EXPECT_EQ(bytes[0], Bytes("AA BB CC"));
+  EXPECT_EQ(bytes[2], Bytes("DD EE"));
+
+  struct Case {
+    const char* what;
+    std::string pdu;
+    std::vector<size_t> sizes;
+    int rc;
+  } cases[] = {
+      {"an item shorter than asked", Bytes(kMultiReply), {4, 1, 2}, kErrProtocol},
+      {"a failed item with a transport size",
+       Bytes("32 03 00 00 00 09 00 02 00 0A 00 00 04 02 05 04 00 00 FF 04 00 10 DD EE"),
+       {1, 2},
+       kErrProtocol},
+      {"access denied for the whole job",
+       Bytes("32 02 00 00 00 09 00 00 00 00 81 04"),
+       {3, 1, 2},
+       kErrCpuAccessDenied},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DecodeMultiRead(c.pdu, 9, c.sizes, &results, &bytes), c.rc) << c.what;
+  }
+}
+
+TEST(CodecRead, MultiItemReplyCorruptionIsRejectedOrHarmless) {
+  const std::string pdu = Bytes(kMultiReply);
+  ForEachCorruption(pdu, [](std::string_view corrupt, size_t pos, int value) {
+    std::vector<int> results;
+    std::vector<std::string> bytes;
+    if (DecodeMultiRead(corrupt, 9, {3, 1, 2}, &results, &bytes) != 0) return;
+    // Accepted only in the redundancy id, the data and fill bytes, or the failed item's return
+    // code turned into another failure.
+    bool free = pos == 2 || pos == 3 || (pos >= 18 && pos <= 21) || pos >= 30;
+    bool other_failure = pos == 22 && value != kItemSuccess;
+    EXPECT_TRUE(free || other_failure) << "accepted corruption at " << pos << " = " << value;
+    if (other_failure) EXPECT_EQ(results[1], ItemErrorCode(static_cast<uint8_t>(value)));
+    if (free) EXPECT_EQ(results, (std::vector<int>{0, kErrItemObjectMissing, 0}));
+  });
+}
+
 }  // namespace
 }  // namespace drovik

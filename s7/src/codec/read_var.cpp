@@ -48,6 +48,19 @@ std::string BuildReadJob(uint16_t pdu_ref, std::span<const ReadItem> items) {
   return pdu;
 }
 
+size_t ReadJobSize(size_t item_count) {
+  return kS7HeaderSizeShort + kReadParamHeaderSize + item_count * kReadItemSize;
+}
+
+size_t ReadReplySize(std::span<const ReadItem> items) {
+  size_t size = kS7HeaderSizeLong + kReadParamHeaderSize;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const size_t n = items[i].count;
+    size += kReadItemHeaderSize + n + (n % 2 == 1 && i + 1 < items.size() ? 1 : 0);
+  }
+  return size;
+}
+
 namespace {
 
 // Sizes whose length field counts bits rather than bytes.

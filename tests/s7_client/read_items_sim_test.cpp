@@ -1,0 +1,209 @@
+// Cli_ReadItems against the simulated controller: many items of several areas in one job, item
+// errors beside good items, a job the controller refuses, and the calls refused before any byte
+// is sent.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "drovik.h"
+#include "s7/src/client/errors.h"
+#include "s7_client/client.h"
+#include "s7sim/memory.h"
+#include "support/sim_process.h"
+
+namespace kelvarn::testing {
+namespace {
+
+using s7sim::PatternByte;
+using s7sim::TArea;
+
+// Items with buffers of their own, pre-filled with 0xEE so that an unwritten buffer shows.
+class TItems {
+ public:
+  void Add(int area, int db, int start, int size) {
+    buffers_.emplace_back(static_cast<size_t>(size), 0xEE);
+    items_.push_back(DrovikReadItem{area, db, start, size, nullptr, -1});
+  }
+  DrovikReadItem* Get() {
+    for (size_t i = 0; i < items_.size(); ++i) items_[i].Buffer = buffers_[i].data();
+    return items_.data();
+  }
+  int Count() const { return static_cast<int>(items_.size()); }
+  const DrovikReadItem& operator[](size_t i) const { return items_[i]; }
+  std::vector<int> Results() const {
+    std::vector<int> results;
+    for (const DrovikReadItem& item : items_) results.push_back(item.Result);
+    return results;
+  }
+  // True when item i's buffer holds the simulator's pattern of its range.
+  bool HoldsPattern(size_t i) const {
+    const DrovikReadItem& item = items_[i];
+    TArea area = static_cast<TArea>(item.Area);
+    int db = item.Area == DROVIK_AREA_DB ? item.DbNumber : 0;
+    for (int k = 0; k < item.Size; ++k) {
+      if (buffers_[i][k] != PatternByte(area, db, item.Start + k)) return false;
+    }
+    return true;
+  }
+  bool Untouched(size_t i) const {
+    for (uint8_t byte : buffers_[i]) {
+      if (byte != 0xEE) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::vector<DrovikReadItem> items_;
+  std::vector<std::vector<uint8_t>> buffers_;
+};
+
+class ReadItemsTest : public ::testing::Test {
+ protected:
+  void Start(const std::string& config = "") {
+    sim_ = std::make_unique<TSimProcess>(config);
+    ASSERT_TRUE(sim_->Started()) << sim_->Error();
+    ASSERT_EQ(Cli_ConnectTo(client_.Handle(), sim_->Address().c_str(), 0, 2), 0);
+  }
+  std::unique_ptr<TSimProcess> sim_;
+  TClient client_;
+};
+
+TEST_F(ReadItemsTest, SeveralAreasAndOddSizesInOneJob) {
+  Start();
+  TItems items;
+  items.Add(DROVIK_AREA_PE, 0, 0, 3);
+  items.Add(DROVIK_AREA_PA, 0, 5, 1);
+  items.Add(DROVIK_AREA_MK, 0, 100, 7);
+  items.Add(DROVIK_AREA_DB, 1, 17, 2);
+  items.Add(DROVIK_AREA_DB, 10, 1000, 5);
+  items.Add(DROVIK_AREA_MK, 0, 1023, 1);
+  ASSERT_EQ(Cli_ReadItems(client_.Handle(), items.Get(), items.Count()), 0);
+  EXPECT_EQ(items.Results(), std::vector<int>(6, 0));
+  for (size_t i = 0; i < 6; ++i) EXPECT_TRUE(items.HoldsPattern(i)) << "item " << i;
+}
+
+TEST_F(ReadItemsTest, ItemErrorsInTheMiddleLeaveTheOtherItemsRead) {
+  Start("item_rc M 20 0x03\n");
+  TItems items;
+  items.Add(DROVIK_AREA_MK, 0, 0, 3);
+  items.Add(DROVIK_AREA_MK, 0, 20, 1);    // forced: access to the object not allowed
+  items.Add(DROVIK_AREA_MK, 0, 1023, 2);  // beyond the 1024 flags
+  items.Add(DROVIK_AREA_DB, 11, 0, 4);    // no such block
+  items.Add(DROVIK_AREA_PE, 0, 21, 1);
+  ASSERT_EQ(Cli_ReadItems(client_.Handle(), items.Get(), items.Count()), 0);
+  EXPECT_EQ(items.Results(),
+            (std::vector<int>{0, drovik::kErrItemAccessDenied, drovik::kErrItemOutOfRange,
+                              drovik::kErrItemObjectMissing, 0}));
+  EXPECT_TRUE(items.HoldsPattern(0));
+  EXPECT_TRUE(items.HoldsPattern(4));
+  for (size_t i : {1, 2, 3}) EXPECT_TRUE(items.Untouched(i)) << "item " << i;
+  EXPECT_TRUE(client_.Connected());
+}
+
+TEST_F(ReadItemsTest, AccessDeniedFailsTheWholeJobAndKeepsTheConnection) {
+  Start("access_denied\n");
+  TItems items;
+  items.Add(DROVIK_AREA_MK, 0, 0, 3);
+  items.Add(DROVIK_AREA_DB, 1, 0, 4);
+  EXPECT_EQ(Cli_ReadItems(client_.Handle(), items.Get(), items.Count()),
+            drovik::kErrCpuAccessDenied);
+  EXPECT_EQ(items.Results(), std::vector<int>(2, drovik::kErrCpuAccessDenied));
+  EXPECT_TRUE(items.Untouched(0) && items.Untouched(1));
+  EXPECT_TRUE(client_.Connected());
+}
+
+TEST_F(ReadItemsTest, MalformedReplyFailsTheJobAndClosesTheConnection) {
+  for (const char* config : {"malformed_reply 2\n", "wrong_pdu_ref 2\n"}) {
+    Start(config);
+    TItems items;
+    items.Add(DROVIK_AREA_MK, 0, 0, 3);
+    items.Add(DROVIK_AREA_MK, 0, 7, 2);
+    EXPECT_EQ(Cli_ReadItems(client_.Handle(), items.Get(), items.Count()), drovik::kErrProtocol)
+        << config;
+    EXPECT_EQ(items.Results(), std::vector<int>(2, drovik::kErrProtocol));
+    EXPECT_TRUE(items.Untouched(0) && items.Untouched(1));
+    EXPECT_FALSE(client_.Connected());
+  }
+}
+
+// Jobs that break the rules or do not fit a PDU of 240 are refused before anything is sent: the
+// controller here never answers a job after the setup, so a sent job would cost the 3 s reply
+// timeout and the connection.
+TEST_F(ReadItemsTest, JobsThatDoNotFitOrBreakTheRulesAreRefusedUnsent) {
+  Start("stop_after 1\n");
+  auto items_of_sizes = [](std::vector<int> sizes) {
+    TItems items;
+    for (int size : sizes) items.Add(DROVIK_AREA_MK, 0, 0, size);
+    return items;
+  };
+  struct Case {
+    const char* what;
+    TItems items;
+  } cases[] = {
+      {"20 items: 12 + 12 * 20 > 240", items_of_sizes(std::vector<int>(20, 1))},
+      {"65 items", items_of_sizes(std::vector<int>(65, 1))},
+      {"one item of 223 bytes: 14 + 4 + 223 > 240", items_of_sizes({223})},
+      {"111 and 107 bytes: the fill byte makes it 241", items_of_sizes({111, 107})},
+      {"size 0", items_of_sizes({4, 0})},
+  };
+  auto start = std::chrono::steady_clock::now();
+  for (Case& c : cases) {
+    EXPECT_EQ(Cli_ReadItems(client_.Handle(), c.items.Get(), c.items.Count()),
+              drovik::kErrInvalidArgument)
+        << c.what;
+    EXPECT_EQ(c.items.Results(), std::vector<int>(c.items.Count(), drovik::kErrInvalidArgument))
+        << c.what;
+  }
+  TItems bad;
+  bad.Add(0x85, 0, 0, 1);            // no such area
+  bad.Add(DROVIK_AREA_DB, 0, 0, 1);  // data block 0
+  bad.Add(DROVIK_AREA_MK, 0, -1, 1);
+  bad.Add(DROVIK_AREA_PE, 0, 0x1FFFFF, 2);
+  for (int i = 0; i < bad.Count(); ++i) {
+    EXPECT_EQ(Cli_ReadItems(client_.Handle(), bad.Get() + i, 1), drovik::kErrInvalidArgument)
+        << "item " << i;
+  }
+  TItems no_buffer;
+  no_buffer.Add(DROVIK_AREA_MK, 0, 0, 1);
+  DrovikReadItem* without = no_buffer.Get();
+  without->Buffer = nullptr;
+  EXPECT_EQ(Cli_ReadItems(client_.Handle(), without, 1), drovik::kErrInvalidArgument);
+  EXPECT_EQ(Cli_ReadItems(client_.Handle(), nullptr, 1), drovik::kErrInvalidArgument);
+  EXPECT_EQ(Cli_ReadItems(client_.Handle(), bad.Get(), 0), drovik::kErrInvalidArgument);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_TRUE(client_.Connected());
+}
+
+TEST_F(ReadItemsTest, JobsThatJustFitAreRead) {
+  Start();
+  // 19 items fill the request exactly (12 + 12 * 19 = 240); 111 + 106 bytes with one fill byte
+  // fill the reply exactly (14 + 116 + 110 = 240), as does one item of 222 bytes.
+  for (std::vector<int> sizes :
+       {std::vector<int>(19, 1), std::vector<int>{111, 106}, std::vector<int>{222}}) {
+    TItems items;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      items.Add(DROVIK_AREA_DB, 2, static_cast<int>(i) * 7, sizes[i]);
+    }
+    ASSERT_EQ(Cli_ReadItems(client_.Handle(), items.Get(), items.Count()), 0) << sizes.size();
+    for (int i = 0; i < items.Count(); ++i) {
+      EXPECT_EQ(items[i].Result, 0);
+      EXPECT_TRUE(items.HoldsPattern(i)) << i;
+    }
+  }
+}
+
+TEST(ReadItemsWithoutConnectionTest, NotConnectedOrNoClient) {
+  TClient client;
+  TItems items;
+  items.Add(DROVIK_AREA_MK, 0, 0, 2);
+  EXPECT_EQ(Cli_ReadItems(client.Handle(), items.Get(), 1), drovik::kErrNotConnected);
+  EXPECT_EQ(items[0].Result, drovik::kErrNotConnected);
+  EXPECT_TRUE(items.Untouched(0));
+  EXPECT_EQ(Cli_ReadItems(0, items.Get(), 1), drovik::kErrInvalidArgument);
+  EXPECT_EQ(items[0].Result, drovik::kErrInvalidArgument);
+}
+
+}  // namespace
+}  // namespace kelvarn::testing
