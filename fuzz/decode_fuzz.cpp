@@ -1,15 +1,14 @@
 // The value decoding of one entry with arbitrary area code, entry text, bit number, data-block
-// number, read bytes and dump, and the Real text of arbitrary bit patterns. Nothing may crash or
-// read past the dump; whole values must be the bytes read as an integer or as BCD; Real texts are
-// plain fixed notation with at most three decimals and within 0.001 of the controller's value.
+// number and read bytes, and the Real text of arbitrary bit patterns. Nothing may crash or read
+// past the entry's bytes; whole values must be the bytes read as an integer or as BCD; Real texts
+// are plain fixed notation with at most three decimals and within 0.001 of the controller's value.
 //
 // Input:
 //   byte 0      area code: one of kAreaCodes, or past them the raw bytes 1-2
 //   byte 3      bit number (signed)
 //   bytes 4-5   data-block number (signed 16 bits; FF FF is -1, "no data block")
 //   bytes 6-9   the bytes read
-//   byte 10     the dump: 0..4 = that many of the bytes in the trace's form, 5 = raw text after
-//               the first NUL of the entry text, otherwise all four bytes
+//   byte 10     unused (it once chose a dump; kept so that the corpus keeps its meaning)
 //   bytes 11-   the entry text
 #include <algorithm>
 #include <cmath>
@@ -21,9 +20,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/run_context.h"
 #include "fuzz_check.h"
 #include "plc/decode_entry.h"
+#include "plc/entry_address.h"
 #include "plc/real_text.h"
 
 namespace kelvarn {
@@ -39,15 +38,12 @@ const char* const kAreaCodes[] = {"EB", "AB", "MB", "DB", "EW", "AW", "MW",  "DW
 
 // Bytes of one read for the area code; 0 when it names none.
 int WidthOf(const std::string& code) {
-  const std::string two = code.substr(0, 2);
-  if (two.size() == 2 && std::string_view("EAMD").find(two[0]) != std::string_view::npos &&
-      two[1] == 'X') {
-    return 1;  // a bit: its byte
-  }
   if (code.size() != 2 || std::string_view("EAMD").find(code[0]) == std::string_view::npos) {
     return 0;
   }
   switch (code[1]) {
+    case 'X':
+      return 1;  // a bit: its byte
     case 'B':
       return 1;
     case 'W':
@@ -60,21 +56,6 @@ int WidthOf(const std::string& code) {
 }
 
 bool IsBit(const std::string& code) { return code.size() >= 2 && code[1] == 'X'; }
-
-// The dump the trace writes for the first `count` bytes: "XX " each, padded with " .." to 40.
-std::string TraceDump(const uint8_t* bytes, int count) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string dump;
-  for (int i = 0; i < count; ++i) {
-    dump += kHex[bytes[i] >> 4];
-    dump += kHex[bytes[i] & 0x0F];
-    dump += ' ';
-  }
-  if (!dump.empty()) {
-    while (dump.size() < 40) dump += " ..";
-  }
-  return dump;
-}
 
 bool IsInteger(const std::string& text) {
   const size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
@@ -141,25 +122,22 @@ void CheckRealText(const std::string& text, uint32_t bits) {
   FUZZ_CHECK(shown >= value * (1 - 1e-14) - 0.001);
 }
 
-void CheckChannel(const TRunContext& ctx, const TChannel& channel, const uint8_t* bytes,
-                  bool dump_complete) {
-  const int width = WidthOf(ctx.AreaCode);
+void CheckChannel(const TEntryAddress& entry, const TChannel& channel, const uint8_t* bytes) {
+  const int width = WidthOf(entry.AreaCode);
   if (width == 0) {
     FUZZ_CHECK(!channel.Error.empty());
     return;
   }
   FUZZ_CHECK(channel.Unit.size() <= kMaxShown);
-  if (IsBit(ctx.AreaCode)) {
-    if (ctx.BitNumber < 0 || ctx.BitNumber > 7) {
+  if (IsBit(entry.AreaCode)) {
+    if (entry.BitNumber < 0 || entry.BitNumber > 7) {
       FUZZ_CHECK(!channel.Error.empty());
       return;
     }
     FUZZ_CHECK(channel.Error.empty());
     FUZZ_CHECK(channel.Kind == TValueKind::Whole);
     FUZZ_CHECK(channel.Value == "0" || channel.Value == "1");
-    if (dump_complete) {
-      FUZZ_CHECK(channel.Value == ((bytes[0] >> ctx.BitNumber & 1) != 0 ? "1" : "0"));
-    }
+    FUZZ_CHECK(channel.Value == ((bytes[0] >> entry.BitNumber & 1) != 0 ? "1" : "0"));
     return;
   }
   if (!channel.Error.empty()) {
@@ -173,10 +151,8 @@ void CheckChannel(const TRunContext& ctx, const TChannel& channel, const uint8_t
     return;
   }
   FUZZ_CHECK(IsInteger(channel.Value));
-  if (dump_complete) {
-    const int64_t value = std::strtoll(channel.Value.c_str(), nullptr, 10);
-    FUZZ_CHECK(value == IntOf(bytes, width) || value == BcdOf(bytes, width));
-  }
+  const int64_t value = std::strtoll(channel.Value.c_str(), nullptr, 10);
+  FUZZ_CHECK(value == IntOf(bytes, width) || value == BcdOf(bytes, width));
 }
 
 }  // namespace
@@ -185,34 +161,25 @@ void CheckChannel(const TRunContext& ctx, const TChannel& channel, const uint8_t
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kelvarn;
   if (size < kHeadSize) return 0;
-  TRunContext ctx;
+  TEntryAddress entry;
   const size_t code_count = std::size(kAreaCodes);
   if (data[0] % (code_count + 1) < code_count) {
-    ctx.AreaCode = kAreaCodes[data[0] % (code_count + 1)];
+    entry.AreaCode = kAreaCodes[data[0] % (code_count + 1)];
   } else {
-    ctx.AreaCode = std::string(reinterpret_cast<const char*>(data + 1), 2);
+    entry.AreaCode = std::string(reinterpret_cast<const char*>(data + 1), 2);
   }
-  ctx.BitNumber = static_cast<int8_t>(data[3]);
+  entry.BitNumber = static_cast<int8_t>(data[3]);
   const auto db_number = static_cast<int32_t>(static_cast<int16_t>(data[4] << 8 | data[5]));
   // The decoding reads up to four bytes from the buffer; hand it exactly four.
   const uint8_t bytes[4] = {data[6], data[7], data[8], data[9]};
-  ctx.EntryText.assign(reinterpret_cast<const char*>(data + kHeadSize), size - kHeadSize);
+  entry.EntryText.assign(reinterpret_cast<const char*>(data + kHeadSize), size - kHeadSize);
 
-  const uint8_t dump_mode = data[10];
-  int dumped = 4;
-  if (dump_mode == 5) {
-    const size_t nul = ctx.EntryText.find('\0');
-    ctx.DumpHex = nul == std::string::npos ? std::string() : ctx.EntryText.substr(nul + 1);
-    ctx.EntryText.resize(std::min(nul, ctx.EntryText.size()));
-    dumped = 0;
-  } else {
-    if (dump_mode < 5) dumped = dump_mode;
-    ctx.DumpHex = TraceDump(bytes, dumped);
-  }
+  entry.Area = entry.AreaCode.empty() ? '\0' : entry.AreaCode[0];
+  entry.DbNumber = entry.Area == 'D' ? db_number : -1;
+  entry.Width = WidthOfAreaCode(entry.AreaCode);
 
-  const TChannel channel = DecodeChannel(ctx, bytes, db_number);
-  const int width = WidthOf(ctx.AreaCode);
-  CheckChannel(ctx, channel, bytes, width > 0 && dumped >= width);
+  const TChannel channel = DecodeChannel(entry, bytes);
+  CheckChannel(entry, channel, bytes);
 
   // The Real text on its own, from the bit pattern and from the single.
   const uint32_t bits = PlcRealBits(bytes);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,6 +53,9 @@ struct TRunContext {
   std::string DumpHex;
   bool ErrorSeen = false;
   int32_t ChannelCount = 0;
+
+  // When the run began: the time budget of its controller exchanges counts from here.
+  std::chrono::steady_clock::time_point RunStart = std::chrono::steady_clock::now();
 
   // Services of the process: the operating system and the open trace file.
   TPlatform* Os = nullptr;

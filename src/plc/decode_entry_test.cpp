@@ -12,18 +12,17 @@
 namespace kelvarn {
 namespace {
 
-// The dump of the bytes as the area read leaves it: "HH " per byte, then " .." to 40 characters.
-std::string Dump(const std::vector<uint8_t>& bytes) {
-  std::string dump;
-  for (uint8_t b : bytes) {
-    char pair[4];
-    std::snprintf(pair, sizeof pair, "%02X ", b);
-    dump += pair;
-  }
-  if (!dump.empty()) {
-    while (dump.size() < 40) dump += " ..";
-  }
-  return dump;
+// An entry as the address parse leaves it, for a given area code and data block.
+TEntryAddress Entry(const std::string& entry_text, const std::string& area_code,
+                    int32_t db_number, int32_t bit_number = 0) {
+  TEntryAddress entry;
+  entry.EntryText = entry_text;
+  entry.AreaCode = area_code;
+  entry.Area = area_code.empty() ? '\0' : area_code[0];
+  entry.DbNumber = entry.Area == 'D' ? db_number : -1;
+  entry.BitNumber = bit_number;
+  entry.Width = WidthOfAreaCode(area_code);
+  return entry;
 }
 
 struct TDecodeCase {
@@ -39,14 +38,8 @@ struct TDecodeCase {
 
 TChannel Decode(const std::string& entry_text, const std::string& area_code, int32_t db_number,
                 const std::vector<uint8_t>& bytes, int32_t bit_number = 0) {
-  TRunContext ctx;
-  ctx.EntryText = entry_text;
-  ctx.AreaCode = area_code;
-  ctx.BitNumber = bit_number;
-  ctx.DumpHex = Dump(bytes);
-  std::vector<uint8_t> buffer = bytes;
-  buffer.resize(256);  // the area read's buffer
-  return DecodeChannel(ctx, buffer.data(), db_number);
+  // Exactly the bytes of the entry: decoding never reads beyond them.
+  return DecodeChannel(Entry(entry_text, area_code, db_number, bit_number), bytes.data());
 }
 
 TChannel Decode(const TDecodeCase& c, int32_t bit_number = 0) {
@@ -235,31 +228,12 @@ TEST(DecodeChannelTest, AnyBytePatternDecodes) {
       for (int value = 0; value < 256; ++value) {
         std::vector<uint8_t> bytes(e.Width, 0x5A);
         bytes[position] = static_cast<uint8_t>(value);
-        TRunContext ctx;
-        ctx.AreaCode = e.Code;
-        ctx.EntryText = e.Text;
-        ctx.BitNumber = 3;
-        ctx.DumpHex = Dump(bytes);
-        const TChannel channel = DecodeChannel(ctx, bytes.data(), -1);
-        ASSERT_EQ(channel.Error, "") << e.Text << " " << ctx.DumpHex;
-        ASSERT_FALSE(channel.Value.empty()) << e.Text << " " << ctx.DumpHex;
+        const TChannel channel = DecodeChannel(Entry(e.Text, e.Code, -1, 3), bytes.data());
+        ASSERT_EQ(channel.Error, "") << e.Text << " at " << position << ": " << value;
+        ASSERT_FALSE(channel.Value.empty()) << e.Text << " at " << position << ": " << value;
       }
     }
   }
-}
-
-TEST(DecodeChannelTest, ShortDumpNeverReadsPastItsEnd) {
-  TRunContext ctx;
-  ctx.AreaCode = "MD";
-  ctx.EntryText = "MD4: x;u;Bcd";
-  const uint8_t bytes[4] = {0x12, 0x34, 0x56, 0x78};
-  for (const char* dump : {"", "12 ", "12 34 5"}) {
-    ctx.DumpHex = dump;
-    EXPECT_EQ(DecodeChannel(ctx, bytes, -1).Value, "-1") << dump;
-  }
-  ctx.EntryText = "MD4: x;u";
-  ctx.DumpHex = "";
-  EXPECT_EQ(DecodeChannel(ctx, bytes, -1).Value, "0");
 }
 
 // Through the result document: one channel per entry, or one read error.
@@ -268,12 +242,7 @@ class DecodeEntryTest : public ::testing::Test {
   DecodeEntryTest() { ctx.Os = &os; }
   void Decode(const std::string& area_code, const std::string& entry_text,
               const std::vector<uint8_t>& bytes, int32_t db_number) {
-    ctx.AreaCode = area_code;
-    ctx.EntryText = entry_text;
-    ctx.DumpHex = Dump(bytes);
-    std::vector<uint8_t> buffer = bytes;
-    buffer.resize(256);
-    DecodeEntry(ctx, buffer.data(), db_number);
+    DecodeEntry(ctx, Entry(entry_text, area_code, db_number), bytes.data());
   }
 
   testing::TFakePlatform os;

@@ -5,9 +5,9 @@
 
 namespace kelvarn {
 
-void ReportEntryError(TRunContext& ctx, const std::string& text) {
-  Trace(ctx, "SPS " + ctx.AreaCode + "-Read --> " + text);
-  ReportReadError(ctx, ctx.AreaCode + "-Read: " + text);
+void ReportEntryError(TRunContext& ctx, const std::string& area_code, const std::string& text) {
+  Trace(ctx, "SPS " + area_code + "-Read --> " + text);
+  ReportReadError(ctx, area_code + "-Read: " + text);
 }
 
 }  // namespace kelvarn

@@ -6,9 +6,9 @@
 
 namespace kelvarn {
 
-// Reports an entry that cannot be addressed or decoded: traces "SPS <AreaCode>-Read --> <text>"
-// and writes the read error "<AreaCode>-Read: <text>" into the document, which sets ErrorSeen.
-// The run goes on with the next entry.
-void ReportEntryError(TRunContext& ctx, const std::string& text);
+// Reports an entry that cannot be addressed, read or decoded: traces
+// "SPS <area code>-Read --> <text>" and writes the read error "<area code>-Read: <text>" into the
+// document, which sets ErrorSeen. The run goes on with the next entry.
+void ReportEntryError(TRunContext& ctx, const std::string& area_code, const std::string& text);
 
 }  // namespace kelvarn

@@ -15,9 +15,8 @@ TEST(ReportEntryErrorTest, TracesAndReportsUnderTheAreaCode) {
   ctx.Dialect = dlStatistic;
   ctx.SensorDir = "C:\\Sensor";
   ASSERT_TRUE(OpenTraceFile(ctx));
-  ctx.AreaCode = "DW";
 
-  ReportEntryError(ctx, "Invalid address (DB1.DBWx: Level)");
+  ReportEntryError(ctx, "DW", "Invalid address (DB1.DBWx: Level)");
 
   EXPECT_TRUE(ctx.ErrorSeen);
   EXPECT_EQ(ctx.ChannelCount, 0);
@@ -32,8 +31,7 @@ TEST(ReportEntryErrorTest, WithoutTraceOnlyTheReport) {
   TRunContext ctx;
   ctx.Os = &os;
   ctx.Dialect = dlContext;
-  ctx.AreaCode = "MX";
-  ReportEntryError(ctx, "Bit number must be 0 to 7 (MX1.9: Pump)");
+  ReportEntryError(ctx, "MX", "Bit number must be 0 to 7 (MX1.9: Pump)");
   EXPECT_TRUE(ctx.ErrorSeen);
   EXPECT_EQ(os.Stdout, "# Error: MX-Read: Bit number must be 0 to 7 (MX1.9: Pump)\r\n");
   EXPECT_EQ(os.Files.size(), 0u);

@@ -9,43 +9,40 @@
 #include "plc/s7client.h"
 
 namespace kelvarn {
-namespace {
 
-constexpr int32_t kReadBufferSize = 256;
+std::string GetLine(const TEntryAddress& entry) {
+  const bool data_block = entry.Area == 'D';
+  const std::string bytes = IntToStr(entry.Bytes);
+  return "Get " + (data_block ? "DBase=" + IntToStr(entry.DbNumber) + "," : std::string()) +
+         entry.AreaCode + ": Start=" + IntToStr(entry.Start) + ", Items=" + bytes +
+         ", Size=" + bytes;
+}
 
-int ReadFromArea(TRunContext& ctx, int32_t start, int32_t item_count, int32_t db_number,
-                 uint8_t* buffer) {
+int ReadEntryBytes(TRunContext& ctx, const TEntryAddress& entry, uint8_t* buffer) {
   TS7Client& client = *ctx.Client;
-  switch (ctx.AreaCode.empty() ? '\0' : ctx.AreaCode[0]) {
+  switch (entry.Area) {
     case 'E':
-      return client.EBRead(start, item_count, buffer);
+      return client.EBRead(entry.Start, entry.Bytes, buffer);
     case 'A':
-      return client.ABRead(start, item_count, buffer);
+      return client.ABRead(entry.Start, entry.Bytes, buffer);
     case 'M':
-      return client.MBRead(start, item_count, buffer);
+      return client.MBRead(entry.Start, entry.Bytes, buffer);
     default:
-      return client.DBRead(db_number, start, item_count, buffer);
+      return client.DBRead(entry.DbNumber, entry.Start, entry.Bytes, buffer);
   }
 }
 
-}  // namespace
+void ShowEntryRead(TRunContext& ctx, const TEntryAddress& entry, int code, const uint8_t* bytes) {
+  if (!CheckResult(ctx, code, entry.AreaCode + "-Read")) return;
+  DumpBytes(ctx, bytes, entry.Bytes);
+  DecodeEntry(ctx, entry, bytes);
+}
 
-void ReadArea(TRunContext& ctx, int32_t start, int32_t item_count, int32_t size,
-              int32_t db_number) {
-  const bool data_block = !ctx.AreaCode.empty() && ctx.AreaCode[0] == 'D';
-  if (!data_block) db_number = -1;
-  Trace(ctx, "Get " + (data_block ? "DBase=" + IntToStr(db_number) + "," : std::string()) +
-                 ctx.AreaCode + ": Start=" + IntToStr(start) + ", Items=" + IntToStr(item_count) +
-                 ", Size=" + IntToStr(size));
-
-  std::array<uint8_t, kReadBufferSize> buffer{};
-  // The buffer bounds every read and dump; the run asks for at most 4 bytes.
-  if (item_count > kReadBufferSize) item_count = kReadBufferSize;
-  if (size > kReadBufferSize) size = kReadBufferSize;
-  const int result = ReadFromArea(ctx, start, item_count, db_number, buffer.data());
-  if (!CheckResult(ctx, result, ctx.AreaCode + "-Read")) return;
-  DumpBytes(ctx, buffer.data(), size);
-  DecodeEntry(ctx, buffer.data(), db_number);
+void ReadArea(TRunContext& ctx, const TEntryAddress& entry) {
+  Trace(ctx, GetLine(entry));
+  std::array<uint8_t, 4> buffer{};
+  const int code = ReadEntryBytes(ctx, entry, buffer.data());
+  ShowEntryRead(ctx, entry, code, buffer.data());
 }
 
 void DumpBytes(TRunContext& ctx, const uint8_t* bytes, int32_t count) {

@@ -1,15 +1,29 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "common/run_context.h"
+#include "plc/entry_address.h"
 
+// One entry's read as the trace and the document show it: the request line, the library's result
+// judged, the bytes dumped and decoded into the entry's channel.
 namespace kelvarn {
 
-// Reads the current entry (ctx.AreaCode, ctx.EntryText) from the controller: traces the request,
-// reads `item_count` bytes from `start` of the area, judges the result, dumps `size` bytes and
-// decodes them into the entry's channel. A failed read is reported and ends the call.
-void ReadArea(TRunContext& ctx, int32_t start, int32_t item_count, int32_t size, int32_t db_number);
+// The request line of an entry: "Get MW: Start=10, Items=2, Size=2", with "DBase=<n>," ahead of
+// the area code for data blocks.
+std::string GetLine(const TEntryAddress& entry);
+
+// Reads the entry's bytes with one library read of its area into `buffer` (at least entry.Bytes
+// bytes). Returns the library's result code.
+int ReadEntryBytes(TRunContext& ctx, const TEntryAddress& entry, uint8_t* buffer);
+
+// Shows the result of an entry's read: a failure is judged and reported by CheckResult; on
+// success the bytes are dumped and decoded into the entry's channel.
+void ShowEntryRead(TRunContext& ctx, const TEntryAddress& entry, int code, const uint8_t* bytes);
+
+// Traces the request line, reads the entry on its own and shows the result.
+void ReadArea(TRunContext& ctx, const TEntryAddress& entry);
 
 // Sets ctx.DumpHex to the bytes as "HH " pairs padded with " .." to at least 40 characters, and
 // traces "DMP " with it; an empty dump is not traced.

@@ -44,6 +44,10 @@ int TS7Client::ABRead(int32_t start, int32_t size, void* buffer) {
   return Cli_ABRead(handle_, start, size, buffer);
 }
 
+int TS7Client::ReadItems(DrovikReadItem* items, int32_t count) {
+  return Cli_ReadItems(handle_, items, count);
+}
+
 int TS7Client::GetPlcDateTime(double& value) {
   DrovikCalendar calendar{};
   int result = Cli_GetPlcDateTime(handle_, &calendar);

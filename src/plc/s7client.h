@@ -26,6 +26,8 @@ class TS7Client {
   int MBRead(int32_t start, int32_t size, void* buffer);
   int EBRead(int32_t start, int32_t size, void* buffer);
   int ABRead(int32_t start, int32_t size, void* buffer);
+  // Reads several items in one request and one reply; see Cli_ReadItems.
+  int ReadItems(DrovikReadItem* items, int32_t count);
   // Writes the controller clock as a date-time value into `value` only when the result is 0.
   int GetPlcDateTime(double& value);
   // True only when the library answers 0 and says it is connected.

@@ -6,62 +6,14 @@
 #include "output/document.h"
 #include "output/trace.h"
 #include "plc/connect_plc.h"
-#include "plc/entry_error.h"
-#include "plc/read_area.h"
+#include "plc/entry_address.h"
+#include "plc/entry_scan.h"
 #include "plc/s7client.h"
 
 namespace kelvarn {
 namespace {
 
 constexpr int kEndPauseMs = 2000;
-
-// Area codes by the number of bytes one read takes. Bit entries read the byte holding the bit.
-int BytesForAreaCode(const std::string& code) {
-  if (code.size() != 2) return 0;
-  if (Contains("EB AB MB DB EX AX MX DX ", code + " ")) return 1;
-  if (Contains("EW AW MW DW ", code + " ")) return 2;
-  if (Contains("ED AD MD DD ", code + " ")) return 4;
-  return 0;
-}
-
-std::string NamePart(const std::string& text) { return text.substr(0, text.find(';')); }
-
-// Sets StartAddress and BitNumber from the slot's address; false when it is no number.
-bool ParseEntryAddress(TRunContext& ctx, const std::string& slot) {
-  const int colon = Pos(":", slot);
-  const std::string address = Copy(colon > 0 ? slot.substr(0, colon - 1) : std::string(), 3);
-  ctx.StartAddress = 0;
-  const int dot = Pos(".", address);
-  if (dot == 0) return ParseDecimal(address, &ctx.StartAddress);
-  const bool start_ok = ParseDecimal(address.substr(0, dot - 1), &ctx.StartAddress);
-  const bool bit_ok = ParseDecimal(Copy(address, dot + 1), &ctx.BitNumber);
-  return start_ok && bit_ok;
-}
-
-void ReadEntry(TRunContext& ctx, int slot_index, int32_t* db_number) {
-  std::string& slot = ctx.Entries[slot_index];
-  const std::string original = slot;
-  bool address_ok = true;
-  if (slot.size() >= 3 && slot.compare(0, 2, "DB") == 0 &&
-      Contains("1234567890", slot.substr(2, 1))) {
-    const int dot = Pos(".", slot);
-    const std::string digits = dot > 0 ? Copy(slot, 3, dot - 3) : Copy(slot, 3);
-    address_ok = ParseDecimal(digits, db_number);
-    // DB10.DBW2: ... becomes DW2: ... (the "DB" after the dot is dropped).
-    slot = "D" + (dot > 0 ? Copy(slot, dot + 3) : std::string());
-  }
-  ctx.AreaCode = Copy(slot, 1, 2);
-  ctx.EntryText = slot;
-  address_ok = ParseEntryAddress(ctx, slot) && address_ok;
-
-  if (!address_ok) {
-    ReportEntryError(ctx, "Invalid address (" + NamePart(original) + ")");
-    return;
-  }
-  // An area code of no known width names nothing to read.
-  const int bytes = BytesForAreaCode(ctx.AreaCode);
-  if (bytes > 0) ReadArea(ctx, ctx.StartAddress, bytes, bytes, *db_number);
-}
 
 // After the clock read raised an exception: take the client down and end at once.
 void FatalEnd(TRunContext& ctx, std::unique_ptr<TS7Client>& client) {
@@ -90,10 +42,10 @@ std::string SummaryWord(const std::string& params) {
 }
 
 void ReadEntries(TRunContext& ctx) {
-  int32_t db_number = 0;
-  for (int i = 0; i < kEntriesRead && ctx.Entries[i] != kEmptySlot; ++i) {
-    ReadEntry(ctx, i, &db_number);
-  }
+  const std::vector<TEntryAddress> entries = ParseEntryAddresses(ctx.Entries);
+  // A data-block entry's slot holds its rewritten text from here on (DB10.DBW2: ... as DW2: ...).
+  for (size_t i = 0; i < entries.size(); ++i) ctx.Entries[i] = entries[i].EntryText;
+  ScanEntries(ctx, entries, ReadModeFromEnvironment());
 }
 
 void RunSequence(TRunContext& ctx) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+
 #include "output/trace.h"
 #include "support/fake_cli.h"
 #include "support/fake_platform.h"
@@ -37,6 +40,35 @@ class RunSequenceTest : public ::testing::Test {
     ctx.Description = "Boiler house";
     ClearEntries(&ctx.Entries);
   }
+  void TearDown() override { unsetenv("KELVARN_SINGLE_READS"); }
+  // One library read per entry, or the packed scan (the default).
+  void SingleReads(bool on) {
+    if (on) {
+      setenv("KELVARN_SINGLE_READS", "1", 1);
+    } else {
+      unsetenv("KELVARN_SINGLE_READS");
+    }
+  }
+  // Runs the sequence once per mode on fresh fakes; gives standard output of the single-read run
+  // and checks that the packed run wrote the same.
+  std::string RunBothModes(const std::function<void()>& arrange) {
+    std::string single_output;
+    for (bool single : {true, false}) {
+      os = testing::TFakePlatform();
+      ctx = TRunContext();
+      SetUp();
+      arrange();
+      SingleReads(single);
+      RunSequence(ctx);
+      if (single) {
+        single_output = os.Stdout;
+        single_calls = FakeCli().Calls;
+      } else {
+        EXPECT_EQ(os.Stdout, single_output);
+      }
+    }
+    return single_output;
+  }
   void Entries(const TLines& entries) {
     for (size_t i = 0; i < entries.size(); ++i) ctx.Entries[i] = entries[i];
   }
@@ -49,12 +81,13 @@ class RunSequenceTest : public ::testing::Test {
   }
   testing::TFakePlatform os;
   TRunContext ctx;
+  TLines single_calls;  // the library calls of the single-read run of RunBothModes
 };
 
 TEST_F(RunSequenceTest, TypicalScanInXml) {
-  Entries({"MW10: Speed;rpm;Int", "DB10.DBD4: Level;m;Real"});
-  RunSequence(ctx);
-  EXPECT_EQ(os.Stdout,
+  const std::string output =
+      RunBothModes([&] { Entries({"MW10: Speed;rpm;Int", "DB10.DBD4: Level;m;Real"}); });
+  EXPECT_EQ(output,
             "\r\n<Prtg>\r\n"
             "\r\n<Result><Channel>MW10: Speed</Channel>\r\n<Unit>Custom</Unit>\r\n"
             "<CustomUnit>rpm</CustomUnit>\r\n<Value>300</Value></Result>\r\n"
@@ -62,10 +95,15 @@ TEST_F(RunSequenceTest, TypicalScanInXml) {
             "<CustomUnit>m</CustomUnit>\r\n<Float>1</Float>\r\n<Value>21.299</Value></Result>\r\n"
             "\r\n<Text>(SPS) Boiler house: Values of Scan=All</Text>\r\n"
             "\r\n</Prtg>\r\n\r\n");
-  EXPECT_EQ(FakeCli().Calls,
+  EXPECT_EQ(single_calls,
             (TLines{"Create", "SetConnectionType 1", "ConnectTo 192.168.0.10 0 2", "GetConnected",
                     "GetPduLength", "GetPduLength", "GetPlcDateTime", "MBRead 10 2",
                     "DBRead 10 4 4", "Disconnect", "Destroy"}));
+  // Packed: both entries in one request, sized by the negotiated PDU.
+  EXPECT_EQ(FakeCli().Calls,
+            (TLines{"Create", "SetConnectionType 1", "ConnectTo 192.168.0.10 0 2", "GetConnected",
+                    "GetPduLength", "GetPduLength", "GetPlcDateTime", "GetPduLength",
+                    "ReadItems 2", "Disconnect", "Destroy"}));
   EXPECT_EQ(os.Pauses, std::vector<int>{2000});
   EXPECT_EQ(ctx.Entries[1], "DD4: Level;m;Real");
 }
@@ -158,32 +196,37 @@ TEST_F(RunSequenceTest, MissingOrBadHeaderValuesAre1007) {
 }
 
 TEST_F(RunSequenceTest, EntryDispatch) {
-  FakeCli().Areas["E"] = std::vector<uint8_t>(16, 0x81);
-  FakeCli().Areas["A"] = std::vector<uint8_t>(16, 0x02);
-  FakeCli().Areas["DB5"] = std::vector<uint8_t>(16, 0x12);
-  ctx.Dialect = dlContext;
-  Entries({"EB1: a", "EX2.7: in", "AW4: b", "MD8: c", "DB5.DBB7: d", "DB5.DBD8: e", "DX1.1: f",
-           "MX3.9: bad bit", "MW: no address", "DBx5.DBW2: not a block"});
-  RunSequence(ctx);
+  const std::string output = RunBothModes([&] {
+    FakeCli().Areas["E"] = std::vector<uint8_t>(16, 0x81);
+    FakeCli().Areas["A"] = std::vector<uint8_t>(16, 0x02);
+    FakeCli().Areas["DB5"] = std::vector<uint8_t>(16, 0x12);
+    ctx.Dialect = dlContext;
+    Entries({"EB1: a", "EX2.7: in", "AW4: b", "MD8: c", "DB5.DBB7: d", "DB5.DBD8: e", "DX1.1: f",
+             "MX3.9: bad bit", "MW: no address", "DBx5.DBW2: not a block"});
+  });
   TLines reads;
-  for (const std::string& call : FakeCli().Calls) {
+  for (const std::string& call : single_calls) {
     if (call.find("Read ") != std::string::npos) reads.push_back(call);
   }
   EXPECT_EQ(reads, (TLines{"EBRead 1 1", "EBRead 2 1", "ABRead 4 2", "MBRead 8 4", "DBRead 5 7 1",
                            "DBRead 5 8 4", "DBRead 5 1 1", "MBRead 3 1"}));
-  EXPECT_NE(os.Stdout.find("ConText.E2.7__in 1, <E2.7: in (State)>\r\n"), std::string::npos)
-      << os.Stdout;
-  EXPECT_NE(os.Stdout.find("# Error: MX-Read: Bit number must be 0 to 7 (MX3.9: bad bit)\r\n"),
+  EXPECT_NE(output.find("ConText.E2.7__in 1, <E2.7: in (State)>\r\n"), std::string::npos)
+      << output;
+  EXPECT_NE(output.find("# Error: MX-Read: Bit number must be 0 to 7 (MX3.9: bad bit)\r\n"),
             std::string::npos);
-  EXPECT_NE(os.Stdout.find("# Error: MW-Read: Invalid address (MW: no address)\r\n"),
+  EXPECT_NE(output.find("# Error: MW-Read: Invalid address (MW: no address)\r\n"),
             std::string::npos);
 }
 
 TEST_F(RunSequenceTest, ReadsAtMost1025Slots) {
-  for (int i = 0; i < kEntrySlots; ++i) ctx.Entries[i] = "MB0: x";
-  ctx.Dialect = dlContext;
-  RunSequence(ctx);
-  EXPECT_EQ(std::count(FakeCli().Calls.begin(), FakeCli().Calls.end(), "MBRead 0 1"), 1025);
+  const std::string output = RunBothModes([&] {
+    for (int i = 0; i < kEntrySlots; ++i) ctx.Entries[i] = "MB0: x";
+    ctx.Dialect = dlContext;
+  });
+  EXPECT_EQ(std::count(single_calls.begin(), single_calls.end(), "MBRead 0 1"), 1025);
+  EXPECT_EQ(ctx.ChannelCount, 1025);
+  // Packed, the 1025 entries of one byte are one item of one request.
+  EXPECT_EQ(std::count(FakeCli().Calls.begin(), FakeCli().Calls.end(), "ReadItems 1"), 1);
 }
 
 TEST(ShortenedParamsTest, Cuts) {

@@ -22,8 +22,11 @@ int NextConnectResult() {
 }
 
 int Read(const std::string& area, int start, int size, void* buffer) {
-  auto scripted = g_script.ReadResults.find(area + ":" + std::to_string(start));
-  if (scripted != g_script.ReadResults.end() && scripted->second != 0) return scripted->second;
+  // A scripted result applies to every read whose bytes cover its address.
+  for (int at = start; size > 0 && at < start + size; ++at) {
+    auto scripted = g_script.ReadResults.find(area + ":" + std::to_string(at));
+    if (scripted != g_script.ReadResults.end() && scripted->second != 0) return scripted->second;
+  }
   auto it = g_script.Areas.find(area);
   if (it == g_script.Areas.end() || start < 0 || size < 0 ||
       static_cast<size_t>(start) + static_cast<size_t>(size) > it->second.size()) {
@@ -127,6 +130,29 @@ int DROVIK_CALL Cli_EBRead(S7Object, int start, int size, void* buffer) {
 int DROVIK_CALL Cli_ABRead(S7Object, int start, int size, void* buffer) {
   Record("ABRead " + std::to_string(start) + " " + std::to_string(size));
   return Read("A", start, size, buffer);
+}
+
+int DROVIK_CALL Cli_ReadItems(S7Object, DrovikReadItem* items, int count) {
+  Record("ReadItems " + std::to_string(count));
+  int job = 0;
+  if (!g_script.ReadItemsResults.empty()) {
+    job = g_script.ReadItemsResults.front();
+    g_script.ReadItemsResults.pop_front();
+  }
+  for (int i = 0; i < count; ++i) {
+    DrovikReadItem& item = items[i];
+    if (job != 0) {
+      item.Result = job;
+      continue;
+    }
+    const char* const letters[] = {"E", "A", "M"};
+    const std::string area = item.Area == DROVIK_AREA_DB ? "DB" + std::to_string(item.DbNumber)
+                             : item.Area >= DROVIK_AREA_PE && item.Area <= DROVIK_AREA_MK
+                                 ? letters[item.Area - DROVIK_AREA_PE]
+                                 : "?";
+    item.Result = Read(area, item.Start, item.Size, item.Buffer);
+  }
+  return job;
 }
 
 int DROVIK_CALL Cli_GetPlcDateTime(S7Object, DrovikCalendar* date_time) {

@@ -29,9 +29,12 @@ struct TFakeCli {
 
   // Bytes of the areas by letter (E, A, M) or "DB<n>"; reads outside them fail with ReadFailure.
   std::map<std::string, std::vector<uint8_t>> Areas;
-  // Result codes for reads, keyed like Areas plus ":" and the start address, e.g. "M:20".
+  // Result codes for reads, keyed like Areas plus ":" and a byte address, e.g. "M:20": a read
+  // whose bytes cover that address gives the code.
   std::map<std::string, int> ReadResults;
   int ReadFailure = 0x00500000;
+  // Job results of successive ReadItems calls; 0 (each item read like a single read) once empty.
+  std::deque<int> ReadItemsResults;
 
   DrovikCalendar Clock{9, 5, 8, 18, 0, 122, 2, 17, 0};  // 18.01.2022 08:05:09
   int ClockResult = 0;

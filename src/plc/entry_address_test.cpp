@@ -1,0 +1,69 @@
+#include "plc/entry_address.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvarn {
+namespace {
+
+// Entries parsed in order: each row after the first sees what the rows before it carried.
+TEST(EntryAddressTest, ParsesInEntryOrder) {
+  struct TCase {
+    std::string Slot;
+    std::string EntryText;
+    std::string AreaCode;
+    int32_t DbNumber;
+    int32_t Start;
+    int32_t BitNumber;
+    TEntryWidth Width;
+    int32_t Bytes;
+    bool Valid;
+  } const cases[] = {
+      {"EB0: In;;Int", "EB0: In;;Int", "EB", -1, 0, 0, TEntryWidth::Byte, 1, true},
+      // An area-D entry before any data block reads block 0.
+      {"DW6: x", "DW6: x", "DW", 0, 6, 0, TEntryWidth::Word, 2, true},
+      {"EX2.7: Door", "EX2.7: Door", "EX", -1, 2, 7, TEntryWidth::Bit, 1, true},
+      {"AW4: b", "AW4: b", "AW", -1, 4, 7, TEntryWidth::Word, 2, true},
+      // Without a "." the bit number of the entry before stays.
+      {"MX3: Pump", "MX3: Pump", "MX", -1, 3, 7, TEntryWidth::Bit, 1, true},
+      {"MD100", "MD100", "MD", -1, 0, 7, TEntryWidth::DoubleWord, 0, false},
+      {"MW: no address", "MW: no address", "MW", -1, 0, 7, TEntryWidth::Word, 2, false},
+      {"MB1x: x", "MB1x: x", "MB", -1, 0, 7, TEntryWidth::Byte, 1, false},
+      {"DB10.DBD4: Level;m;Real", "DD4: Level;m;Real", "DD", 10, 4, 7, TEntryWidth::DoubleWord,
+       4, true},
+      // The block of the last data-block entry carries to an area-D entry without one.
+      {"DW8: y", "DW8: y", "DW", 10, 8, 7, TEntryWidth::Word, 2, true},
+      {"DB5.DBB7: d", "DB7: d", "DB", 5, 7, 7, TEntryWidth::Byte, 1, true},
+      {"DB5.DBX1.1: f", "DX1.1: f", "DX", 5, 1, 1, TEntryWidth::Bit, 1, true},
+      {"DB99999999999.DBW2: big", "DW2: big", "DW", 5, 2, 1, TEntryWidth::Word, 2, false},
+      {"MQ10: unknown width", "MQ10: unknown width", "MQ", -1, 10, 1, TEntryWidth::None, 0, true},
+      {"MW-4: negative", "MW-4: negative", "MW", -1, -4, 1, TEntryWidth::Word, 2, true},
+  };
+  TAddressCarry carry;
+  for (const TCase& c : cases) {
+    const TEntryAddress entry = ParseEntryAddress(c.Slot, &carry);
+    EXPECT_EQ(entry.EntryText, c.EntryText) << c.Slot;
+    EXPECT_EQ(entry.OriginalText, c.Slot);
+    EXPECT_EQ(entry.AreaCode, c.AreaCode) << c.Slot;
+    EXPECT_EQ(entry.Area, c.AreaCode[0]) << c.Slot;
+    EXPECT_EQ(entry.DbNumber, c.DbNumber) << c.Slot;
+    EXPECT_EQ(entry.Start, c.Start) << c.Slot;
+    EXPECT_EQ(entry.BitNumber, c.BitNumber) << c.Slot;
+    EXPECT_EQ(entry.Width, c.Width) << c.Slot;
+    EXPECT_EQ(entry.Valid, c.Valid) << c.Slot;
+    if (c.Valid) EXPECT_EQ(entry.Bytes, c.Bytes) << c.Slot;
+    EXPECT_EQ(entry.IsRead(), c.Valid && c.Bytes > 0) << c.Slot;
+  }
+}
+
+TEST(EntryAddressTest, TableStopsAtTheFirstEmptySlotAndAfter1025) {
+  TEntryTable table;
+  ClearEntries(&table);
+  table[0] = "MW2: a";
+  table[1] = "MB1: b";
+  EXPECT_EQ(ParseEntryAddresses(table).size(), 2u);
+  for (std::string& slot : table) slot = "MB0: x";
+  EXPECT_EQ(ParseEntryAddresses(table).size(), static_cast<size_t>(kEntriesRead));
+}
+
+}  // namespace
+}  // namespace kelvarn

@@ -1,0 +1,196 @@
+#include "plc/entry_scan.h"
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/text.h"
+#include "output/trace.h"
+#include "plc/entry_error.h"
+#include "plc/read_area.h"
+#include "plc/run_budget.h"
+#include "plc/s7client.h"
+#include "plc/scan_plan.h"
+
+namespace kelvarn {
+namespace {
+
+// The outcome of one entry's read, kept until the entry's turn to be shown.
+struct TEntryRead {
+  bool Done = false;
+  bool OutOfTime = false;  // not read: the run's time budget was used up
+  int Code = 0;
+  std::array<uint8_t, 4> Bytes{};
+};
+
+std::string NamePart(const std::string& text) { return text.substr(0, text.find(';')); }
+
+int32_t AreaNumber(char area) {
+  switch (area) {
+    case 'E':
+      return DROVIK_AREA_PE;
+    case 'A':
+      return DROVIK_AREA_PA;
+    case 'M':
+      return DROVIK_AREA_MK;
+    default:
+      return DROVIK_AREA_DB;
+  }
+}
+
+// Reads one entry on its own, unless the budget is used up.
+void ReadSingle(TRunContext& ctx, const TEntryAddress& entry, TEntryRead* read) {
+  read->Done = true;
+  if (BudgetUsedUp(ctx)) {
+    read->OutOfTime = true;
+    return;
+  }
+  read->Code = ReadEntryBytes(ctx, entry, read->Bytes.data());
+}
+
+// An entry that is not read: an invalid address is reported; an area code of no known width names
+// nothing to read and shows nothing.
+void ShowUnreadEntry(TRunContext& ctx, const TEntryAddress& entry) {
+  if (!entry.Valid) {
+    ReportEntryError(ctx, entry.AreaCode, "Invalid address (" + NamePart(entry.OriginalText) + ")");
+  }
+}
+
+// What follows an entry's request line: its read error, or its dump and channel.
+void ShowReadResult(TRunContext& ctx, const TEntryAddress& entry, const TEntryRead& read) {
+  if (read.OutOfTime) {
+    ReportEntryError(ctx, entry.AreaCode, kBudgetUsedUpText);
+    return;
+  }
+  ShowEntryRead(ctx, entry, read.Code, read.Bytes.data());
+}
+
+// Reads the entries by the scan plan, as far as the connection and the budget allow.
+class TPackedReader {
+ public:
+  TPackedReader(TRunContext& ctx, const std::vector<TEntryAddress>& entries,
+                std::vector<TEntryRead>& reads)
+      : ctx_(ctx), entries_(entries), reads_(reads) {}
+
+  void Run() {
+    const TScanPlan plan = PlanScan(entries_, ctx_.Client->PduNegotiated());
+    for (const TPlanRequest& request : plan.Requests) {
+      if (broken_code_ != 0 || BudgetUsedUp(ctx_)) break;
+      if (singles_) {
+        ReadEachEntry(request);
+      } else {
+        ReadRequest(request);
+      }
+    }
+    Finish();
+  }
+
+ private:
+  void ReadEachEntry(const TPlanRequest& request) {
+    for (const TPlanRange& range : request.Ranges) {
+      for (int index : range.Entries) ReadSingle(ctx_, entries_[index], &reads_[index]);
+    }
+  }
+
+  void ReadRequest(const TPlanRequest& request) {
+    std::vector<std::string> buffers(request.Ranges.size());
+    std::vector<DrovikReadItem> items(request.Ranges.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+      const TPlanRange& range = request.Ranges[i];
+      buffers[i].assign(static_cast<size_t>(range.Size), '\0');
+      items[i] = DrovikReadItem{AreaNumber(range.Area), range.Area == 'D' ? range.DbNumber : 0,
+                                range.Start, range.Size, buffers[i].data(), 0};
+    }
+    const int code = ctx_.Client->ReadItems(items.data(), static_cast<int32_t>(items.size()));
+    if (code != 0) {
+      if (!ctx_.Client->Connected()) {
+        broken_code_ = code;
+        return;
+      }
+      // The controller refused a request of several items while the connection stands: from
+      // here on every entry travels on its own, which any controller answers.
+      singles_ = true;
+      ReadEachEntry(request);
+      return;
+    }
+    for (size_t i = 0; i < items.size(); ++i) TakeItem(request.Ranges[i], items[i], buffers[i]);
+  }
+
+  void TakeItem(const TPlanRange& range, const DrovikReadItem& item, const std::string& bytes) {
+    if (item.Result != 0 && range.Entries.size() > 1) {
+      // The range may have failed only for bytes between its entries: each entry gets the
+      // answer of its own read.
+      for (int index : range.Entries) ReadSingle(ctx_, entries_[index], &reads_[index]);
+      return;
+    }
+    for (int index : range.Entries) {
+      const TEntryAddress& entry = entries_[index];
+      TEntryRead& read = reads_[index];
+      read.Done = true;
+      read.Code = item.Result;
+      if (item.Result == 0) {
+        std::memcpy(read.Bytes.data(), bytes.data() + (entry.Start - range.Start),
+                    static_cast<size_t>(entry.Bytes));
+      }
+    }
+  }
+
+  // Entries not answered yet, in entry order. After a broken connection the first of them takes
+  // the failure, as it would have been the entry in flight; every later one is read on its own,
+  // which the library answers at once as a read on a closed connection.
+  void Finish() {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      if (!entries_[i].IsRead() || reads_[i].Done) continue;
+      if (broken_code_ != 0 && !broken_shown_) {
+        reads_[i].Done = true;
+        reads_[i].Code = broken_code_;
+        broken_shown_ = true;
+        continue;
+      }
+      ReadSingle(ctx_, entries_[i], &reads_[i]);
+    }
+  }
+
+  TRunContext& ctx_;
+  const std::vector<TEntryAddress>& entries_;
+  std::vector<TEntryRead>& reads_;
+  bool singles_ = false;
+  int broken_code_ = 0;
+  bool broken_shown_ = false;
+};
+
+}  // namespace
+
+TReadMode ReadModeFromEnvironment() {
+  const char* value = std::getenv("KELVARN_SINGLE_READS");
+  return value != nullptr && std::string(value) == "1" ? TReadMode::Single : TReadMode::Packed;
+}
+
+void ScanEntries(TRunContext& ctx, const std::vector<TEntryAddress>& entries, TReadMode mode) {
+  if (mode == TReadMode::Single) {
+    for (const TEntryAddress& entry : entries) {
+      if (!entry.IsRead()) {
+        ShowUnreadEntry(ctx, entry);
+        continue;
+      }
+      Trace(ctx, GetLine(entry));
+      TEntryRead read;
+      ReadSingle(ctx, entry, &read);
+      ShowReadResult(ctx, entry, read);
+    }
+    return;
+  }
+  std::vector<TEntryRead> reads(entries.size());
+  TPackedReader(ctx, entries, reads).Run();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!entries[i].IsRead()) {
+      ShowUnreadEntry(ctx, entries[i]);
+      continue;
+    }
+    Trace(ctx, GetLine(entries[i]));
+    ShowReadResult(ctx, entries[i], reads[i]);
+  }
+}
+
+}  // namespace kelvarn

@@ -1,0 +1,151 @@
+#include "plc/entry_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "output/trace.h"
+#include "plc/run_budget.h"
+#include "plc/s7client.h"
+#include "support/fake_cli.h"
+#include "support/fake_platform.h"
+
+namespace kelvarn {
+namespace {
+
+using testing::FakeCli;
+using TLines = std::vector<std::string>;
+
+constexpr int kOutOfRange = 0x50;
+constexpr int kAccessDenied = 0x8104;
+constexpr int kTimeout = 0x105;
+
+// One scan of the entries in a traced run against the scripted library; what it wrote.
+struct TScanOutput {
+  std::string Document;
+  std::string Trace;
+  TLines Calls;
+};
+
+TScanOutput Scan(const TLines& slots, TReadMode mode, const std::function<void()>& script,
+                 const std::function<void(TRunContext&)>& arrange = nullptr) {
+  testing::ResetFakeCli();
+  FakeCli().ErrorTexts = {{kOutOfRange, "CPU : Address out of range"},
+                          {kAccessDenied, "CPU : Access denied"},
+                          {kTimeout, "TCP : Reply timed out"}};
+  FakeCli().Areas["M"] = std::vector<uint8_t>(32, 0);
+  for (int i = 0; i < 32; ++i) FakeCli().Areas["M"][i] = static_cast<uint8_t>(i);
+  FakeCli().Areas["DB3"] = {0x41, 0xAA, 0x66, 0x66, 0x12, 0x34};
+  FakeCli().ReadFailure = kOutOfRange;
+  script();
+
+  testing::TFakePlatform os;
+  TRunContext ctx;
+  ctx.Os = &os;
+  ctx.Dialect = dlContext;
+  ctx.SensorDir = "/s";
+  EXPECT_TRUE(OpenTraceFile(ctx));
+  if (arrange) arrange(ctx);
+  TEntryTable table;
+  ClearEntries(&table);
+  for (size_t i = 0; i < slots.size(); ++i) table[i] = slots[i];
+  TS7Client client;
+  ctx.Client = &client;
+  EXPECT_EQ(client.ConnectTo("192.168.0.10", 0, 2), 0);
+  FakeCli().Calls.clear();
+  ScanEntries(ctx, ParseEntryAddresses(table), mode);
+  ctx.Client = nullptr;
+  CloseTraceFile(ctx);
+  return {os.Stdout, os.Files[TraceFilePath("/s")], FakeCli().Calls};
+}
+
+// Runs both modes; the document and the trace must be the same. Gives the packed run.
+TScanOutput ExpectSameInBothModes(const TLines& slots, const std::function<void()>& script) {
+  const TScanOutput single = Scan(slots, TReadMode::Single, script);
+  const TScanOutput packed = Scan(slots, TReadMode::Packed, script);
+  EXPECT_EQ(packed.Document, single.Document);
+  EXPECT_EQ(packed.Trace, single.Trace);
+  return packed;
+}
+
+TLines Reads(const TLines& calls) {
+  TLines reads;
+  for (const std::string& call : calls) {
+    if (call.find("Read") != std::string::npos) reads.push_back(call);
+  }
+  return reads;
+}
+
+const TLines kPlant = {"MW10: a", "MB13: b", "MD20: c", "DB3.DBD0: r;u;Real", "DB3.DBW4: w",
+                       "MQ2: no width", "MW: no address"};
+
+TEST(EntryScanTest, OneRequestForThePlant) {
+  const TScanOutput packed = ExpectSameInBothModes(kPlant, [] {});
+  EXPECT_EQ(Reads(packed.Calls), (TLines{"ReadItems 2"}));
+  EXPECT_NE(packed.Document.find("ConText.DB3.DBD0__r 21.299, <DB3.DBD0: r (u)>"),
+            std::string::npos)
+      << packed.Document;
+  EXPECT_NE(packed.Document.find("# Error: MW-Read: Invalid address (MW: no address)"),
+            std::string::npos);
+}
+
+TEST(EntryScanTest, FailedRangeIsReadAgainEntryByEntry) {
+  // Byte 12 lies between MW10 and MB13: only the shared range fails for it, no entry does.
+  const TScanOutput packed =
+      ExpectSameInBothModes(kPlant, [] { FakeCli().ReadResults["M:12"] = kOutOfRange; });
+  EXPECT_EQ(Reads(packed.Calls), (TLines{"ReadItems 2", "MBRead 10 2", "MBRead 13 1",
+                                         "MBRead 20 4"}));
+  EXPECT_EQ(packed.Document.find("out of range"), std::string::npos) << packed.Document;
+}
+
+TEST(EntryScanTest, EntryErrorsStayWithTheirEntries) {
+  const TScanOutput packed =
+      ExpectSameInBothModes(kPlant, [] { FakeCli().ReadResults["M:13"] = kOutOfRange; });
+  EXPECT_NE(packed.Document.find("# Error: MB-Read: SPS CPU : Address out of range"),
+            std::string::npos)
+      << packed.Document;
+}
+
+TEST(EntryScanTest, RefusedRequestOfSeveralItemsFallsBackToSingleReads) {
+  const TScanOutput packed = ExpectSameInBothModes(kPlant, [] {
+    FakeCli().ReadItemsResults = {kAccessDenied};
+  });
+  EXPECT_EQ(Reads(packed.Calls), (TLines{"ReadItems 2", "MBRead 10 2", "MBRead 13 1",
+                                         "MBRead 20 4", "DBRead 3 0 4", "DBRead 3 4 2"}));
+}
+
+TEST(EntryScanTest, BrokenConnectionFailsTheFirstUnansweredEntry) {
+  const TScanOutput packed = Scan(kPlant, TReadMode::Packed, [] {
+    FakeCli().ReadItemsResults = {kTimeout};
+    FakeCli().ConnectedFlags = {0};
+    FakeCli().ReadFailure = 2;  // what the library answers on a closed connection
+    FakeCli().ErrorTexts[2] = "CLI : Not connected";
+    FakeCli().Areas.clear();
+  });
+  EXPECT_EQ(Reads(packed.Calls),
+            (TLines{"ReadItems 2", "MBRead 13 1", "MBRead 20 4", "DBRead 3 0 4", "DBRead 3 4 2"}));
+  EXPECT_NE(packed.Document.find("# Error: MW-Read: SPS TCP : Reply timed out\r\n"
+                                 "# Error: MB-Read: SPS CLI : Not connected\r\n"),
+            std::string::npos)
+      << packed.Document;
+}
+
+TEST(EntryScanTest, NoExchangeOnceTheBudgetIsUsedUp) {
+  for (TReadMode mode : {TReadMode::Single, TReadMode::Packed}) {
+    const TScanOutput out = Scan(kPlant, mode, [] {}, [](TRunContext& ctx) {
+      ctx.RunStart = std::chrono::steady_clock::now() - kRunBudget;
+    });
+    EXPECT_TRUE(Reads(out.Calls).empty());
+    EXPECT_NE(out.Document.find(std::string("# Error: MW-Read: ") + kBudgetUsedUpText),
+              std::string::npos)
+        << out.Document;
+    EXPECT_NE(out.Trace.find(std::string(" Get MW: Start=10, Items=2, Size=2\r\n08:05:09 SPS "
+                                         "MW-Read --> ") +
+                             kBudgetUsedUpText),
+              std::string::npos)
+        << out.Trace;
+  }
+}
+
+}  // namespace
+}  // namespace kelvarn

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "plc/entry_address.h"
+
+// The scan plan: which byte ranges of the controller one packed scan reads, and in which read
+// requests, so that the number of round trips follows the bytes to read rather than the number of
+// entries. A pure function of the entries and the negotiated PDU.
+namespace kelvarn {
+
+// One byte range of one area (and data block), read as one item, and the entries it covers.
+struct TPlanRange {
+  char Area = '\0';        // 'E', 'A', 'M' or 'D'
+  int32_t DbNumber = -1;   // for area 'D'
+  int32_t Start = 0;
+  int32_t Size = 0;
+  std::vector<int> Entries;  // indices into the entry list, ascending
+};
+
+// One read request: ranges that fit one request and its reply in the negotiated PDU.
+struct TPlanRequest {
+  std::vector<TPlanRange> Ranges;
+};
+
+struct TScanPlan {
+  std::vector<TPlanRequest> Requests;
+  // Entries that are read but cannot travel in a range (an address outside what a read item can
+  // name): they are read one at a time, so that each gets the library's own answer.
+  std::vector<int> SingleReads;
+};
+
+// The most items the plan puts into one request (the library's limit for one call).
+inline constexpr int kMaxItemsPerRequest = 64;
+
+// Bytes of a read request and of its reply for the given item sizes, as the controller counts
+// them against the PDU: the request's header, function and item specs; the reply's header,
+// function, item headers, data, and a fill byte after every odd-length item but the last.
+int32_t ReadRequestBytes(int item_count);
+int32_t ReadReplyBytes(const std::vector<int32_t>& item_sizes);
+
+// Plans the reads of the entries that are read (TEntryAddress::IsRead) for a negotiated PDU of
+// `pdu` bytes. Entries of one area and data block whose byte ranges overlap or lie close together
+// share a range; how close is chosen by cost (an item costs 12 request bytes and at least 4 reply
+// bytes, an unused byte one reply byte): of the gaps tried, the one that gives the fewest
+// requests, and among those the fewest bytes on the wire. Requests come in the order of their
+// first entries.
+TScanPlan PlanScan(const std::vector<TEntryAddress>& entries, int32_t pdu);
+
+}  // namespace kelvarn
