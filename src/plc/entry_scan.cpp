@@ -16,14 +16,6 @@
 namespace kelvarn {
 namespace {
 
-// The outcome of one entry's read, kept until the entry's turn to be shown.
-struct TEntryRead {
-  bool Done = false;
-  bool OutOfTime = false;  // not read: the run's time budget was used up
-  int Code = 0;
-  std::array<uint8_t, 4> Bytes{};
-};
-
 std::string NamePart(const std::string& text) { return text.substr(0, text.find(';')); }
 
 int32_t AreaNumber(char area) {
@@ -181,8 +173,7 @@ void ScanEntries(TRunContext& ctx, const std::vector<TEntryAddress>& entries, TR
     }
     return;
   }
-  std::vector<TEntryRead> reads(entries.size());
-  TPackedReader(ctx, entries, reads).Run();
+  const std::vector<TEntryRead> reads = ReadEntryOutcomes(ctx, entries, mode);
   for (size_t i = 0; i < entries.size(); ++i) {
     if (!entries[i].IsRead()) {
       ShowUnreadEntry(ctx, entries[i]);
@@ -191,6 +182,19 @@ void ScanEntries(TRunContext& ctx, const std::vector<TEntryAddress>& entries, TR
     Trace(ctx, GetLine(entries[i]));
     ShowReadResult(ctx, entries[i], reads[i]);
   }
+}
+
+std::vector<TEntryRead> ReadEntryOutcomes(TRunContext& ctx, const std::vector<TEntryAddress>& entries,
+                                          TReadMode mode) {
+  std::vector<TEntryRead> reads(entries.size());
+  if (mode == TReadMode::Single) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i].IsRead()) ReadSingle(ctx, entries[i], &reads[i]);
+    }
+  } else {
+    TPackedReader(ctx, entries, reads).Run();
+  }
+  return reads;
 }
 
 }  // namespace kelvarn

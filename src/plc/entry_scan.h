@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "common/run_context.h"
@@ -14,6 +16,14 @@ enum class TReadMode {
   Single,  // one library read per entry
 };
 
+// The outcome of one entry's read.
+struct TEntryRead {
+  bool Done = false;       // the entry was read, or given up
+  bool OutOfTime = false;  // not read: the run's time budget was used up
+  int Code = 0;            // the library's result code for the entry
+  std::array<uint8_t, 4> Bytes{};  // the entry's bytes when Code is 0
+};
+
 // Single when the environment variable KELVARN_SINGLE_READS is "1" (for diagnosis), else Packed.
 TReadMode ReadModeFromEnvironment();
 
@@ -22,5 +32,10 @@ TReadMode ReadModeFromEnvironment();
 // no known width shows nothing. Once the run's time budget is used up no exchange starts; the
 // entries not read by then get a read error saying so.
 void ScanEntries(TRunContext& ctx, const std::vector<TEntryAddress>& entries, TReadMode mode);
+
+// Reads the entries as ScanEntries does, without showing anything: one outcome per entry, in
+// entry order (entries that are not read keep an outcome that is not Done).
+std::vector<TEntryRead> ReadEntryOutcomes(TRunContext& ctx, const std::vector<TEntryAddress>& entries,
+                                          TReadMode mode);
 
 }  // namespace kelvarn
