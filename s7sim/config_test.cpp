@@ -54,6 +54,7 @@ TEST(ConfigTest, EveryKeyChangesItsField) {
                   "clock 1999-12-31 23:59:58.123\n"
                   "refuse_connections 2\n"
                   "access_denied\n"
+                  "single_item_reads\n"
                   "item_rc M 20 0x03\n"
                   "item_rc DB 5 7 10\n"
                   "delay_ms 50\n"
@@ -86,6 +87,7 @@ TEST(ConfigTest, EveryKeyChangesItsField) {
   const TSimFaults& faults = config.Faults;
   EXPECT_EQ(faults.RefuseConnections, 2);
   EXPECT_TRUE(faults.AccessDenied);
+  EXPECT_TRUE(faults.SingleItemReads);
   ASSERT_EQ(faults.ItemReturnCodes.size(), 2u);
   EXPECT_EQ(faults.ItemReturnCodes[1].Db, 5);
   EXPECT_EQ(faults.ItemReturnCodes[1].ReturnCode, 10);
@@ -140,6 +142,7 @@ TEST(ConfigTest, BadLinesNameTheirLineNumber) {
       "reset_in_reply 0",
       "dribble 1",
       "access_denied yes",
+      "single_item_reads 1",
       "colour red",
   };
   for (const char* line : bad_lines) {

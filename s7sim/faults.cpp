@@ -54,12 +54,16 @@ bool ParseFaultLine(std::string_view key, const std::vector<std::string>& args, 
   if (key == "wrong_pdu_ref") return ParseCount(args, 1, &faults->WrongPduRef, error);
   if (key == "malformed_reply") return ParseCount(args, 1, &faults->MalformedReply, error);
   if (key == "item_rc") return ParseItemFault(args, faults, error);
-  if (key == "access_denied" || key == "dribble") {
+  bool* flag = key == "dribble"             ? &faults->Dribble
+               : key == "access_denied"       ? &faults->AccessDenied
+               : key == "single_item_reads"   ? &faults->SingleItemReads
+                                              : nullptr;
+  if (flag != nullptr) {
     if (!args.empty()) {
       *error = "takes no arguments";
       return false;
     }
-    (key == "dribble" ? faults->Dribble : faults->AccessDenied) = true;
+    *flag = true;
     return true;
   }
   *known = false;

@@ -10,6 +10,9 @@
 //                               their connection request arrives (no confirm, no disconnect)
 //   access_denied               every read var job is answered like a controller with PUT/GET
 //                               access off: ROSCTR 2, error class 0x81, code 0x04
+//   single_item_reads           a read var job of more than one item is refused with an S7 header
+//                               error (class 0x85, code 0x00), as some gateways and small
+//                               controllers do; jobs of one item are answered
 //   item_rc AREA [DB] BYTE RC   a read item whose byte range covers BYTE of that area answers the
 //                               item return code RC (hex or decimal), e.g. "item_rc M 20 0x03",
 //                               "item_rc DB 5 0 0x05"
@@ -45,6 +48,7 @@ struct TItemFault {
 struct TSimFaults {
   int RefuseConnections = 0;
   bool AccessDenied = false;
+  bool SingleItemReads = false;
   std::vector<TItemFault> ItemReturnCodes;
   int DelayMs = 0;
   int StopAfterJobs = -1;   // -1: never

@@ -156,6 +156,7 @@ std::string AnswerReadVar(const TSimConfig& config, const TSessionState& state,
       param.size() != kReadParamHeaderSize + count * kReadItemSize) {
     return FrameError(ref);
   }
+  if (config.Faults.SingleItemReads && count > 1) return FrameError(ref);
   std::string data;
   for (size_t i = 0; i < count; ++i) {
     std::string_view item = param.substr(kReadParamHeaderSize + i * kReadItemSize, kReadItemSize);

@@ -120,6 +120,14 @@ TEST_F(PduAnswerTest, EachItemGetsItsOwnReturnCode) {
   }
 }
 
+TEST_F(PduAnswerTest, SingleItemReadsRefuseJobsOfSeveralItems) {
+  config_.Faults.SingleItemReads = true;
+  const drovik::ReadItem item{drovik::kTsByte, 2, 1, 0x84, 0};
+  EXPECT_EQ(ToHex(Answer(drovik::BuildReadJob(4, std::vector{item, item}))),
+            "32 02 00 00 00 04 00 00 00 00 85 00");
+  EXPECT_EQ(ReadItems({item}).size(), 1u);
+}
+
 TEST_F(PduAnswerTest, LargestItemFitsAndOneByteMoreIsAFrameError) {
   std::vector<std::pair<int, std::string>> answers =
       ReadItems({drovik::ReadItem{drovik::kTsByte, 222, 1, 0x84, 0}});

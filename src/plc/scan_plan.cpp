@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <utility>
 
 namespace kelvarn {
@@ -12,9 +13,6 @@ constexpr int32_t kRequestHeaderBytes = 10 + 2;  // S7 header, function and item
 constexpr int32_t kRequestItemBytes = 12;
 constexpr int32_t kReplyHeaderBytes = 12 + 2;    // S7 ack-data header, function and item count
 constexpr int32_t kReplyItemHeaderBytes = 4;
-
-// The largest gap of unused bytes tried between two entries of one range.
-constexpr int32_t kLargestGapTried = 24;
 
 // The highest start byte a read item can name: its bit address has 24 bits.
 constexpr int32_t kHighestItemByte = 0x1FFFFF;
@@ -28,25 +26,28 @@ bool TravelsInARange(const TEntryAddress& entry) {
 
 using TGroupKey = std::pair<char, int32_t>;
 
-// Ranges of one area and data block: entries sorted by start, merged while the gap between the
-// range so far and the next entry is at most `gap` and the range stays within `max_size`.
-std::vector<TPlanRange> MergeGroup(const std::vector<TEntryAddress>& entries,
-                                   std::vector<int> members, int32_t gap, int32_t max_size) {
-  std::stable_sort(members.begin(), members.end(),
-                   [&](int a, int b) { return entries[a].Start < entries[b].Start; });
+// One entry in plan order, with the gap of unused bytes before it in its group (negative when it
+// overlaps what comes before it); the first entry of a group starts a range whatever its gap.
+struct TSlotInPlan {
+  int Index = 0;
+  bool FirstInGroup = true;
+  int32_t Gap = 0;
+};
+
+// The ranges of the slots from `first` on, slot k joining the range before it when merged[k].
+std::vector<TPlanRange> Ranges(const std::vector<TEntryAddress>& entries,
+                               const std::vector<TSlotInPlan>& order, size_t first,
+                               const std::vector<bool>& merged) {
   std::vector<TPlanRange> ranges;
-  for (int index : members) {
+  for (size_t k = 0; k < merged.size(); ++k) {
+    const int index = order[first + k].Index;
     const TEntryAddress& entry = entries[index];
     const int32_t end = entry.Start + entry.Bytes;
-    if (!ranges.empty()) {
-      TPlanRange& last = ranges.back();
-      const int32_t last_end = last.Start + last.Size;
-      const int32_t merged_end = std::max(last_end, end);
-      if (entry.Start <= last_end + gap && merged_end - last.Start <= max_size) {
-        last.Size = merged_end - last.Start;
-        last.Entries.push_back(index);
-        continue;
-      }
+    if (merged[k]) {
+      TPlanRange& range = ranges.back();
+      range.Size = std::max(range.Start + range.Size, end) - range.Start;
+      range.Entries.push_back(index);
+      continue;
     }
     TPlanRange range;
     range.Area = entry.Area;
@@ -56,41 +57,100 @@ std::vector<TPlanRange> MergeGroup(const std::vector<TEntryAddress>& entries,
     range.Entries.push_back(index);
     ranges.push_back(range);
   }
+  return ranges;
+}
+
+// Whether the ranges fit one request and its reply.
+bool Fits(const std::vector<TPlanRange>& ranges, int32_t pdu, int32_t max_size) {
+  std::vector<int32_t> sizes;
+  for (const TPlanRange& range : ranges) {
+    if (range.Size > max_size) return false;
+    sizes.push_back(range.Size);
+  }
+  return static_cast<int>(sizes.size()) <= kMaxItemsPerRequest &&
+         ReadRequestBytes(static_cast<int>(sizes.size())) <= pdu && ReadReplyBytes(sizes) <= pdu;
+}
+
+// Ranges for the slots [first, last] of the plan order, or an empty list when they do not fit one
+// request: every gap of up to 4 bytes is read (it costs no more reply bytes than the item header it
+// saves), and further gaps, smallest first, while the request holds more items than it may. With
+// `tidy`, gaps up to what an item costs on the wire (12 request and 4 reply bytes) are read too,
+// smallest first, as long as the reply still fits.
+std::vector<TPlanRange> FitRequest(const std::vector<TEntryAddress>& entries,
+                                   const std::vector<TSlotInPlan>& order, size_t first,
+                                   size_t last, int32_t pdu, int32_t max_size, bool tidy = false) {
+  constexpr int32_t kFreeGap = 4;
+  constexpr int32_t kItemCost = 12 + 4;
+  const size_t count = last - first + 1;
+  std::vector<bool> merged(count, false);  // slot k joins the range of slot k - 1
+  std::vector<size_t> optional;
+  int items = static_cast<int>(count);
+  for (size_t k = 1; k < count; ++k) {
+    const TSlotInPlan& slot = order[first + k];
+    if (slot.FirstInGroup) continue;
+    if (slot.Gap <= kFreeGap) {
+      merged[k] = true;
+      --items;
+    } else {
+      optional.push_back(k);
+    }
+  }
+  std::stable_sort(optional.begin(), optional.end(),
+                   [&](size_t a, size_t b) { return order[first + a].Gap < order[first + b].Gap; });
+  const int max_items = std::min(kMaxItemsPerRequest, (pdu - ReadRequestBytes(0)) / 12);
+  for (size_t k : optional) {
+    if (items <= max_items) break;
+    merged[k] = true;
+    --items;
+  }
+  if (items > max_items) return {};
+  std::vector<TPlanRange> ranges = Ranges(entries, order, first, merged);
+  if (!Fits(ranges, pdu, max_size)) return {};
+  if (tidy) {
+    for (size_t k : optional) {
+      if (merged[k] || order[first + k].Gap > kItemCost) continue;
+      merged[k] = true;
+      std::vector<TPlanRange> tighter = Ranges(entries, order, first, merged);
+      if (Fits(tighter, pdu, max_size)) {
+        ranges = std::move(tighter);
+      } else {
+        merged[k] = false;
+      }
+    }
+  }
   for (TPlanRange& range : ranges) std::sort(range.Entries.begin(), range.Entries.end());
   return ranges;
 }
 
-// Packs ranges, in order, into requests: a range joins the current request while the request and
-// its reply both still fit the PDU.
-std::vector<TPlanRequest> Pack(std::vector<TPlanRange> ranges, int32_t pdu) {
-  std::vector<TPlanRequest> requests;
-  std::vector<int32_t> sizes;
-  for (TPlanRange& range : ranges) {
-    if (!requests.empty()) {
-      sizes.push_back(range.Size);
-      const int count = static_cast<int>(sizes.size());
-      if (count <= kMaxItemsPerRequest && ReadRequestBytes(count) <= pdu &&
-          ReadReplyBytes(sizes) <= pdu) {
-        requests.back().Ranges.push_back(std::move(range));
-        continue;
-      }
-    }
-    requests.emplace_back();
-    requests.back().Ranges.push_back(std::move(range));
-    sizes.assign(1, requests.back().Ranges.back().Size);
+// The entries that travel in ranges, grouped by area and data block (groups in the order of their
+// first entries), by start within a group.
+std::vector<TSlotInPlan> PlanOrder(const std::vector<TEntryAddress>& entries,
+                                   const std::vector<int>& travelling) {
+  std::map<TGroupKey, int> group_rank;
+  for (int index : travelling) {
+    const TEntryAddress& entry = entries[index];
+    group_rank.emplace(TGroupKey{entry.Area, entry.DbNumber}, static_cast<int>(group_rank.size()));
   }
-  return requests;
-}
+  std::vector<int> sorted = travelling;
+  auto key = [&](int index) {
+    const TEntryAddress& entry = entries[index];
+    return std::tuple(group_rank[TGroupKey{entry.Area, entry.DbNumber}], entry.Start, index);
+  };
+  std::sort(sorted.begin(), sorted.end(), [&](int a, int b) { return key(a) < key(b); });
 
-// Bytes on the wire, requests and replies together: what a plan costs beyond its round trips.
-int32_t WireBytes(const std::vector<TPlanRequest>& requests) {
-  int32_t bytes = 0;
-  for (const TPlanRequest& request : requests) {
-    std::vector<int32_t> sizes;
-    for (const TPlanRange& range : request.Ranges) sizes.push_back(range.Size);
-    bytes += ReadRequestBytes(static_cast<int>(sizes.size())) + ReadReplyBytes(sizes);
+  std::vector<TSlotInPlan> order;
+  int32_t group_end = 0;
+  for (size_t k = 0; k < sorted.size(); ++k) {
+    const TEntryAddress& entry = entries[sorted[k]];
+    TSlotInPlan slot;
+    slot.Index = sorted[k];
+    slot.FirstInGroup = k == 0 || std::get<0>(key(sorted[k - 1])) != std::get<0>(key(sorted[k]));
+    slot.Gap = slot.FirstInGroup ? 0 : entry.Start - group_end;
+    group_end = slot.FirstInGroup ? entry.Start + entry.Bytes
+                                  : std::max(group_end, entry.Start + entry.Bytes);
+    order.push_back(slot);
   }
-  return bytes;
+  return order;
 }
 
 }  // namespace
@@ -112,41 +172,29 @@ TScanPlan PlanScan(const std::vector<TEntryAddress>& entries, int32_t pdu) {
   TScanPlan plan;
   // The data of one item must fit a reply of its own.
   const int32_t max_size = pdu - kReplyHeaderBytes - kReplyItemHeaderBytes;
-  std::map<TGroupKey, std::vector<int>> groups;
-  std::vector<TGroupKey> group_order;
+  std::vector<int> travelling;
   for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
     const TEntryAddress& entry = entries[i];
     if (!entry.IsRead()) continue;
     if (max_size < entry.Bytes || !TravelsInARange(entry)) {
       plan.SingleReads.push_back(i);
-      continue;
+    } else {
+      travelling.push_back(i);
     }
-    const TGroupKey key{entry.Area, entry.Area == 'D' ? entry.DbNumber : -1};
-    if (groups.find(key) == groups.end()) group_order.push_back(key);
-    groups[key].push_back(i);
   }
-
-  bool have_best = false;
-  int32_t best_bytes = 0;
-  for (int32_t gap = 0; gap <= kLargestGapTried; ++gap) {
-    std::vector<TPlanRange> ranges;
-    for (const TGroupKey& key : group_order) {
-      for (TPlanRange& range : MergeGroup(entries, groups[key], gap, max_size)) {
-        ranges.push_back(std::move(range));
-      }
+  // Each request takes as many entries, in plan order, as fit it. What fits a request still fits
+  // when entries are taken away, so filling each request in turn gives the fewest requests for
+  // this order.
+  const std::vector<TSlotInPlan> order = PlanOrder(entries, travelling);
+  for (size_t first = 0; first < order.size();) {
+    size_t last = first;
+    while (last + 1 < order.size() &&
+           !FitRequest(entries, order, first, last + 1, pdu, max_size).empty()) {
+      ++last;
     }
-    // Requests follow the entry order as far as the ranges allow.
-    std::stable_sort(ranges.begin(), ranges.end(), [](const TPlanRange& a, const TPlanRange& b) {
-      return a.Entries.front() < b.Entries.front();
-    });
-    std::vector<TPlanRequest> requests = Pack(std::move(ranges), pdu);
-    const int32_t bytes = WireBytes(requests);
-    if (!have_best || requests.size() < plan.Requests.size() ||
-        (requests.size() == plan.Requests.size() && bytes < best_bytes)) {
-      plan.Requests = std::move(requests);
-      best_bytes = bytes;
-      have_best = true;
-    }
+    plan.Requests.push_back(
+        TPlanRequest{FitRequest(entries, order, first, last, pdu, max_size, /*tidy=*/true)});
+    first = last + 1;
   }
   return plan;
 }

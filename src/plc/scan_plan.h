@@ -41,11 +41,12 @@ int32_t ReadRequestBytes(int item_count);
 int32_t ReadReplyBytes(const std::vector<int32_t>& item_sizes);
 
 // Plans the reads of the entries that are read (TEntryAddress::IsRead) for a negotiated PDU of
-// `pdu` bytes. Entries of one area and data block whose byte ranges overlap or lie close together
-// share a range; how close is chosen by cost (an item costs 12 request bytes and at least 4 reply
-// bytes, an unused byte one reply byte): of the gaps tried, the one that gives the fewest
-// requests, and among those the fewest bytes on the wire. Requests come in the order of their
-// first entries.
+// `pdu` bytes. Entries are taken group by group (area and data block, in the order of their first
+// entries), by start within a group, and each request takes as many of them as fit it. Within a
+// request, entries whose byte ranges overlap or lie close together share a range, chosen by cost:
+// an item costs 12 request bytes and at least 4 reply bytes, an unused byte one reply byte; so
+// gaps of up to 4 bytes are always read, and wider ones, smallest first, only while the request
+// would otherwise hold more items than fit.
 TScanPlan PlanScan(const std::vector<TEntryAddress>& entries, int32_t pdu);
 
 }  // namespace kelvarn

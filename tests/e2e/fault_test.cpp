@@ -21,18 +21,23 @@ const std::string kProtocolError =
     "controller or the connection is disturbed\r\n";
 
 TEST_F(FaultTest, MisbehavingController) {
+  // Faults that count jobs from the fourth on meet the packed scan after its last job (both
+  // entries travel in job 3): those cases read one entry per request.
   struct TCase {
     std::string fault;
     std::string document;
+    TMode mode = TMode::Both;
   } cases[] = {
       {"dribble", kValues + kSummary},
       {"delay_ms 2500", kValues + kSummary},
       {"wrong_pdu_ref 3", kProtocolError + kNotConnected + "\r\n"},
       {"malformed_reply 3", kProtocolError + kNotConnected + "\r\n"},
-      {"wrong_pdu_ref 4", "ConText.MB0__a 42, <MB0: a (Int)>\r\n" + kProtocolError + "\r\n"},
+      {"wrong_pdu_ref 4", "ConText.MB0__a 42, <MB0: a (Int)>\r\n" + kProtocolError + "\r\n",
+       TMode::Single},
       {"close_after 3",
        "ConText.MB0__a 42, <MB0: a (Int)>\r\n# Error: MB-Read: SPS TCP : Connection closed by the "
-       "controller - check its connection resources\r\n\r\n"},
+       "controller - check its connection resources\r\n\r\n",
+       TMode::Single},
       // Answers the setup and then nothing: the clock read times out (its result is not
       // examined), and the reads fail at once.
       {"stop_after 1", kNotConnected + kNotConnected + "\r\n"},
@@ -42,7 +47,7 @@ TEST_F(FaultTest, MisbehavingController) {
   };
   for (const TCase& c : cases) {
     Plant(std::string(kMemory) + c.fault + "\n", kEntries, "ConText");
-    TRunResult result = Run({"Plant1.Prf", "Profiler.Prf", "Scan=All"}, 30);
+    TRunResult result = Run({"Plant1.Prf", "Profiler.Prf", "Scan=All"}, 30, c.mode);
     EXPECT_EQ(result.Stdout, c.document) << c.fault;
   }
 }

@@ -48,18 +48,43 @@ class TPlantTest : public ::testing::Test {
     dir.Write("Kelvarn.Dialect", dialect + "\r\n");
     dir.Write("Plant1.Prf", Header(sim->Address(), type) + extra_header + entries);
   }
-  // Runs the sensor in the sensor directory; it must end on its own with exit code 0.
-  TRunResult Run(const TLines& args, int timeout_seconds = 60) {
-    TRunResult result = Sensor().Run(dir.Path(), args, timeout_seconds);
+  // How a run reads its entries: packed (the default) or one read per entry.
+  enum class TMode { Both, Packed, Single };
+
+  // Runs the sensor in the sensor directory; it must end on its own with exit code 0. In mode
+  // Both it runs once with one read per entry and once packed, and the two must write the same
+  // document and the same trace, byte for byte but for the time stamps; the packed run's result
+  // and trace file stay. Faults that count the controller's jobs tell the two apart, so tests
+  // of those name the one mode they expect.
+  TRunResult Run(const TLines& args, int timeout_seconds = 60, TMode mode = TMode::Both) {
+    if (mode != TMode::Both) return RunIn(mode, args, timeout_seconds);
+    const TRunResult single = RunIn(TMode::Single, args, timeout_seconds);
+    const std::string single_trace = StampsMasked(ReadFileBytes(TracePath()));
+    TRunResult packed = RunIn(TMode::Packed, args, timeout_seconds);
+    EXPECT_EQ(packed.Stdout, single.Stdout) << "packed and single reads differ";
+    EXPECT_EQ(StampsMasked(ReadFileBytes(TracePath())), single_trace)
+        << "packed and single reads trace differently";
+    return packed;
+  }
+  TRunResult RunIn(TMode mode, const TLines& args, int timeout_seconds = 60) {
+    TSensorRunner::TEnvironment environment;
+    if (mode == TMode::Single) environment.emplace_back("KELVARN_SINGLE_READS", "1");
+    TRunResult result = Sensor().Run(dir.Path(), args, timeout_seconds, environment);
     EXPECT_FALSE(result.TimedOut);
     EXPECT_EQ(result.ExitCode, 0);
     return result;
+  }
+  std::string TracePath() const { return dir.Path() + "/Profiler.Trc"; }
+  // The trace file's bytes with every line's time stamp replaced by "hh:mm:ss".
+  static std::string StampsMasked(const std::string& trace) {
+    static const std::regex kStamp("(^|\r\n)[0-2][0-9]:[0-5][0-9]:[0-5][0-9] ");
+    return std::regex_replace(trace, kStamp, "$1hh:mm:ss ");
   }
   // The trace file's lines with their time stamps checked and removed.
   TLines TraceLines() {
     TLines lines;
     static const std::regex kStamp("[0-2][0-9]:[0-5][0-9]:[0-5][0-9] ");
-    for (const std::string& line : Lines(ReadFileBytes(dir.Path() + "/Profiler.Trc"))) {
+    for (const std::string& line : Lines(ReadFileBytes(TracePath()))) {
       EXPECT_TRUE(std::regex_match(line.substr(0, 9), kStamp)) << line;
       lines.push_back(line.substr(9));
     }

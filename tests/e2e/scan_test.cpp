@@ -161,9 +161,10 @@ TEST_F(ScanTest, AccessDeniedAndMissingDataBlock) {
 }
 
 TEST_F(ScanTest, ControllerStopsAnsweringMidScan) {
-  // Jobs: setup, clock, first read answered; the second read is never answered.
+  // Jobs: setup, clock, first read answered; the second read is never answered. (Read one entry
+  // per request: packed, the three entries are one job.)
   Plant("stop_after 3\n", "* MB0: a\r\n* MB1: b\r\n* MB2: c\r\n", "ConText");
-  TRunResult result = Run({"Plant1.Prf", "Profiler.Prf", "Scan=All"}, 20);
+  TRunResult result = Run({"Plant1.Prf", "Profiler.Prf", "Scan=All"}, 20, TMode::Single);
   TLines lines = Lines(result.Stdout);
   ASSERT_EQ(lines.size(), 4u) << result.Stdout;
   EXPECT_EQ(lines[0].substr(0, 11), "ConText.MB0");

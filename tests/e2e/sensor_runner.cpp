@@ -59,7 +59,7 @@ std::string TSensorRunner::SensorPath(const std::string& linux_path) const {
 }
 
 TRunResult TSensorRunner::Run(const std::string& cwd, const std::vector<std::string>& args,
-                              int timeout_seconds) const {
+                              int timeout_seconds, const TEnvironment& environment) const {
   std::vector<std::string> argv_text = command_;
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -78,6 +78,8 @@ TRunResult TSensorRunner::Run(const std::string& cwd, const std::vector<std::str
     dup2(null, STDIN_FILENO);
     if (chdir(cwd.c_str()) != 0) _exit(126);
     if (!windows_) setenv("KELVARN_PATH_FILE", path_file_location_.c_str(), 1);
+    // Wine hands the Linux environment on to the Windows program.
+    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
     execvp(argv[0], argv.data());
     _exit(127);
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // Runs the built sensor as a child process, as the monitor does, and captures what it writes.
@@ -32,9 +33,12 @@ class TSensorRunner {
   std::string PathFileLocation() const { return path_file_location_; }
   std::string PathFileName() const { return windows_ ? "C:\\Prtg_Path.Txt" : path_file_location_; }
 
-  // Starts the sensor in `cwd` with `args`; kills it after `timeout_seconds`.
+  // Environment variables set for one run, as name and value.
+  using TEnvironment = std::vector<std::pair<std::string, std::string>>;
+
+  // Starts the sensor in `cwd` with `args` and `environment`; kills it after `timeout_seconds`.
   TRunResult Run(const std::string& cwd, const std::vector<std::string>& args,
-                 int timeout_seconds = 60) const;
+                 int timeout_seconds = 60, const TEnvironment& environment = {}) const;
 
  private:
   TSensorRunner();

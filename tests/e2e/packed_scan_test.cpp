@@ -1,0 +1,110 @@
+// The packed scan against the simulated controller: the same documents and traces as one read
+// per entry, over generated plants with planted item errors, a controller that refuses requests
+// of several items, a connection that breaks between requests, and the run's time budget.
+#include <random>
+
+#include "e2e/plant_fixture.h"
+
+namespace kelvarn::e2e {
+namespace {
+
+class PackedScanTest : public TPlantTest {};
+
+const TLines kTraced = {"Plant1.Prf", "Profiler.Prf", "Scan=All"};
+
+// A profile entry line for a random address: every area, every width, bits, data blocks that
+// exist and one that does not, odd and overlapping addresses, addresses past an area's end.
+std::string RandomEntry(std::mt19937& random, int index) {
+  const char* const widths[] = {"B", "W", "D"};
+  const char* const types[] = {"", ";u;Int", ";u;Bcd", ";u;DInt", ";u;Real"};
+  const int near_end = static_cast<int>(random() % 20) == 0;
+  const int32_t start = near_end ? 1018 + static_cast<int32_t>(random() % 10)
+                                 : static_cast<int32_t>(random() % 160);
+  const std::string name = ": e" + std::to_string(index) + types[random() % 5];
+  const int area = static_cast<int>(random() % 6);
+  if (random() % 8 == 0) {
+    return "* " + std::string(1, "EAM"[random() % 3]) + "X" + std::to_string(start) + "." +
+           std::to_string(random() % 8) + name;
+  }
+  const std::string width = widths[random() % 3];
+  if (area >= 3) {
+    const int db = area == 5 ? 11 : 1 + static_cast<int>(random() % 3);  // DB11 is missing
+    return "* DB" + std::to_string(db) + ".DB" + width + std::to_string(start) + name;
+  }
+  return "* " + std::string(1, "EAM"[area]) + width + std::to_string(start) + name;
+}
+
+TEST_F(PackedScanTest, GeneratedPlantsReadAlikeInBothModes) {
+  std::mt19937 random(20261215);
+  const int pdus[] = {240, 480, 960};
+  for (int round = 0; round < 8; ++round) {
+    std::string config = "pdu " + std::to_string(pdus[round % 3]) + "\ndb 11 missing\n";
+    // Item errors on bytes that entries read and on bytes between them.
+    for (int k = 0; k < 4; ++k) {
+      const char* const areas[] = {"E", "A", "M", "DB 1", "DB 2"};
+      config += std::string("item_rc ") + areas[random() % 5] + " " +
+                std::to_string(random() % 160) + " " + (k % 2 == 0 ? "0x05" : "0x03") + "\n";
+    }
+    std::string entries;
+    const int count = 5 + static_cast<int>(random() % 120);
+    for (int i = 0; i < count; ++i) entries += RandomEntry(random, i) + "\r\n";
+    Plant(config, entries, round % 2 == 0 ? "Xml" : "ConText");
+    const TRunResult result = Run(kTraced);
+    SCOPED_TRACE("round " + std::to_string(round) + "\n" + config + entries);
+    EXPECT_FALSE(result.Stdout.empty());
+    if (HasFailure()) return;
+  }
+}
+
+TEST_F(PackedScanTest, ControllerThatRefusesSeveralItemsGetsOneEntryPerRequest) {
+  Plant("single_item_reads\nset M 10 01 2C\n", "* MW10: a\r\n* MB40: b\r\n* EB0: c\r\n",
+        "ConText");
+  const TRunResult result = Run(kTraced);
+  EXPECT_EQ(result.Stdout,
+            "ConText.EB0__c 69, <EB0: c (Int)>\r\nConText.MW10__a 300, <MW10: a (Int)>\r\n"
+            "ConText.MB40__b 117, <MB40: b (Int)>\r\n"
+            "# (SPS) Boiler house: Values of Profiler.Prf\r\n\r\n");
+}
+
+TEST_F(PackedScanTest, ConnectionThatBreaksBetweenRequests) {
+  // 25 entries far apart are 25 items: two requests at PDU 240. Jobs: 1 setup, 2 clock, 3 the
+  // first request; the connection closes when the second arrives.
+  std::string entries;
+  for (int i = 0; i < 25; ++i) entries += "* MB" + std::to_string(i * 40) + ": b\r\n";
+  Plant("close_after 3\n", entries, "ConText");
+  const TLines lines = Lines(Run(kTraced, 30, TMode::Packed).Stdout);
+  ASSERT_EQ(lines.size(), 26u);
+  for (int i = 0; i < 19; ++i) EXPECT_EQ(lines[i].substr(0, 8), "ConText.") << i;
+  EXPECT_EQ(lines[19],
+            "# Error: MB-Read: SPS TCP : Connection closed by the controller - check its "
+            "connection resources");
+  for (int i = 20; i < 25; ++i) {
+    EXPECT_EQ(lines[i].substr(0, 37), "# Error: MB-Read: SPS LIB : Not conne") << i;
+  }
+  EXPECT_EQ(lines[25], "");
+}
+
+TEST_F(PackedScanTest, TimeBudgetEndsTheReadsInTime) {
+  // Every reply 2.9 s late: connection, setup and clock take 8.7 s, then one entry per 2.9 s
+  // until 40 s have passed; the rest are reported, and the run ends on its own before the
+  // monitor's timeout of 60 s (the runner gives up at 58 s).
+  std::string entries;
+  for (int i = 0; i < 30; ++i) entries += "* MB" + std::to_string(i) + ": b\r\n";
+  Plant("delay_ms 2900\n", entries, "ConText");
+  const TRunResult result = RunIn(TMode::Single, kTraced, 58);
+  const TLines lines = Lines(result.Stdout);
+  ASSERT_EQ(lines.size(), 31u) << result.Stdout;
+  int read = 0;
+  while (read < 30 && lines[read].substr(0, 8) == "ConText.") ++read;
+  EXPECT_GE(read, 8);
+  EXPECT_LE(read, 12);
+  for (int i = read; i < 30; ++i) {
+    EXPECT_EQ(lines[i],
+              "# Error: MB-Read: SPS Not read - the run's time budget of 40 s was used up (the "
+              "controller answers too slowly)")
+        << i;
+  }
+}
+
+}  // namespace
+}  // namespace kelvarn::e2e
