@@ -30,7 +30,9 @@ void ExpectSoundPlan(const std::vector<TEntryAddress>& entries, const TScanPlan&
         const TEntryAddress& entry = entries[index];
         seen.insert(index);
         EXPECT_EQ(entry.Area, range.Area);
-        if (entry.Area == 'D') EXPECT_EQ(entry.DbNumber, range.DbNumber);
+        if (entry.Area == 'D') {
+          EXPECT_EQ(entry.DbNumber, range.DbNumber);
+        }
         EXPECT_GE(entry.Start, range.Start);
         EXPECT_LE(entry.Start + entry.Bytes, range.Start + range.Size);
       }

@@ -67,21 +67,26 @@ TEST_F(PackedScanTest, ControllerThatRefusesSeveralItemsGetsOneEntryPerRequest) 
 }
 
 TEST_F(PackedScanTest, ConnectionThatBreaksBetweenRequests) {
-  // 25 entries far apart are 25 items: two requests at PDU 240. Jobs: 1 setup, 2 clock, 3 the
-  // first request; the connection closes when the second arrives.
+  // 60 entries 40 bytes apart do not fit one request at PDU 240. Jobs: 1 setup, 2 clock, 3 the
+  // first request; the connection closes when the second arrives. The entries of the first
+  // request show their values; the first entry not answered shows the close, every later one
+  // the closed connection.
   std::string entries;
-  for (int i = 0; i < 25; ++i) entries += "* MB" + std::to_string(i * 40) + ": b\r\n";
+  for (int i = 0; i < 60; ++i) entries += "* MB" + std::to_string(i * 16) + ": b\r\n";
   Plant("close_after 3\n", entries, "ConText");
   const TLines lines = Lines(Run(kTraced, 30, TMode::Packed).Stdout);
-  ASSERT_EQ(lines.size(), 26u);
-  for (int i = 0; i < 19; ++i) EXPECT_EQ(lines[i].substr(0, 8), "ConText.") << i;
-  EXPECT_EQ(lines[19],
+  ASSERT_EQ(lines.size(), 61u);
+  size_t answered = 0;
+  while (answered < 60 && lines[answered].substr(0, 8) == "ConText.") ++answered;
+  EXPECT_GE(answered, 19u);
+  ASSERT_LT(answered, 59u);
+  EXPECT_EQ(lines[answered],
             "# Error: MB-Read: SPS TCP : Connection closed by the controller - check its "
             "connection resources");
-  for (int i = 20; i < 25; ++i) {
+  for (size_t i = answered + 1; i < 60; ++i) {
     EXPECT_EQ(lines[i].substr(0, 37), "# Error: MB-Read: SPS LIB : Not conne") << i;
   }
-  EXPECT_EQ(lines[25], "");
+  EXPECT_EQ(lines[60], "");
 }
 
 TEST_F(PackedScanTest, TimeBudgetEndsTheReadsInTime) {

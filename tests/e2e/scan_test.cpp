@@ -83,10 +83,11 @@ TEST_F(ScanTest, ReadErrorAtTheSecondOfThreeEntries) {
             "optimized block access");
 }
 
+// The simulator refuses the first connections of its process, so these run once, packed.
 TEST_F(ScanTest, ConnectionRetry) {
   // The first attempt is turned away, the retry 2 s later gets through.
   Plant("refuse_connections 1\n", "* MB0: x\r\n", "ConText");
-  TRunResult result = Run({"Plant1.Prf", "Profiler.Prf", "Scan=All"});
+  TRunResult result = Run({"Plant1.Prf", "Profiler.Prf", "Scan=All"}, 60, TMode::Packed);
   EXPECT_EQ(result.Stdout.substr(result.Stdout.find("# ")),
             "# (SPS) Boiler house: Values of Profiler.Prf\r\n\r\n");
   EXPECT_EQ(TraceLines()[5], "SPS Connection failed - Retry");
@@ -95,7 +96,7 @@ TEST_F(ScanTest, ConnectionRetry) {
 
 TEST_F(ScanTest, ConnectionFailsTwice) {
   Plant("refuse_connections 2\n", "* MB0: x\r\n");
-  EXPECT_EQ(Run({"Plant1.Prf", "Profiler.Prf", "Scan=All"}).Stdout,
+  EXPECT_EQ(Run({"Plant1.Prf", "Profiler.Prf", "Scan=All"}, 60, TMode::Packed).Stdout,
             "\r\n<Prtg>\r\n<Error>1</Error>\r\n<Text>Unit Connection: SPS ISO : Connection refused "
             "- check rack, slot (or the TSAPs) and the connection type</Text>\r\n\r\n"
             "\r\n</Prtg>\r\n\r\n");
