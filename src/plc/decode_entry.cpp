@@ -9,21 +9,6 @@
 namespace kelvarn {
 namespace {
 
-// The value type from the keywords of the entry. A keyword counts only when a blank or the end of
-// the text follows it; later columns win over earlier ones, so Real beats Bcd beats the integer
-// keywords wherever they stand. A byte knows no Real and no DInt spelling.
-std::string ValueType(TEntryWidth width, const std::string& entry_text) {
-  const std::string text = entry_text + " ";
-  const std::string whole = width == TEntryWidth::DoubleWord ? "DInt" : "Int";
-  const bool wide = width != TEntryWidth::Byte;
-  std::string type = whole;
-  if (Contains(text, ";Int ")) type = whole;
-  if (wide && (Contains(text, ";DInt ") || Contains(text, ";Dint "))) type = whole;
-  if (Contains(text, ";Bcd ")) type = "Bcd";
-  if (wide && Contains(text, ";Real ")) type = "Real";
-  return type;
-}
-
 // The first `count` bytes' hexadecimal digits read as one decimal number; -1 when any of them is
 // a letter.
 int64_t BcdValue(const uint8_t* bytes, int count) {
@@ -73,7 +58,8 @@ TChannel DecodeBit(const TEntryAddress& entry, const uint8_t* bytes) {
 std::string WholeValueText(TEntryWidth width, const std::string& type, const uint8_t* bytes) {
   const int count = width == TEntryWidth::Byte ? 1 : width == TEntryWidth::Word ? 2 : 4;
   if (type == "Bcd") return IntToStr(BcdValue(bytes, count));
-  if (type == "Real") return width == TEntryWidth::DoubleWord ? RealBitsText(PlcRealBits(bytes)) : "";
+  if (type == "Real")
+    return width == TEntryWidth::DoubleWord ? RealBitsText(PlcRealBits(bytes)) : "";
   uint32_t value = 0;
   for (int k = 0; k < count; ++k) value = value << 8 | bytes[k];
   if (width == TEntryWidth::DoubleWord) return IntToStr(static_cast<int32_t>(value));
@@ -81,6 +67,20 @@ std::string WholeValueText(TEntryWidth width, const std::string& type, const uin
 }
 
 }  // namespace
+
+// A keyword counts only when a blank or the end of the text follows it; later columns win over
+// earlier ones, so Real beats Bcd beats the integer keywords wherever they stand.
+std::string ValueType(TEntryWidth width, const std::string& entry_text) {
+  const std::string text = entry_text + " ";
+  const std::string whole = width == TEntryWidth::DoubleWord ? "DInt" : "Int";
+  const bool wide = width != TEntryWidth::Byte;
+  std::string type = whole;
+  if (Contains(text, ";Int ")) type = whole;
+  if (wide && (Contains(text, ";DInt ") || Contains(text, ";Dint "))) type = whole;
+  if (Contains(text, ";Bcd ")) type = "Bcd";
+  if (wide && Contains(text, ";Real ")) type = "Real";
+  return type;
+}
 
 TChannel DecodeChannel(const TEntryAddress& entry, const uint8_t* bytes) {
   const TEntryWidth width = entry.Width;

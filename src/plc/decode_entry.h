@@ -21,6 +21,11 @@ struct TChannel {
   std::string Error;
 };
 
+// The value type of an entry of the given width from the type keywords of its entry text: "Int",
+// "DInt", "Bcd" or "Real". A byte knows no Real and no DInt spelling; a word typed Real gives
+// "Real", which DecodeChannel refuses.
+std::string ValueType(TEntryWidth width, const std::string& entry_text);
+
 // Decodes an entry from the bytes read for it: `bytes` holds at least entry.Bytes bytes, the first
 // being the byte at the entry's start address. A pure function: the same entry and bytes always
 // give the same channel.

@@ -13,17 +13,6 @@ constexpr std::string_view kDigits = "1234567890";
 constexpr int kKeyLength = 18;
 constexpr int kStoredLineLength = 999;
 
-// Header keys, in the order each line is tested against them.
-constexpr std::string_view kIpKey = "IP-Addr....: ";
-constexpr std::string_view kRackKey = "SPS-Rack...: ";
-constexpr std::string_view kSlotKey = "SPS-Slot...: ";
-constexpr std::string_view kTypeKey = "SPS-Type...: ";
-constexpr std::string_view kLocalKey = "SPS-Local..: ";
-constexpr std::string_view kRemoteKey = "SPS-Remote.: ";
-constexpr std::string_view kConnTypeKey = "SPS-ConTyp.: ";
-constexpr std::string_view kProfileKey = "SPS-Profile: ";
-constexpr std::string_view kDescriptionKey = "Description: ";
-
 // The 1-based character `position` of `line`, or '\0' past its end.
 char CharAt(const std::string& line, size_t position) {
   return position <= line.size() ? line[position - 1] : '\0';
@@ -78,20 +67,29 @@ void NormalisePlcType(std::string* plc_type) {
 
 }  // namespace
 
+TEntryTest FailedEntryTest(const std::string& line, const std::string& scan_filter,
+                           const std::string& area_filter) {
+  if (IsOneOf(CharAt(line, 4), kDigits)) return TEntryTest::DigitAfterArea;
+  if (scan_filter != "All" && !Contains(line, scan_filter)) return TEntryTest::ScanFilter;
+  const char area = CharAt(line, 3);
+  if (!area_filter.empty() && (area_filter.size() != 1 || area_filter[0] != area)) {
+    return TEntryTest::AreaFilter;
+  }
+  if (!IsOneOf(area, "EAMD")) return TEntryTest::AreaLetter;
+  if (Contains(line, "DBX")) return TEntryTest::DataBlockBit;
+  if (IsDataBlockEntry(line)) {
+    if (!IsOneOf(CharAt(line, 5), kDigits)) return TEntryTest::DataBlockNumber;
+    const int colon = Pos(":", line);
+    if (colon == 0 || !Contains(std::string_view(line).substr(0, colon), ".")) {
+      return TEntryTest::DataBlockDot;
+    }
+  }
+  return TEntryTest::Passed;
+}
+
 bool AcceptsEntry(const std::string& line, const std::string& scan_filter,
                   const std::string& area_filter) {
-  if (IsOneOf(CharAt(line, 4), kDigits)) return false;
-  if (scan_filter != "All" && !Contains(line, scan_filter)) return false;
-  const char area = CharAt(line, 3);
-  if (!area_filter.empty() && (area_filter.size() != 1 || area_filter[0] != area)) return false;
-  if (!IsOneOf(area, "EAMD")) return false;
-  if (Contains(line, "DBX")) return false;
-  if (IsDataBlockEntry(line)) {
-    if (!IsOneOf(CharAt(line, 5), kDigits)) return false;
-    const int colon = Pos(":", line);
-    if (colon == 0 || !Contains(std::string_view(line).substr(0, colon), ".")) return false;
-  }
-  return true;
+  return FailedEntryTest(line, scan_filter, area_filter) == TEntryTest::Passed;
 }
 
 std::string EntrySortKey(const std::string& line) {
@@ -116,7 +114,12 @@ bool ReadProfile(TRunContext& ctx) {
   ClearEntries(&ctx.Entries);
   std::vector<std::string> lines;
   if (ctx.Os->ReadLines(ctx.ProfilePath, &lines) != TReadResult::Ok) return false;
+  ReadProfileLines(lines, ctx);
+  return true;
+}
 
+void ReadProfileLines(const std::vector<std::string>& lines, TRunContext& ctx) {
+  ClearEntries(&ctx.Entries);
   int count = 0;
   for (const std::string& line : lines) {
     TakeHeaders(line, ctx);
@@ -131,7 +134,6 @@ bool ReadProfile(TRunContext& ctx) {
     if (slot != kEmptySlot) slot = Copy(slot, kKeyLength + 1);
   }
   NormalisePlcType(&ctx.PlcType);
-  return true;
 }
 
 }  // namespace kelvarn

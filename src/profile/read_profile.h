@@ -1,10 +1,40 @@
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/run_context.h"
 
 namespace kelvarn {
+
+// The header keys, 13 characters each with their blank, in the order each line is tested
+// against them.
+inline constexpr std::string_view kIpKey = "IP-Addr....: ";
+inline constexpr std::string_view kRackKey = "SPS-Rack...: ";
+inline constexpr std::string_view kSlotKey = "SPS-Slot...: ";
+inline constexpr std::string_view kTypeKey = "SPS-Type...: ";
+inline constexpr std::string_view kLocalKey = "SPS-Local..: ";
+inline constexpr std::string_view kRemoteKey = "SPS-Remote.: ";
+inline constexpr std::string_view kConnTypeKey = "SPS-ConTyp.: ";
+inline constexpr std::string_view kProfileKey = "SPS-Profile: ";
+inline constexpr std::string_view kDescriptionKey = "Description: ";
+inline constexpr std::array<std::string_view, 9> kHeaderKeys = {
+    kIpKey,     kRackKey,     kSlotKey,    kTypeKey,       kLocalKey,
+    kRemoteKey, kConnTypeKey, kProfileKey, kDescriptionKey};
+
+// The entry tests in the order they are applied; Passed when a line passes them all.
+enum class TEntryTest {
+  Passed,
+  DigitAfterArea,   // the 4th character is a digit (E0.1: no width letter)
+  ScanFilter,       // the line does not contain the Scan= word
+  AreaFilter,       // the area letter is not the one the area keyword asks for
+  AreaLetter,       // the 3rd character is not E, A, M or D
+  DataBlockBit,     // the line contains "DBX"
+  DataBlockNumber,  // "* DB" not followed by a digit
+  DataBlockDot,     // a data-block entry without a "." before its first ":"
+};
 
 // Reads the profile ctx.ProfilePath once: header lines set IpText, RackText, SlotText, PlcType,
 // LocalTsapText, RemoteTsapText, ConnType, ProfileName and Description (the last line of a key
@@ -16,11 +46,19 @@ namespace kelvarn {
 // or cannot be read; the caller reports it.
 bool ReadProfile(TRunContext& ctx);
 
+// What ReadProfile does with the lines of the profile once they are read: the header fields, the
+// sorted entry table and the normalised PlcType, from `lines` in file order.
+void ReadProfileLines(const std::vector<std::string>& lines, TRunContext& ctx);
+
 // The 18-character sort key of an accepted entry line: area rank, main number, data-block address.
 std::string EntrySortKey(const std::string& line);
 
 // True when an entry line (one beginning "* ") passes the entry tests for the run's filters.
 bool AcceptsEntry(const std::string& line, const std::string& scan_filter,
                   const std::string& area_filter);
+
+// The first entry test an entry line fails, or Passed.
+TEntryTest FailedEntryTest(const std::string& line, const std::string& scan_filter,
+                           const std::string& area_filter);
 
 }  // namespace kelvarn
