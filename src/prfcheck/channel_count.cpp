@@ -1,0 +1,67 @@
+#include "prfcheck/channel_count.h"
+
+#include <array>
+#include <memory>
+
+#include "common/run_context.h"
+#include "plc/decode_entry.h"
+#include "plc/entry_address.h"
+#include "profile/read_profile.h"
+
+namespace kelvarn {
+namespace {
+
+int ChannelsOfScan(const std::vector<std::string>& lines, const std::string& area_filter) {
+  auto ctx = std::make_unique<TRunContext>();
+  ctx->ScanFilter = "All";
+  ctx->AreaFilter = area_filter;
+  ReadProfileLines(lines, *ctx);
+  static const std::array<uint8_t, 4> kZeroBytes{};
+  int channels = 0;
+  for (const TEntryAddress& entry : ParseEntryAddresses(ctx->Entries)) {
+    if (entry.IsRead() && DecodeChannel(entry, kZeroBytes.data()).Error.empty()) ++channels;
+  }
+  return channels;
+}
+
+}  // namespace
+
+std::vector<TChannelCount> CountChannels(const std::vector<std::string>& lines) {
+  const std::pair<const char*, const char*> scans[] = {{"Scan=All", ""},
+                                                       {"Input, Scan=All", "E"},
+                                                       {"Output, Scan=All", "A"},
+                                                       {"Merkers, Scan=All", "M"},
+                                                       {"DBase, Scan=All", "D"}};
+  std::vector<TChannelCount> counts;
+  for (const auto& [keywords, area] : scans)
+    counts.push_back({keywords, ChannelsOfScan(lines, area)});
+  return counts;
+}
+
+void CheckChannelCounts(const std::vector<TChannelCount>& counts, std::optional<TDialect> dialect,
+                        TFindings* findings) {
+  const TDialect in_use = dialect.value_or(dlXml);
+  int limit = 0;
+  std::string what;
+  if (in_use == dlXml) {
+    limit = kMonitorChannels;
+    what = "the monitor shows at most " + std::to_string(kMonitorChannels) +
+           " channels of one EXE/XML sensor";
+  } else if (in_use == dlStatistic) {
+    limit = kStatisticChannels;
+    what = "the Statistic dialect carries only the first " + std::to_string(kStatisticChannels);
+  } else {
+    return;
+  }
+  for (const TChannelCount& count : counts) {
+    if (count.Channels <= limit) continue;
+    findings->push_back(
+        {0, TFindingKind::TooManyChannels,
+         "a scan with '" + count.Keywords + "' gives " + std::to_string(count.Channels) +
+             " channels, and " + what +
+             ". Split the entries over several sensors of the device, each with its own Scan= "
+             "word (e.g. Scan=Pump reads only the lines that contain Pump) or area keyword."});
+  }
+}
+
+}  // namespace kelvarn

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/dialect.h"
+#include "prfcheck/finding.h"
+
+// How many channels a scan of the profile gives with each keyword filter, against what the
+// monitor takes from one sensor.
+namespace kelvarn {
+
+// The most channels the monitor shows in one EXE/XML sensor, and the most the Statistic dialect
+// carries.
+inline constexpr int kMonitorChannels = 50;
+inline constexpr int kStatisticChannels = 10;
+
+struct TChannelCount {
+  std::string Keywords;  // the keywords after the profile name, e.g. "DBase, Scan=All"
+  int Channels = 0;
+};
+
+// The channels of a scan with Scan=All alone and with each area keyword, counted with the
+// sensor's own reader, address parser and decoding.
+std::vector<TChannelCount> CountChannels(const std::vector<std::string>& lines);
+
+// A finding for each count beyond what the installation's dialect takes: more than
+// kMonitorChannels for Xml (assumed when the dialect is not known), more than kStatisticChannels
+// for Statistic.
+void CheckChannelCounts(const std::vector<TChannelCount>& counts, std::optional<TDialect> dialect,
+                        TFindings* findings);
+
+}  // namespace kelvarn

@@ -1,0 +1,465 @@
+#include "prfcheck/entry_check.h"
+
+#include <array>
+#include <cctype>
+#include <optional>
+#include <string_view>
+
+#include "common/text.h"
+#include "prfcheck/text_check.h"
+#include "profile/read_profile.h"
+
+namespace kelvarn {
+namespace {
+
+constexpr std::array<std::string_view, 5> kTypeWords = {"Int", "Bcd", "DInt", "Dint", "Real"};
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+char UpperChar(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+std::string TrimLeft(std::string_view text) {
+  const size_t start = text.find_first_not_of(" \t");
+  return start == std::string_view::npos ? std::string() : std::string(text.substr(start));
+}
+
+// The fields of an entry text separated by ";".
+std::vector<std::string> Fields(const std::string& text) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (;;) {
+    const size_t semicolon = text.find(';', start);
+    fields.push_back(text.substr(start, semicolon - start));
+    if (semicolon == std::string::npos) return fields;
+    start = semicolon + 1;
+  }
+}
+
+// True when `text` starts like an address followed by a colon: M10:, MW10:, DB10.DBW2: and the
+// like, any letter case, also with the English area letters I and Q.
+bool LooksLikeEntry(std::string_view text) {
+  size_t at = 0;
+  auto digits = [&] {
+    const size_t from = at;
+    while (at < text.size() && IsDigit(text[at])) ++at;
+    return at > from;
+  };
+  auto letter = [&](std::string_view set) {
+    if (at < text.size() && set.find(UpperChar(text[at])) != std::string_view::npos) {
+      ++at;
+      return true;
+    }
+    return false;
+  };
+  if (Lower(text.substr(0, 2)) == "db" && text.size() > 2 && IsDigit(text[2])) {
+    at = 2;
+    digits();
+    if (!letter(".") || !letter("D") || !letter("B")) return false;
+  } else if (!letter("EAMIQ")) {
+    return false;
+  }
+  letter("BWDX");
+  if (!digits()) return false;
+  if (letter(".")) digits();
+  while (at < text.size() && text[at] == ' ') ++at;
+  return at < text.size() && text[at] == ':';
+}
+
+// How to write an address whose area letter has no width letter after it.
+std::string WidthAdvice(const std::string& address) {
+  const char area = address.empty() ? '\0' : address[0];
+  const std::string rest = address.size() > 1 ? address.substr(1) : std::string();
+  if (area == 'D') {
+    return "a data block is written DBn.DBB, DBn.DBW or DBn.DBD and the byte, e.g. 'DB10.DBW0'";
+  }
+  if (area != 'E' && area != 'A' && area != 'M') {
+    return "the address must begin with E, A, M or DB";
+  }
+  if (rest.find('.') != std::string::npos) {
+    return "a bit is written with X: " + Quoted(std::string(1, area) + "X" + rest);
+  }
+  const std::string a(1, area);
+  return "the width follows the area letter: " + Quoted(a + "B" + rest) + " (byte), " +
+         Quoted(a + "W" + rest) + " (word) or " + Quoted(a + "D" + rest) + " (double word)";
+}
+
+std::string AreaLetterAdvice(const std::string& line) {
+  const char area = line.size() > 2 ? line[2] : '\0';
+  const std::string address = AddressPart(Copy(line, 3, 999));
+  switch (area) {
+    case ' ':
+    case '\t':
+      return "more than one blank follows the '*': write " +
+             Quoted("* " + TrimLeft(Copy(line, 3, 999)));
+    case 'I':
+      return "inputs are written E (EB, EW, ED, EX), not I";
+    case 'Q':
+      return "outputs are written A (AB, AW, AD, AX), not Q";
+    case 'e':
+    case 'a':
+    case 'm':
+    case 'd': {
+      std::string upper = address;
+      for (char& c : upper) c = UpperChar(c);
+      return "the area letter must be upper case: " + Quoted(upper);
+    }
+    default:
+      return "the area letter must be E (inputs), A (outputs), M (flags) or D of DBn (data block)";
+  }
+}
+
+// "DB3.DBX1.2" gives "DB3.DBB1" and bit "2", when the address has that form.
+bool DataBlockBitParts(const std::string& address, std::string* byte_address, std::string* bit) {
+  const size_t dbx = address.find(".DBX");
+  if (dbx == std::string::npos) return false;
+  const std::string rest = address.substr(dbx + 4);
+  const size_t dot = rest.find('.');
+  if (dot == std::string::npos) return false;
+  *byte_address = address.substr(0, dbx) + ".DBB" + rest.substr(0, dot);
+  *bit = rest.substr(dot + 1);
+  return true;
+}
+
+std::string DataBlockBitAdvice(const std::string& line) {
+  const std::string address = AddressPart(Copy(line, 3, 999));
+  if (address.find("DBX") == std::string::npos) {
+    return "the text 'DBX' in the name or unit makes the sensor drop the whole line: rename it";
+  }
+  std::string byte_address, bit;
+  std::string text =
+      "data-block bits are not read: the sensor drops every line with DBX. Read the "
+      "byte that holds the bit instead";
+  if (DataBlockBitParts(address, &byte_address, &bit)) {
+    text += ", e.g. " + Quoted("* " + byte_address + ": Name;;Int") + ", and read bit " + bit +
+            " of its value";
+  } else {
+    text += " (DBn.DBB and the byte address)";
+  }
+  return text;
+}
+
+// Why a line that begins with "* " fails the entry tests, and how to write it.
+std::optional<TFinding> RejectedEntry(const std::string& line, int number) {
+  const std::string address = AddressPart(Copy(line, 3, 999));
+  switch (FailedEntryTest(line, "All", "")) {
+    case TEntryTest::Passed:
+    case TEntryTest::ScanFilter:
+    case TEntryTest::AreaFilter:
+      return std::nullopt;
+    case TEntryTest::DigitAfterArea:
+      return TFinding{number, TFindingKind::NoWidthLetter,
+                      "the sensor drops this line: a digit follows the area letter of " +
+                          Quoted(address) + "; " + WidthAdvice(address) + "."};
+    case TEntryTest::AreaLetter:
+      return TFinding{number, TFindingKind::AreaLetter,
+                      "the sensor drops this line: " + AreaLetterAdvice(line) + "."};
+    case TEntryTest::DataBlockBit:
+      return TFinding{number, TFindingKind::DataBlockBit,
+                      "the sensor drops this line: " + DataBlockBitAdvice(line) + "."};
+    case TEntryTest::DataBlockNumber:
+      return TFinding{number, TFindingKind::DataBlockNumber,
+                      "the sensor drops this line: 'DB' must be followed by the block number, "
+                      "e.g. 'DB10.DBW4'."};
+    case TEntryTest::DataBlockDot:
+      return TFinding{number, TFindingKind::DataBlockDot,
+                      "the sensor drops this line: a data-block entry names the address inside "
+                      "the block after a dot and before the colon, e.g. 'DB10.DBW0: Name'."};
+  }
+  return std::nullopt;
+}
+
+// A finding for a line that looks meant as an entry but does not begin with "* ".
+std::optional<TFinding> MisformedEntry(const std::string& line, int number) {
+  if (line.starts_with("* ")) return RejectedEntry(line, number);
+  if (line.starts_with("*")) {
+    return TFinding{number, TFindingKind::StarNoBlank,
+                    "the line begins with '*' but no blank follows it: the sensor ignores it. "
+                    "Write " +
+                        Quoted("* " + TrimLeft(line.substr(1))) +
+                        " (or begin a comment with another character)."};
+  }
+  const std::string trimmed = TrimLeft(line);
+  if (trimmed.starts_with("*")) {
+    return TFinding{number, TFindingKind::EntryIndented,
+                    "blanks stand ahead of the '*': the sensor ignores the line. Begin the line "
+                    "with '* '."};
+  }
+  if (LooksLikeEntry(trimmed)) {
+    return TFinding{number, TFindingKind::EntryNoStar,
+                    "the line looks like an entry but does not begin with '* ': the sensor "
+                    "ignores it. Write " +
+                        Quoted("* " + trimmed) + "."};
+  }
+  return std::nullopt;
+}
+
+// The profile line of each used slot of the table: accepted lines are matched to slots by their
+// entry text (the line from its 3rd character, at most 99 characters), in file order.
+std::vector<int> SlotLines(const std::vector<std::string>& lines, const TRunContext& ctx) {
+  std::vector<std::pair<std::string, int>> accepted;
+  for (size_t i = 0; i < lines.size() && accepted.size() < kEntrySlots; ++i) {
+    if (lines[i].starts_with("* ") && AcceptsEntry(lines[i], ctx.ScanFilter, ctx.AreaFilter)) {
+      accepted.emplace_back(Copy(lines[i], 3), static_cast<int>(i) + 1);
+    }
+  }
+  std::vector<bool> used(accepted.size(), false);
+  std::vector<int> slot_lines;
+  for (const std::string& slot : ctx.Entries) {
+    if (slot == kEmptySlot) break;
+    int line = 0;
+    for (size_t j = 0; j < accepted.size() && line == 0; ++j) {
+      if (!used[j] && accepted[j].first == slot) {
+        used[j] = true;
+        line = accepted[j].second;
+      }
+    }
+    slot_lines.push_back(line);
+  }
+  return slot_lines;
+}
+
+std::string InvalidAddressReason(const TEntryAddress& address) {
+  const std::string& text = address.OriginalText;
+  if (text.find(':') == std::string::npos) {
+    return "no ':' follows the address, so the sensor finds no byte address";
+  }
+  const std::string written = AddressPart(text);
+  if (written.find_first_of(" \t") != std::string::npos) {
+    std::string joined;
+    for (char c : written) {
+      if (c != ' ' && c != '\t') joined += c;
+    }
+    return "a blank stands inside the address " + Quoted(written) + "; write " + Quoted(joined);
+  }
+  return "the address " + Quoted(written) +
+         " holds no whole number where the sensor expects "
+         "the byte address (and the bit number after a dot)";
+}
+
+// The type a type word gives on an entry of the given width, as the sensor decodes it.
+std::string TypeOnWidth(TEntryWidth width, std::string_view word) {
+  if (word == "Bcd") return "Bcd";
+  if (word == "Real" && width != TEntryWidth::Byte) return "Real";
+  return width == TEntryWidth::DoubleWord ? "DInt" : "Int";
+}
+
+// The type word the sensor recognises in a field, or empty: the word must be followed by a blank
+// or, in the last field, may end it.
+std::string_view RecognisedType(const std::string& field, bool last) {
+  for (std::string_view word : kTypeWords) {
+    if ((last && field == word) || field.starts_with(std::string(word) + " ")) return word;
+  }
+  return {};
+}
+
+// A type word the person probably meant by `word`, or empty.
+std::string MeantType(const std::string& word) {
+  const std::string lower = Lower(Trim(word));
+  for (std::string_view type : kTypeWords) {
+    if (lower == Lower(type)) return type == "Dint" ? "DInt" : std::string(type);
+  }
+  static const std::pair<const char*, const char*> kAliases[] = {
+      {"float", "Real"},    {"real32", "Real"}, {"integer", "Int"}, {"uint", "Int"},
+      {"word", "Int"},      {"byte", "Int"},    {"dword", "DInt"},  {"long", "DInt"},
+      {"dinteger", "DInt"}, {"bcd16", "Bcd"},   {"bcd32", "Bcd"}};
+  for (const auto& [alias, type] : kAliases) {
+    if (lower == alias) return type;
+  }
+  return {};
+}
+
+std::string TypeDescription(TEntryWidth width, const std::string& type) {
+  if (type == "Int")
+    return width == TEntryWidth::Byte ? "Int 0 to 255" : "Int 0 to 65535, unsigned";
+  if (type == "DInt") return "DInt, signed";
+  return type;
+}
+
+void CheckType(const TCheckedEntry& entry, TFindings* findings) {
+  const TEntryWidth width = entry.Address.Width;
+  const std::string& text = entry.Address.EntryText;
+  const std::string address = AddressPart(entry.Address.OriginalText);
+  const std::vector<std::string> fields = Fields(text);
+  const std::string& sensor_type = entry.Type;
+  auto add = [&](TFindingKind kind, const std::string& message) {
+    findings->push_back({entry.Line, kind, message});
+  };
+
+  if (width == TEntryWidth::Bit) {
+    if (fields.size() >= 3) {
+      add(TFindingKind::TypeIgnored, "a bit has no type: the unit of " + Quoted(address) +
+                                         " is everything after the first "
+                                         "';', so the monitor shows " +
+                                         Quoted(entry.Channel.Unit) + ". Write 'Name;Unit' only.");
+    }
+    return;
+  }
+  const std::string unit_word = fields.size() >= 2 ? Trim(fields[1]) : std::string();
+  const std::string unit_meant = MeantType(unit_word);
+  const std::string_view typed =
+      fields.size() >= 3 ? RecognisedType(fields[2], fields.size() == 3) : std::string_view();
+  if (!unit_meant.empty() && typed.empty() && TypeOnWidth(width, unit_meant) != sensor_type) {
+    add(TFindingKind::TypeInUnit,
+        Quoted(unit_word) +
+            " stands where the unit goes (Name;Unit;Type): the sensor shows it as "
+            "the unit and reads " +
+            Quoted(address) + " as " + sensor_type + ". Write " +
+            Quoted(fields[0] + ";;" + unit_meant) + " or with a unit between the two ';'.");
+    return;
+  }
+  if (fields.size() < 3) return;
+  if (typed.empty()) {
+    if (Trim(fields[2]).empty()) return;
+    const std::string meant = MeantType(fields[2]);
+    add(TFindingKind::UnknownType,
+        "the type word " + Quoted(fields[2]) +
+            " is not one the sensor knows (Int, Bcd, DInt, "
+            "Real, in exactly this letter case, last in the line): it reads " +
+            Quoted(address) + " as " + TypeDescription(width, sensor_type) + "." +
+            (meant.empty() ? std::string() : " Write " + Quoted(meant) + "."));
+    return;
+  }
+  if (width == TEntryWidth::Byte && typed != "Int" && typed != "Bcd") {
+    add(TFindingKind::TypeIgnored, "a byte has no type " + std::string(typed) +
+                                       ": the sensor reads " + Quoted(address) +
+                                       " as Int 0 to 255. Use a double word (ED, AD, MD or "
+                                       "DBn.DBD) for " +
+                                       std::string(typed) + ".");
+  } else if (width == TEntryWidth::Word && (typed == "DInt" || typed == "Dint")) {
+    add(TFindingKind::TypeIgnored,
+        "a word has no type DInt: the sensor reads " + Quoted(address) +
+            " as Int 0 to 65535, unsigned. Use a double word for a signed value.");
+  } else if (TypeOnWidth(width, typed) != sensor_type) {
+    add(TFindingKind::TypeIgnored, "another type word in the line wins over " + Quoted(typed) +
+                                       ": the sensor reads " + Quoted(address) + " as " +
+                                       sensor_type + ".");
+  }
+}
+
+void CheckReadEntry(const TCheckedEntry& entry, TFindings* findings) {
+  const TEntryAddress& address = entry.Address;
+  const std::string written = AddressPart(address.OriginalText);
+  auto add = [&](TFindingKind kind, const std::string& message) {
+    findings->push_back({entry.Line, kind, message});
+  };
+  if (!address.Valid) {
+    add(TFindingKind::InvalidAddress,
+        InvalidAddressReason(address) +
+            ". The sensor reports 'Invalid address' for this entry on every scan.");
+    return;
+  }
+  if (address.Width == TEntryWidth::None) {
+    add(TFindingKind::UnknownAreaCode,
+        Quoted(address.AreaCode) +
+            " is no area code the sensor reads (EB, EW, ED, EX, the same "
+            "with A and M, or DBn.DBB, DBn.DBW, DBn.DBD): the entry gives no channel and no "
+            "message.");
+    return;
+  }
+  const bool data_block_named = address.OriginalText.starts_with("DB") &&
+                                address.OriginalText.size() > 2 && IsDigit(address.OriginalText[2]);
+  if (address.Area == 'D' && !data_block_named) {
+    add(TFindingKind::NoDataBlock,
+        Quoted(written) + " names no data block: the sensor reads data block " +
+            IntToStr(address.DbNumber) +
+            ", carried over from the data-block entry before it in read order (0 when there is "
+            "none). Write the "
+            "block as DBn.DB" +
+            Copy(written, 2) + ".");
+  }
+  if (address.Width == TEntryWidth::Bit) {
+    if (written.find('.') == std::string::npos) {
+      add(TFindingKind::BitNumber,
+          Quoted(written) + " names no bit: the sensor uses bit " + IntToStr(address.BitNumber) +
+              ", carried over from the last entry before it in read order that names a bit. "
+              "Write the bit after a "
+              "dot, e.g. " +
+              Quoted(written + ".0") + ".");
+    } else if (!entry.Channel.Error.empty()) {
+      add(TFindingKind::BitNumber, "the bit number of " + Quoted(written) +
+                                       " must be 0 to 7; the sensor reports a read error for "
+                                       "this entry on every scan.");
+    }
+  }
+  if (entry.Channel.Error.starts_with("Real needs a double word")) {
+    add(TFindingKind::RealOnWord,
+        Quoted(written) +
+            " is a word, and Real needs a double word: the sensor reports a read "
+            "error for this entry on every scan. Write a double word (" +
+            std::string(1, written.empty() ? 'M' : written[0]) +
+            "D... or DBn.DBD...) or the type "
+            "Int.");
+    return;
+  }
+  CheckType(entry, findings);
+}
+
+}  // namespace
+
+std::string AddressPart(const std::string& entry_text) {
+  return Trim(entry_text.substr(0, entry_text.find(':')));
+}
+
+bool GivesChannel(const TCheckedEntry& entry) {
+  return entry.Address.IsRead() && entry.Channel.Error.empty();
+}
+
+std::vector<TCheckedEntry> CheckedEntries(const std::vector<std::string>& lines,
+                                          const TRunContext& ctx) {
+  const std::vector<int> slot_lines = SlotLines(lines, ctx);
+  const std::vector<TEntryAddress> addresses = ParseEntryAddresses(ctx.Entries);
+  static const std::array<uint8_t, 4> kZeroBytes{};
+  std::vector<TCheckedEntry> entries;
+  for (size_t i = 0; i < addresses.size(); ++i) {
+    TCheckedEntry entry{slot_lines[i], addresses[i], "", {}};
+    if (entry.Address.Width != TEntryWidth::Bit && entry.Address.Width != TEntryWidth::None) {
+      entry.Type = ValueType(entry.Address.Width, entry.Address.EntryText);
+    }
+    if (entry.Address.IsRead()) entry.Channel = DecodeChannel(entry.Address, kZeroBytes.data());
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+void CheckEntries(const std::vector<std::string>& lines, const TRunContext& ctx,
+                  const std::vector<TCheckedEntry>& entries, TFindings* findings) {
+  size_t accepted = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int number = static_cast<int>(i) + 1;
+    // A line behind a byte order mark is lost to the sensor; the mark has its own finding.
+    if (i == 0 && lines[0].starts_with(kUtf8ByteOrderMark)) continue;
+    if (lines[i].starts_with("* ") && AcceptsEntry(lines[i], "All", "")) {
+      if (++accepted > kEntrySlots) {
+        findings->push_back({number, TFindingKind::EntryDropped,
+                             "the sensor keeps the first " + IntToStr(kEntrySlots) +
+                                 " entries of a profile and drops this one. Split the profile."});
+      }
+      continue;
+    }
+    if (auto finding = MisformedEntry(lines[i], number)) findings->push_back(*finding);
+  }
+  for (const TCheckedEntry& entry : entries) CheckReadEntry(entry, findings);
+  const std::vector<int> slot_lines = SlotLines(lines, ctx);
+  for (size_t slot = kEntriesRead; slot < slot_lines.size(); ++slot) {
+    findings->push_back({slot_lines[slot], TFindingKind::EntryNotRead,
+                         "the sensor reads the first " + IntToStr(kEntriesRead) +
+                             " entries in read order (inputs, outputs, flags, data blocks, each "
+                             "by address); this one comes later and is not read. Split the "
+                             "profile."});
+  }
+  if (accepted == 0) {
+    findings->push_back({0, TFindingKind::NoEntries,
+                         "no line is an entry the sensor accepts: a scan gives no channel. Entry "
+                         "lines look like '* MW10: Speed;rpm;Int'."});
+  }
+}
+
+}  // namespace kelvarn

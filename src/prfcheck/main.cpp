@@ -1,0 +1,97 @@
+// prfcheck: explains a profile line by line as the sensor reads it, and with --connect reads every
+// entry once from the controller. For the person who writes a profile, before the sensor is added
+// to the monitor.
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "prfcheck/connect_check.h"
+#include "prfcheck/profile_check.h"
+#include "run/dialect_record.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: prfcheck PROFILE [--connect]\n"
+    "\n"
+    "Reads the profile as the sensor reads it and shows the header values and entries the sensor\n"
+    "will use, the lines it ignores and why, and the channels a scan gives.\n"
+    "  --connect   also connect to the controller as the sensor does and read every entry once\n"
+    "\n"
+    "Exit status: 0 nothing found, 1 something found (or an entry failed), 2 the profile cannot\n"
+    "be read or the arguments are wrong.\n";
+
+constexpr int kNothingFound = 0;
+constexpr int kFound = 1;
+constexpr int kUsageError = 2;
+
+bool Print(const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+         std::fflush(stdout) == 0;
+}
+
+// The directory of a profile path, where the sensor directory's dialect record would lie.
+std::string DirectoryOf(kelvarn::TPlatform& os, const std::string& path) {
+  const size_t slash = path.find_last_of(std::string(kelvarn::kPathSeparator) + "/");
+  if (slash == std::string::npos) return os.CurrentDir();
+  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+std::optional<kelvarn::TDialect> InstalledDialect(kelvarn::TPlatform& os, const std::string& dir) {
+  const kelvarn::TInstallation install = kelvarn::InspectInstallation(os, dir);
+  if (install.Kind != kelvarn::TInstallKind::Installed) return std::nullopt;
+  return install.Dialect;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string profile;
+  bool connect = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      Print(kUsage);
+      return kNothingFound;
+    }
+    if (arg == "--connect") {
+      connect = true;
+    } else if (arg.starts_with("--") || !profile.empty()) {
+      std::fprintf(stderr, "prfcheck: unexpected argument %s (see --help)\n", argv[i]);
+      return kUsageError;
+    } else {
+      profile = argv[i];
+    }
+  }
+  if (profile.empty()) {
+    std::fprintf(stderr, "prfcheck: no profile given (see --help)\n");
+    return kUsageError;
+  }
+
+  auto os = kelvarn::CreateSystemPlatform(argc, argv);
+  std::vector<std::string> lines;
+  const kelvarn::TReadResult read = os->ReadLines(profile, &lines);
+  if (read != kelvarn::TReadResult::Ok) {
+    std::fprintf(stderr, "prfcheck: the profile %s %s\n", profile.c_str(),
+                 read == kelvarn::TReadResult::Missing ? "does not exist" : "cannot be read");
+    return kUsageError;
+  }
+
+  kelvarn::TProfileCheck check =
+      kelvarn::CheckProfile(std::move(lines), InstalledDialect(*os, DirectoryOf(*os, profile)));
+  bool found = !check.Findings.empty();
+  bool written = Print(kelvarn::FormatReport(check, profile));
+  if (connect) {
+    written = Print("\nController\n") && written;
+    const kelvarn::TConnectCheck result = kelvarn::ConnectAndRead(check, *os);
+    written = Print(result.Report) && written;
+    found = found || result.Failed;
+  }
+  if (!written) {
+    std::fprintf(stderr, "prfcheck: the report could not be written\n");
+    return kUsageError;
+  }
+  return found ? kFound : kNothingFound;
+}

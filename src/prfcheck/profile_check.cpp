@@ -1,0 +1,123 @@
+#include "prfcheck/profile_check.h"
+
+#include <algorithm>
+
+#include "common/text.h"
+#include "prfcheck/text_check.h"
+#include "profile/read_profile.h"
+
+namespace kelvarn {
+namespace {
+
+std::string AreaName(const TEntryAddress& address) {
+  switch (address.Area) {
+    case 'E':
+      return "inputs";
+    case 'A':
+      return "outputs";
+    case 'M':
+      return "flags";
+    default:
+      return "data block " + IntToStr(address.DbNumber);
+  }
+}
+
+std::string WidthName(const TEntryAddress& address) {
+  switch (address.Width) {
+    case TEntryWidth::Byte:
+      return "byte";
+    case TEntryWidth::Word:
+      return "word";
+    case TEntryWidth::DoubleWord:
+      return "double word";
+    case TEntryWidth::Bit:
+      return "bit " + IntToStr(address.BitNumber);
+    default:
+      return "no width";
+  }
+}
+
+std::string TypeName(const TCheckedEntry& entry) {
+  const TEntryWidth width = entry.Address.Width;
+  if (entry.Type == "Int") {
+    return width == TEntryWidth::Byte ? "Int (0 to 255)" : "Int (0 to 65535, unsigned)";
+  }
+  if (entry.Type == "DInt") return "DInt (signed)";
+  return entry.Type;
+}
+
+std::string EntryRow(const TCheckedEntry& entry) {
+  const TEntryAddress& address = entry.Address;
+  std::string row =
+      "  line " + IntToStr(entry.Line) + ": " + AddressPart(address.OriginalText) + " - ";
+  if (!address.Valid) return row + "not read: invalid address";
+  if (address.Width == TEntryWidth::None) return row + "not read: no area code the sensor reads";
+  row += AreaName(address) + ", byte " + IntToStr(address.Start) + ", " + WidthName(address);
+  if (!entry.Type.empty()) row += ", " + TypeName(entry);
+  if (!entry.Channel.Error.empty()) return row + " - no channel: " + entry.Channel.Error;
+  return row + " -> channel '" + entry.Channel.Name + "', unit '" + entry.Channel.Unit + "'";
+}
+
+}  // namespace
+
+std::string FormatFinding(const TFinding& finding) {
+  return finding.Line > 0 ? "line " + IntToStr(finding.Line) + ": " + finding.Text : finding.Text;
+}
+
+TProfileCheck CheckProfile(std::vector<std::string> lines, std::optional<TDialect> dialect) {
+  TProfileCheck check;
+  check.Lines = std::move(lines);
+  check.Ctx = std::make_unique<TRunContext>();
+  check.Ctx->ScanFilter = "All";
+  ReadProfileLines(check.Lines, *check.Ctx);
+  check.Header = DescribeHeader(check.Lines, *check.Ctx);
+  check.Entries = CheckedEntries(check.Lines, *check.Ctx);
+  check.Counts = CountChannels(check.Lines);
+
+  CheckText(check.Lines, &check.Findings);
+  CheckHeader(check.Lines, *check.Ctx, &check.Findings);
+  CheckEntries(check.Lines, *check.Ctx, check.Entries, &check.Findings);
+  CheckChannelCounts(check.Counts, dialect, &check.Findings);
+  std::stable_sort(check.Findings.begin(), check.Findings.end(),
+                   [](const TFinding& a, const TFinding& b) {
+                     const int line_a = a.Line > 0 ? a.Line : INT32_MAX;
+                     const int line_b = b.Line > 0 ? b.Line : INT32_MAX;
+                     return line_a < line_b;
+                   });
+  return check;
+}
+
+std::string FormatReport(const TProfileCheck& check, const std::string& profile_name) {
+  std::string report = "Profile " + profile_name + ": " + IntToStr(check.Lines.size()) +
+                       " lines, read as the sensor reads them\n\nHeader\n";
+  for (const THeaderValue& value : check.Header) {
+    report += "  " + std::string(value.Key.substr(0, 12)) + " " +
+              (value.Line > 0 ? "line " + IntToStr(value.Line) : std::string("not given")) + ": " +
+              value.Shown + "\n";
+  }
+  if (StopsWith1007(*check.Ctx)) {
+    report +=
+        "  The sensor stops with Error 1007 (Profile Parameters invalid...): see the "
+        "findings.\n";
+  }
+
+  report += "\nEntries in read order: " + IntToStr(check.Entries.size()) + "\n";
+  for (const TCheckedEntry& entry : check.Entries) report += EntryRow(entry) + "\n";
+
+  report += "\nChannels per scan (keywords after the profile name)\n";
+  for (const TChannelCount& count : check.Counts) {
+    std::string keywords = count.Keywords;
+    keywords.resize(std::max<size_t>(keywords.size(), 20), ' ');
+    report += "  " + keywords + IntToStr(count.Channels) + "\n";
+  }
+
+  report += "\n";
+  if (check.Findings.empty()) {
+    return report + "No findings: the sensor reads this profile as shown above.\n";
+  }
+  report += "Findings: " + IntToStr(check.Findings.size()) + "\n";
+  for (const TFinding& finding : check.Findings) report += "  " + FormatFinding(finding) + "\n";
+  return report;
+}
+
+}  // namespace kelvarn

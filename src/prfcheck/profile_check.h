@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/dialect.h"
+#include "common/run_context.h"
+#include "prfcheck/channel_count.h"
+#include "prfcheck/entry_check.h"
+#include "prfcheck/finding.h"
+#include "prfcheck/header_check.h"
+
+// The whole check of one profile, and its report for a person.
+namespace kelvarn {
+
+struct TProfileCheck {
+  std::vector<std::string> Lines;
+  // The profile as a scan with Scan=All reads it: header fields and entry table.
+  std::unique_ptr<TRunContext> Ctx;
+  std::vector<THeaderValue> Header;
+  std::vector<TCheckedEntry> Entries;  // in read order
+  std::vector<TChannelCount> Counts;
+  TFindings Findings;  // by line; those of the profile as a whole last
+};
+
+// Checks the lines of a profile (as the platform reads them: LF or CR LF removed). `dialect` is
+// that of the installation beside the profile, when there is one.
+TProfileCheck CheckProfile(std::vector<std::string> lines, std::optional<TDialect> dialect);
+
+// The report: header values, entries in read order, channels per scan and the findings.
+std::string FormatReport(const TProfileCheck& check, const std::string& profile_name);
+
+// "line N: text", or the text alone for a finding of the profile as a whole.
+std::string FormatFinding(const TFinding& finding);
+
+}  // namespace kelvarn

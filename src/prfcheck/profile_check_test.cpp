@@ -1,0 +1,214 @@
+#include "prfcheck/profile_check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kelvarn {
+namespace {
+
+using TLines = std::vector<std::string>;
+
+// A profile the sensor reads without a problem. Line 8 is a comment line that the cases of the
+// table replace with a faulty entry line.
+const TLines kClean = {
+    "IP-Addr....: 192.168.0.10",       // 1
+    "SPS-Rack...: 0",                  // 2
+    "SPS-Slot...: 2",                  // 3
+    "SPS-Type...: S7-300",             // 4
+    "SPS-ConTyp.: PG",                 // 5
+    "SPS-Profile: Plant1",             // 6
+    "Description: Boiler house",       // 7
+    "; values of the boiler house",    // 8
+    "* MW10: Speed;rpm;Int",           // 9
+    "* DB10.DBD4: Pressure;bar;Real",  // 10
+    "* EX0.1: Burner on",              // 11
+    "* MD20: Counter;pcs;DInt",        // 12
+};
+
+using TFound = std::vector<std::pair<int, TFindingKind>>;
+
+TFound Found(const TProfileCheck& check) {
+  TFound found;
+  for (const TFinding& finding : check.Findings) found.emplace_back(finding.Line, finding.Kind);
+  return found;
+}
+
+std::string Texts(const TProfileCheck& check) {
+  std::string texts;
+  for (const TFinding& finding : check.Findings) texts += FormatFinding(finding) + "\n";
+  return texts;
+}
+
+TEST(ProfileCheckTest, CleanProfileHasNoFindings) {
+  const TProfileCheck check = CheckProfile(kClean, dlXml);
+  EXPECT_TRUE(check.Findings.empty()) << Texts(check);
+  const std::string report = FormatReport(check, "Plant1.Prf");
+  // Read order: inputs, outputs, flags, data blocks, each by address.
+  const char* rows[] = {
+      "  line 11: EX0.1 - inputs, byte 0, bit 1 -> channel 'E0.1: Burner on', unit 'State'\n",
+      "  line 9: MW10 - flags, byte 10, word, Int (0 to 65535, unsigned) -> channel 'MW10: "
+      "Speed', unit 'rpm'\n",
+      "  line 12: MD20 - flags, byte 20, double word, DInt (signed) -> channel 'MD20: Counter', "
+      "unit 'pcs'\n",
+      "  line 10: DB10.DBD4 - data block 10, byte 4, double word, Real -> channel 'DB10.DBD4: "
+      "Pressure', unit 'bar'\n"};
+  size_t at = 0;
+  for (const char* row : rows) {
+    const size_t found = report.find(row, at);
+    ASSERT_NE(found, std::string::npos) << row << "\nin\n" << report;
+    at = found;
+  }
+  EXPECT_NE(report.find("  SPS-Slot...: line 3: 2\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("  SPS-ConTyp.: line 5: 1 (PG)\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("  Scan=All            4\n  Input, Scan=All     1\n"), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("No findings"), std::string::npos);
+}
+
+// One fault each: the profile's line `line` replaced by `text`.
+struct TFaultCase {
+  const char* name;
+  int line;
+  std::string text;
+  TFound expected;
+};
+
+TEST(ProfileCheckTest, OneFaultEach) {
+  using K = TFindingKind;
+  const TFaultCase cases[] = {
+      {"no IP address", 1, "", {{0, K::MissingKey}}},
+      {"blank after the slot", 3, "SPS-Slot...: 2 ", {{3, K::BlankInValue}}},
+      {"blank after the address", 1, "IP-Addr....: 192.168.0.10 ", {{1, K::BlankInValue}}},
+      {"rack not a number", 2, "SPS-Rack...: O", {{2, K::NotANumber}}},
+      {"rack without value", 2, "SPS-Rack...: ", {{2, K::EmptyValue}}},
+      {"one dot too many", 3, "SPS-Slot....: 2", {{3, K::KeyDots}}},
+      {"one dot too few", 4, "SPS-Type..: S7-300", {{4, K::KeyDots}}},
+      {"no blank after the colon", 3, "SPS-Slot...:2", {{3, K::KeyNoBlank}}},
+      {"no colon", 3, "SPS-Slot... 2", {{3, K::KeyNoBlank}}},
+      {"key in upper case", 2, "SPS-RACK...: 0", {{2, K::KeyCase}}},
+      {"key indented", 1, "  IP-Addr....: 192.168.0.10", {{1, K::KeyIndented}}},
+      {"key given twice", 8, "SPS-Slot...: 1", {{3, K::KeyRepeated}}},
+      {"byte order mark",
+       1,
+       "\xEF\xBB\xBFIP-Addr....: 192.168.0.10",
+       {{1, K::ByteOrderMark}, {0, K::MissingKey}}},
+      {"UTF-8 letter",
+       7,
+       "Description: Kesselhaus S\xC3\xBC"
+       "d",
+       {{7, K::NotPlainAscii}}},
+      {"control character", 8, "* MW12: Level\x0D;cm;Int", {{8, K::NotPlainAscii}}},
+      {"LOGO without !", 4, "SPS-Type...: LOGO", {{4, K::LogoWithoutBang}}},
+      {"LOGO! without TSAPs", 4, "SPS-Type...: LOGO!", {{4, K::BadTsap}, {4, K::BadTsap}}},
+      {"connection type in lower case", 5, "SPS-ConTyp.: pg", {{5, K::UnknownConnType}}},
+      {"connection type as a number", 5, "SPS-ConTyp.: 1", {{5, K::UnknownConnType}}},
+      {"blank in the address", 8, "* MW 12: Level;cm;Int", {{8, K::InvalidAddress}}},
+      {"no colon after the address", 8, "* MW12 Level;cm;Int", {{8, K::InvalidAddress}}},
+      {"no blank after the star", 8, "*MW12: Level;cm;Int", {{8, K::StarNoBlank}}},
+      {"blanks ahead of the star", 8, "  * MW12: Level;cm;Int", {{8, K::EntryIndented}}},
+      {"entry without star", 8, "MW12: Level;cm;Int", {{8, K::EntryNoStar}}},
+      {"data-block bit", 8, "* DB3.DBX1.2: Valve", {{8, K::DataBlockBit}}},
+      {"DBX in the name", 8, "* MW12: DBX valve", {{8, K::DataBlockBit}}},
+      {"no width letter", 8, "* E0.2: Switch", {{8, K::NoWidthLetter}}},
+      {"English area letter", 8, "* IX0.2: Switch", {{8, K::AreaLetter}}},
+      {"lower-case area letter", 8, "* mw12: Level", {{8, K::AreaLetter}}},
+      {"data block without address", 8, "* DB10: Level", {{8, K::DataBlockDot}}},
+      {"data block without number", 8, "* DBW4: Level", {{8, K::DataBlockNumber}}},
+      {"unknown area code", 8, "* MQ12: Level", {{8, K::UnknownAreaCode}}},
+      {"data-block area without block", 8, "* DW12: Level", {{8, K::NoDataBlock}}},
+      {"bit beyond 7", 8, "* MX12.8: Lamp", {{8, K::BitNumber}}},
+      {"bit without bit number", 8, "* AX4: Lamp", {{8, K::BitNumber}}},
+      {"type word in lower case", 8, "* MD24: Flow;l/s;real", {{8, K::UnknownType}}},
+      {"misspelt type word", 8, "* MD24: Flow;l/s;Float", {{8, K::UnknownType}}},
+      {"word typed Real", 8, "* MW12: Flow;l/s;Real", {{8, K::RealOnWord}}},
+      {"type word in the unit field", 8, "* MW12: Flow;Bcd;l/s", {{8, K::TypeInUnit}}},
+      {"byte typed Real", 8, "* MB12: Level;cm;Real", {{8, K::TypeIgnored}}},
+      {"word typed DInt", 8, "* MW12: Level;cm;DInt", {{8, K::TypeIgnored}}},
+      {"bit with a type", 8, "* MX12.1: Lamp;State;Int", {{8, K::TypeIgnored}}},
+      {"type word overruled", 8, "* MD24: Counter;Bcd pulses;DInt", {{8, K::TypeIgnored}}},
+  };
+  for (const TFaultCase& c : cases) {
+    TLines lines = kClean;
+    lines[c.line - 1] = c.text;
+    const TProfileCheck check = CheckProfile(lines, dlXml);
+    EXPECT_EQ(Found(check), c.expected) << c.name << "\n" << Texts(check);
+    for (const TFinding& finding : check.Findings) {
+      EXPECT_FALSE(finding.Text.empty()) << c.name;
+    }
+  }
+}
+
+TEST(ProfileCheckTest, FindingsNameTheirLineInTheReport) {
+  TLines lines = kClean;
+  lines[2] = "SPS-Slot...: 2 ";
+  lines[7] = "* DB3.DBX1.2: Valve";
+  const std::string report = FormatReport(CheckProfile(lines, dlXml), "Plant1.Prf");
+  EXPECT_NE(report.find("Findings: 2\n  line 3: a blank (or tab) stands after the value '2 ': "
+                        "the sensor stops with Error 1007"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("  line 8: the sensor drops this line: data-block bits are not read"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("'* DB3.DBB1: Name;;Int', and read bit 2 of its value"), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("The sensor stops with Error 1007"), std::string::npos);
+}
+
+TEST(ProfileCheckTest, ProfileSavedAsUtf16) {
+  const TProfileCheck check = CheckProfile({std::string("\xFF\xFEI\0P\0", 6)}, dlXml);
+  ASSERT_FALSE(check.Findings.empty());
+  EXPECT_EQ(check.Findings[0].Line, 1);
+  EXPECT_EQ(check.Findings[0].Kind, TFindingKind::WideEncoding);
+}
+
+TEST(ProfileCheckTest, NoEntryAccepted) {
+  TLines lines(kClean.begin(), kClean.begin() + 8);
+  lines.push_back("; * MW10 would be an entry");
+  EXPECT_EQ(Found(CheckProfile(lines, dlXml)), TFound({{0, TFindingKind::NoEntries}}));
+}
+
+// `count` flag words MW0, MW2, ... after the header.
+TLines ProfileOfFlagWords(int count) {
+  TLines lines(kClean.begin(), kClean.begin() + 7);
+  for (int i = 0; i < count; ++i) {
+    lines.push_back("* MW" + std::to_string(2 * i) + ": Value " + std::to_string(i) + ";;Int");
+  }
+  return lines;
+}
+
+TEST(ProfileCheckTest, EntriesBeyondTheTable) {
+  // 1028 accepted lines: the last two do not fit the 1026 slots; of the 1026 kept, the one last
+  // in read order (MW2050, line 8 + 1025) is not read.
+  const TProfileCheck check = CheckProfile(ProfileOfFlagWords(1028), dlContext);
+  EXPECT_EQ(Found(check), TFound({{1033, TFindingKind::EntryNotRead},
+                                  {1034, TFindingKind::EntryDropped},
+                                  {1035, TFindingKind::EntryDropped}}))
+      << Texts(check);
+  EXPECT_EQ(check.Entries.size(), 1025u);
+  EXPECT_EQ(check.Entries.back().Line, 1032);
+}
+
+TEST(ProfileCheckTest, ChannelLimitsOfTheDialect) {
+  struct TCase {
+    int entries;
+    std::optional<TDialect> dialect;
+    size_t findings;  // one per scan over the limit: Scan=All and "Merkers, Scan=All"
+  } cases[] = {
+      {50, dlXml, 0},       {51, dlXml, 2},       {51, std::nullopt, 2}, {51, dlContext, 0},
+      {10, dlStatistic, 0}, {11, dlStatistic, 2}, {11, dlXml, 0},
+  };
+  for (const TCase& c : cases) {
+    const TProfileCheck check = CheckProfile(ProfileOfFlagWords(c.entries), c.dialect);
+    EXPECT_EQ(check.Findings.size(), c.findings) << c.entries << "\n" << Texts(check);
+    for (const TFinding& finding : check.Findings) {
+      EXPECT_EQ(finding.Kind, TFindingKind::TooManyChannels);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kelvarn
