@@ -31,14 +31,19 @@ std::vector<std::string> SplitWords(const std::string& text) {
 }  // namespace
 
 const TSensorRunner& TSensorRunner::Get() {
-  static const TSensorRunner runner;
+  static const TSensorRunner runner("KELVARN_SENSOR_CMD", KELVARN_NATIVE_SENSOR);
   return runner;
 }
 
-TSensorRunner::TSensorRunner() {
+const TSensorRunner& TSensorRunner::Prfcheck() {
+  static const TSensorRunner runner("KELVARN_PRFCHECK_CMD", KELVARN_NATIVE_PRFCHECK);
+  return runner;
+}
+
+TSensorRunner::TSensorRunner(const char* command_variable, const char* native_program) {
   windows_ = Env("KELVARN_TARGET") == "windows";
-  command_ = SplitWords(Env("KELVARN_SENSOR_CMD"));
-  if (command_.empty()) command_ = {KELVARN_NATIVE_SENSOR};
+  command_ = SplitWords(Env(command_variable));
+  if (command_.empty()) command_ = {native_program};
   if (windows_) {
     std::string prefix = Env("WINEPREFIX");
     if (prefix.empty()) prefix = Env("HOME") + "/.wine";

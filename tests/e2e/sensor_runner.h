@@ -8,6 +8,7 @@
 // The same tests run the native Linux program and, under Wine, the 32-bit Windows build:
 //   KELVARN_SENSOR_CMD  command prefix that starts the sensor (default: the native program),
 //                       e.g. "wine /build/bin/Kelvarn.exe"
+//   KELVARN_PRFCHECK_CMD  the same for the profile checker, e.g. "wine /build/bin/Prfcheck.exe"
 //   KELVARN_TARGET      "windows" when that command runs the Windows build
 //   WINEPREFIX          the Wine prefix whose drive C holds the path file
 namespace kelvarn::e2e {
@@ -21,8 +22,10 @@ struct TRunResult {
 
 class TSensorRunner {
  public:
-  // The runner the environment describes.
+  // The runner of the sensor the environment describes.
   static const TSensorRunner& Get();
+  // The runner of the profile checker the environment describes.
+  static const TSensorRunner& Prfcheck();
 
   bool Windows() const { return windows_; }
   // The path separator the sensor uses.
@@ -41,7 +44,9 @@ class TSensorRunner {
                  int timeout_seconds = 60, const TEnvironment& environment = {}) const;
 
  private:
-  TSensorRunner();
+  // `command_variable` names the environment variable of the command prefix; `native_program`
+  // is the program run without it.
+  TSensorRunner(const char* command_variable, const char* native_program);
   bool windows_ = false;
   std::vector<std::string> command_;
   std::string path_file_location_;

@@ -5,7 +5,9 @@
 #     of the same interface and the other way round;
 #   - Kelvarn.exe imports each of those functions by that name from Drovik.dll;
 #   - neither needs a DLL beyond the system's and Drovik.dll: the C++ runtime, libgcc and
-#     winpthread must be linked in, or the sensor fails to start on a machine without MinGW.
+#     winpthread must be linked in, or the sensor fails to start on a machine without MinGW;
+#   - the tools of the kit, Prfcheck.exe and s7read.exe, when BIN_DIR holds them, are 32-bit
+#     programs that import only declared Cli_ functions from Drovik.dll and need no other DLL.
 #
 # Usage: check_binaries.sh BIN_DIR [HEADER]
 #   BIN_DIR  the directory holding Kelvarn.exe and Drovik.dll
@@ -120,6 +122,18 @@ if check_format "$exe"; then
   done <<< "$imports"
   check_only_system_dlls "$exe"
 fi
+
+# The kit's tools use the library like the sensor but import only the functions they call.
+for tool in Prfcheck.exe s7read.exe; do
+  [[ -e $bin_dir/$tool ]] || continue
+  check_format "$bin_dir/$tool" || continue
+  imported_dlls "$bin_dir/$tool" | grep -qx 'drovik.dll' || fail "$tool does not import Drovik.dll"
+  while read -r name; do
+    [[ -z $name ]] && continue
+    grep -qxF "$name" <<< "$names" || fail "$tool imports $name from Drovik.dll, which the interface does not declare"
+  done < <(imports_from "$bin_dir/$tool" Drovik.dll)
+  check_only_system_dlls "$bin_dir/$tool"
+done
 
 count=$(wc -w <<< "$names")
 if ((failures > 0)); then

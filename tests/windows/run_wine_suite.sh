@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Cross-builds the 32-bit Windows sensor and library, checks their import and export tables, and
-# runs them under Wine: first a start-up check here, then the end-to-end suite (tests/e2e), built
-# natively and pointed at Kelvarn.exe through KELVARN_SENSOR_CMD. The simulated controller it
-# talks to is the Linux one, on loopback.
+# Cross-builds the 32-bit Windows sensor, library and tools (Prfcheck.exe, s7read.exe), checks
+# their import and export tables, and runs them under Wine: first a start-up check here, then the
+# end-to-end suite (tests/e2e), built natively and pointed at Kelvarn.exe and Prfcheck.exe through
+# KELVARN_SENSOR_CMD and KELVARN_PRFCHECK_CMD. The simulated controller it talks to is the Linux
+# one, on loopback.
 #
 # Usage: tests/windows/run_wine_suite.sh [BUILD_DIR [GTEST_ARGS...]]
 #   BUILD_DIR             the cross build (default: build-win32 in the repository); the Wine
@@ -40,10 +41,13 @@ mkdir -p "$build"
 cmake -S "$repo" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-i686-w64-mingw32.cmake" \
   -DCMAKE_BUILD_TYPE=Release > "$build/configure.log" 2>&1 ||
   die "configure failed; see $build/configure.log"
-cmake --build "$build" --target kelvarn -j "$jobs"
+cmake --build "$build" --target kelvarn prfcheck s7read -j "$jobs"
 
 step "import and export tables"
 "$here/check_binaries_test.sh"
+for tool in Prfcheck.exe s7read.exe; do
+  [[ -f $build/bin/$tool ]] || die "the cross build made no $tool"
+done
 "$here/check_binaries.sh" "$build/bin"
 
 # Whether this machine can start 32-bit programs at all: 32-bit Wine's loader is one.
@@ -69,7 +73,7 @@ if [[ $KELVARN_WINE_ARCH == win64 ]]; then
     -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-x86_64-w64-mingw32.cmake" \
     -DCMAKE_BUILD_TYPE=Release > "$wine_build/configure.log" 2>&1 ||
     die "configure failed; see $wine_build/configure.log"
-  cmake --build "$wine_build" --target kelvarn -j "$jobs"
+  cmake --build "$wine_build" --target kelvarn prfcheck -j "$jobs"
 fi
 
 step "Wine prefix ($KELVARN_WINE_ARCH)"

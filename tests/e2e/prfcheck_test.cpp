@@ -1,0 +1,131 @@
+// The profile checker run as a program: its exit codes, its report, and with --connect its reads
+// from a simulated controller. The same tests run the Windows build under Wine.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "e2e/plant_fixture.h"
+
+namespace kelvarn::e2e {
+namespace {
+
+// Data block 10 as the profile reads it; the simulator's flags and data blocks otherwise hold
+// its pattern.
+const char* kMemory = "set M 10 01 2C\nset DB 10 4 41 AA 66 66\n";
+// Lines 7 to 9 after the six header lines of Header().
+const char* kEntries =
+    "* MW10: Speed;rpm;Int\r\n* DB10.DBD4: Pressure;bar;Real\r\n* EX0.1: Burner on\r\n";
+
+class PrfcheckTest : public ::testing::Test {
+ protected:
+  // Runs the checker in the directory; the report without CR (Windows writes CR LF).
+  TRunResult Check(const TLines& args) {
+    TRunResult result = TSensorRunner::Prfcheck().Run(dir.Path(), args, 60);
+    EXPECT_FALSE(result.TimedOut);
+    std::erase(result.Stdout, '\r');
+    return result;
+  }
+  void Profile(const std::string& address, const std::string& entries) {
+    dir.Write("Plant1.Prf", Header(address) + entries);
+  }
+  void Controller(const std::string& config) {
+    sim = std::make_unique<kelvarn::testing::TSimProcess>(config);
+    ASSERT_TRUE(sim->Started()) << sim->Error();
+    Profile(sim->Address(), kEntries);
+  }
+  TTempDir dir;
+  std::unique_ptr<kelvarn::testing::TSimProcess> sim;
+};
+
+// Expects every one of `parts` in `text`, in this order.
+void ExpectInOrder(const std::string& text, const TLines& parts) {
+  size_t at = 0;
+  for (const std::string& part : parts) {
+    const size_t found = text.find(part, at);
+    ASSERT_NE(found, std::string::npos) << "missing: " << part << "\nin:\n" << text;
+    at = found + part.size();
+  }
+}
+
+TEST_F(PrfcheckTest, CleanProfileFindsNothing) {
+  Profile("192.168.0.10", kEntries);
+  const TRunResult result = Check({"Plant1.Prf"});
+  EXPECT_EQ(result.ExitCode, 0) << result.Stdout;
+  ExpectInOrder(result.Stdout,
+                {"Profile Plant1.Prf: 9 lines", "  IP-Addr....: line 1: '192.168.0.10'\n",
+                 "  line 9: EX0.1 - inputs, byte 0, bit 1 -> channel 'E0.1: Burner on'",
+                 "  line 7: MW10 - flags, byte 10, word", "  line 8: DB10.DBD4 - data block 10",
+                 "  Scan=All            3\n", "No findings"});
+}
+
+TEST_F(PrfcheckTest, FindingsNameTheirLines) {
+  dir.Write(
+      "Plant1.Prf",
+      "IP-Addr....: 192.168.0.10\r\nSPS-Rack...: 0\r\nSPS-Slot...: 1 \r\n"
+      "SPS-ConTyp.: pg\r\n* MW 12: Level\r\n* DB3.DBX1.2: Valve\r\n* MD20: Flow;l/s;real\r\n");
+  const TRunResult result = Check({"Plant1.Prf"});
+  EXPECT_EQ(result.ExitCode, 1);
+  ExpectInOrder(result.Stdout, {"Error 1007", "Findings: 5\n", "  line 3: ", "  line 4: ",
+                                "  line 5: a blank stands inside the address 'MW 12'",
+                                "  line 6: ", "  line 7: the type word 'real'"});
+}
+
+TEST_F(PrfcheckTest, ChannelLimitOfTheInstallation) {
+  // A sensor directory whose dialect carries ten channels: eleven entries are one too many.
+  dir.Write("Kelvarn.Dialect", "Statistic\r\n");
+  std::string entries;
+  for (int i = 0; i < 11; ++i) entries += "* MB" + std::to_string(i) + ": Byte\r\n";
+  Profile("192.168.0.10", entries);
+  const TRunResult result = Check({"Plant1.Prf"});
+  EXPECT_EQ(result.ExitCode, 1);
+  ExpectInOrder(result.Stdout, {"'Scan=All' gives 11 channels",
+                                "Statistic dialect carries only "
+                                "the first 10"});
+}
+
+TEST_F(PrfcheckTest, ProfileOrArgumentsWrong) {
+  Profile("192.168.0.10", kEntries);
+  for (const TLines& args : {TLines{"Missing.Prf"}, TLines{}, TLines{"Plant1.Prf", "--bogus"},
+                             TLines{"Plant1.Prf", "Other.Prf"}}) {
+    const TRunResult result = Check(args);
+    EXPECT_EQ(result.ExitCode, 2) << (args.empty() ? "no arguments" : args.back());
+    EXPECT_EQ(result.Stdout, "");
+  }
+}
+
+TEST_F(PrfcheckTest, ConnectReadsEveryEntry) {
+  Controller(kMemory);
+  const TRunResult result = Check({"Plant1.Prf", "--connect"});
+  EXPECT_EQ(result.ExitCode, 0) << result.Stdout;
+  ExpectInOrder(
+      result.Stdout,
+      {"No findings", "Connecting to " + sim->Address() + ", rack 0, slot 2",
+       "Connected. PDU: requested 480, negotiated 240\n", "Controller clock: 18.01.22 08:05\n",
+       "  line 9: EX0.1: bytes 45 = 0 State\n", "  line 7: MW10: bytes 01 2C = 300 rpm\n",
+       "  line 8: DB10.DBD4: bytes 41 AA 66 66 = 21.299 bar\n", "Every entry gives its channel."});
+}
+
+TEST_F(PrfcheckTest, ConnectWithMissingDataBlock) {
+  Controller(std::string(kMemory) + "db 10 missing\n");
+  const TRunResult result = Check({"Plant1.Prf", "--connect"});
+  EXPECT_EQ(result.ExitCode, 1);
+  ExpectInOrder(result.Stdout,
+                {"  line 9: EX0.1: bytes 45 = 0 State\n", "  line 7: MW10: bytes 01 2C = 300 rpm\n",
+                 "  line 8: DB10.DBD4: error: CPU : Object does not exist - check the data block "
+                 "number\n",
+                 "1 of 3 entries give no channel"});
+}
+
+TEST_F(PrfcheckTest, ConnectWithPutGetAccessOff) {
+  Controller(std::string(kMemory) + "access_denied\n");
+  const TRunResult result = Check({"Plant1.Prf", "--connect"});
+  EXPECT_EQ(result.ExitCode, 1);
+  const std::string denied =
+      ": error: CPU : Access denied - allow PUT/GET access and use non-optimized blocks\n";
+  ExpectInOrder(result.Stdout, {"  line 9: EX0.1" + denied, "  line 7: MW10" + denied,
+                                "  line 8: DB10.DBD4" + denied, "3 of 3 entries give no channel"});
+}
+
+}  // namespace
+}  // namespace kelvarn::e2e
