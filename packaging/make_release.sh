@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the installation kit for the monitor's administrator: a zip with the 32-bit Windows
-# sensor and library, the dialect record, an example profile and INSTALL.txt.
+# sensor and library, the profile checker Prfcheck.exe and the probe s7read.exe, the dialect
+# record, an example profile and INSTALL.txt.
 #
 # Usage: packaging/make_release.sh [BUILD_DIR]
 #   BUILD_DIR  the cross build (default: build-win32 in the repository); the kit is written to
@@ -39,7 +40,7 @@ mkdir -p "$build"
 cmake -S "$repo" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-$triple.cmake" \
   -DCMAKE_BUILD_TYPE=Release > "$build/configure.log" 2>&1 ||
   die "configure failed; see $build/configure.log"
-cmake --build "$build" --target kelvarn -j "$jobs"
+cmake --build "$build" --target kelvarn prfcheck s7read -j "$jobs"
 "$repo/tests/windows/check_binaries.sh" "$build/bin"
 
 # Writes a text file with CR LF line ends, whatever the source's line ends are.
@@ -50,6 +51,8 @@ rm -rf "$stage"
 mkdir -p "$stage"
 "$triple-strip" -o "$stage/Kelvarn.exe" "$build/bin/Kelvarn.exe"
 "$triple-strip" -o "$stage/Drovik.dll" "$build/bin/Drovik.dll"
+"$triple-strip" -o "$stage/Prfcheck.exe" "$build/bin/Prfcheck.exe"
+"$triple-strip" -o "$stage/s7read.exe" "$build/bin/s7read.exe"
 printf 'Xml\r\n' > "$stage/Kelvarn.Dialect"
 to_crlf "$profile" "$stage/Plant1.Prf"
 to_crlf "$here/INSTALL.txt" "$stage/INSTALL.txt"
@@ -57,6 +60,9 @@ to_crlf "$here/INSTALL.txt" "$stage/INSTALL.txt"
 # The stripped copies must still be what was checked.
 "$repo/tests/windows/check_binaries.sh" "$stage" > /dev/null ||
   die "the stripped binaries fail the import/export check"
+for tool in Prfcheck.exe s7read.exe; do
+  [[ -f $stage/$tool ]] || die "no $tool in the kit"
+done
 for text in Kelvarn.Dialect Plant1.Prf INSTALL.txt; do
   if grep -q $'[^\r]$\|^$' "$stage/$text"; then
     die "$text has a line that does not end in CR LF"
