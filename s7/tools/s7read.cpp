@@ -128,7 +128,10 @@ int ParseOptions(int argc, char** argv, Options* o) {
       return 2;
     }
     if (!ok) {
-      std::fprintf(stderr, "s7read: bad value for %s: %s\n", argv[i - 1], value);
+      // For --area, name the areas there are: a person typing I or Q (the English letters)
+      // learns the letters used here.
+      const char* valid = arg == "--area" ? " (use E, A, M or DB)" : "";
+      std::fprintf(stderr, "s7read: bad value for %s: %s%s\n", argv[i - 1], value, valid);
       return 2;
     }
   }
