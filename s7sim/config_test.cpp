@@ -63,7 +63,10 @@ TEST(ConfigTest, EveryKeyChangesItsField) {
                   "reset_in_reply 2\n"
                   "dribble\n"
                   "wrong_pdu_ref 4\n"
-                  "malformed_reply 5\n",
+                  "malformed_reply 5\n"
+                  "segment_size 7\n"
+                  "stall_in_reply 2 2500\n"
+                  "log_requests\n",
                   &config, &error))
       << error;
   EXPECT_TRUE(config.CheckTsaps);
@@ -98,6 +101,10 @@ TEST(ConfigTest, EveryKeyChangesItsField) {
   EXPECT_TRUE(faults.Dribble);
   EXPECT_EQ(faults.WrongPduRef, 4);
   EXPECT_EQ(faults.MalformedReply, 5);
+  EXPECT_EQ(faults.SegmentSize, 7);
+  EXPECT_EQ(faults.StallInReply, 2);
+  EXPECT_EQ(faults.StallMs, 2500);
+  EXPECT_TRUE(faults.LogRequests);
 }
 
 TEST(ConfigTest, ClockModes) {
@@ -141,6 +148,10 @@ TEST(ConfigTest, BadLinesNameTheirLineNumber) {
       "stop_after -1",
       "reset_in_reply 0",
       "dribble 1",
+      "segment_size 0",
+      "stall_in_reply 2",
+      "stall_in_reply 0 100",
+      "log_requests all",
       "access_denied yes",
       "single_item_reads 1",
       "colour red",

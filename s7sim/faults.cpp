@@ -41,6 +41,18 @@ bool ParseItemFault(const std::vector<std::string>& args, TSimFaults* faults, st
   return true;
 }
 
+bool ParseStall(const std::vector<std::string>& args, TSimFaults* faults, std::string* error) {
+  int64_t job = 0, ms = 0;
+  if (args.size() != 2 || !ParseNumber(args[0], 1, kMaxCount, &job) ||
+      !ParseNumber(args[1], 0, kMaxCount, &ms)) {
+    *error = "expects JOB MS, e.g. \"2 2500\"";
+    return false;
+  }
+  faults->StallInReply = static_cast<int>(job);
+  faults->StallMs = static_cast<int>(ms);
+  return true;
+}
+
 }  // namespace
 
 bool ParseFaultLine(std::string_view key, const std::vector<std::string>& args, TSimFaults* faults,
@@ -53,11 +65,14 @@ bool ParseFaultLine(std::string_view key, const std::vector<std::string>& args, 
   if (key == "reset_in_reply") return ParseCount(args, 1, &faults->ResetInReply, error);
   if (key == "wrong_pdu_ref") return ParseCount(args, 1, &faults->WrongPduRef, error);
   if (key == "malformed_reply") return ParseCount(args, 1, &faults->MalformedReply, error);
+  if (key == "segment_size") return ParseCount(args, 1, &faults->SegmentSize, error);
+  if (key == "stall_in_reply") return ParseStall(args, faults, error);
   if (key == "item_rc") return ParseItemFault(args, faults, error);
   bool* flag = key == "dribble"             ? &faults->Dribble
-               : key == "access_denied"       ? &faults->AccessDenied
-               : key == "single_item_reads"   ? &faults->SingleItemReads
-                                              : nullptr;
+               : key == "access_denied"     ? &faults->AccessDenied
+               : key == "single_item_reads" ? &faults->SingleItemReads
+               : key == "log_requests"      ? &faults->LogRequests
+                                            : nullptr;
   if (flag != nullptr) {
     if (!args.empty()) {
       *error = "takes no arguments";

@@ -25,6 +25,12 @@
 //   dribble                     send every reply one byte at a time
 //   wrong_pdu_ref K             answer job K with a PDU reference other than the request's
 //   malformed_reply K           answer job K with a frame whose S7 data length runs past its end
+//   segment_size N              send every reply in DT segments that carry at most N bytes of the
+//                               S7 PDU each, so that the client has to join them
+//   stall_in_reply K MS         wait MS ms, send the first half of the reply to job K, then answer
+//                               nothing more; the connection stays open until the client closes it
+//   log_requests                keep every S7 PDU received, in order of arrival, for a test that
+//                               runs the server in its own process (TSimServer::LoggedRequests)
 #ifndef S7SIM_FAULTS_H
 #define S7SIM_FAULTS_H
 
@@ -57,6 +63,10 @@ struct TSimFaults {
   bool Dribble = false;
   int WrongPduRef = 0;     // job number, 0: never
   int MalformedReply = 0;  // job number, 0: never
+  int SegmentSize = 0;     // bytes of the S7 PDU per DT segment, 0: as the TPDU size allows
+  int StallInReply = 0;    // job number, 0: never
+  int StallMs = 0;         // the wait before the half reply of StallInReply
+  bool LogRequests = false;
 };
 
 // Applies one config line whose key names a fault. Returns false with *error set when the key is

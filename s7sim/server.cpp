@@ -87,7 +87,8 @@ void TSimServer::Run() {
 }
 
 void TSimServer::Serve(int fd, bool refuse) {
-  TSessionEnd end = ServeConnection(fd, config_, refuse, stop_);
+  TSessionEnd end =
+      ServeConnection(fd, config_, refuse, stop_, config_.Faults.LogRequests ? &log_ : nullptr);
   std::lock_guard<std::mutex> lock(sessions_mutex_);
   open_fds_.erase(fd);
   if (end == TSessionEnd::Reset) {

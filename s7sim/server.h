@@ -9,8 +9,10 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "s7sim/config.h"
+#include "s7sim/request_log.h"
 #include "s7sim/stop_signal.h"
 
 namespace s7sim {
@@ -32,6 +34,9 @@ class TSimServer {
   void Run();
   // Makes Run return. Async-signal-safe: a signal handler may call it.
   void RequestStop();
+  // The S7 PDUs received on every connection, in order of arrival; empty unless the
+  // log_requests fault is on.
+  std::vector<std::string> LoggedRequests() const { return log_.Requests(); }
 
  private:
   void Serve(int fd, bool refuse);
@@ -43,6 +48,7 @@ class TSimServer {
   uint16_t port_ = 0;
   int accepted_ = 0;
   TStopSignal stop_;
+  TRequestLog log_;
   std::mutex sessions_mutex_;
   std::condition_variable sessions_ended_;
   std::set<int> open_fds_;

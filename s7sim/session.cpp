@@ -43,9 +43,12 @@ bool ReadPdu(TStreamReader* reader, std::string* frame, std::string* pdu) {
   return true;
 }
 
-// The frames of one S7 PDU, in segments of at most tpdu_size bytes each, into *frames.
-void FramePdu(std::string_view pdu, size_t tpdu_size, std::string* frames) {
+// The frames of one S7 PDU, in segments of at most tpdu_size bytes each (and of at most the
+// segment_size fault's share of the PDU), into *frames.
+void FramePdu(std::string_view pdu, size_t tpdu_size, const TSimFaults& faults,
+              std::string* frames) {
   size_t chunk = tpdu_size - kCotpDtSize;
+  if (faults.SegmentSize > 0) chunk = std::min(chunk, static_cast<size_t>(faults.SegmentSize));
   frames->clear();
   do {
     size_t n = std::min(chunk, pdu.size());
@@ -91,8 +94,8 @@ bool IsPastLimit(int limit, int job) { return limit >= 0 && job > limit; }
 
 }  // namespace
 
-TSessionEnd ServeConnection(int fd, const TSimConfig& config, bool refuse,
-                            const TStopSignal& stop) {
+TSessionEnd ServeConnection(int fd, const TSimConfig& config, bool refuse, const TStopSignal& stop,
+                            TRequestLog* log) {
   const TSimFaults& faults = config.Faults;
   bool reset = false;
   auto end = [&reset] { return reset ? TSessionEnd::Reset : TSessionEnd::Close; };
@@ -109,13 +112,22 @@ TSessionEnd ServeConnection(int fd, const TSimConfig& config, bool refuse,
     return end();
   }
   TSessionState state;
+  bool stalled = false;
   for (int job = 1; ReadPdu(&reader, &frame, &pdu); ++job) {
+    if (log != nullptr) log->Add(pdu);
     if (IsPastLimit(faults.CloseAfterJobs, job)) break;
-    if (IsPastLimit(faults.StopAfterJobs, job)) continue;  // read on, never answer
+    // Read on, never answer.
+    if (stalled || IsPastLimit(faults.StopAfterJobs, job)) continue;
     std::optional<std::string> answer = AnswerPdu(config, &state, pdu);
     if (!answer) break;
     SpoilAnswer(faults, job, &*answer);
-    FramePdu(*answer, connect.TpduSize, &frames);
+    FramePdu(*answer, connect.TpduSize, faults, &frames);
+    if (job == faults.StallInReply) {
+      if (stop.WaitFor(std::chrono::milliseconds(faults.StallMs))) break;
+      WriteAll(fd, std::string_view(frames).substr(0, frames.size() / 2));
+      stalled = true;
+      continue;
+    }
     if (!SendAnswer(fd, faults, job, frames, stop, &reset)) break;
   }
   return end();

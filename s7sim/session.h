@@ -4,6 +4,7 @@
 #define S7SIM_SESSION_H
 
 #include "s7sim/config.h"
+#include "s7sim/request_log.h"
 #include "s7sim/stop_signal.h"
 
 namespace s7sim {
@@ -13,9 +14,10 @@ enum class TSessionEnd { Close, Reset };
 
 // Serves the connected socket fd until the client goes away, a fault or a broken request ends
 // the connection, or `stop` is raised (the caller then shuts the socket down to wake the read).
-// `refuse` closes the connection as soon as the connection request has arrived. Does not close
-// fd.
-TSessionEnd ServeConnection(int fd, const TSimConfig& config, bool refuse, const TStopSignal& stop);
+// `refuse` closes the connection as soon as the connection request has arrived. Every S7 PDU
+// received is added to *log when log is not null. Does not close fd.
+TSessionEnd ServeConnection(int fd, const TSimConfig& config, bool refuse, const TStopSignal& stop,
+                            TRequestLog* log = nullptr);
 
 }  // namespace s7sim
 

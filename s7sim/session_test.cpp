@@ -1,6 +1,7 @@
 #include "s7sim/session.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,7 +29,7 @@ class SessionTest : public ::testing::Test {
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0);
     // Ends the connection as the server does once the session returns.
     end_ = std::async(std::launch::async, [this] {
-      TSessionEnd end = ServeConnection(fds_[1], config_, refuse_, stop_);
+      TSessionEnd end = ServeConnection(fds_[1], config_, refuse_, stop_, &log_);
       end == TSessionEnd::Reset ? ResetAndClose(fds_[1]) : static_cast<void>(close(fds_[1]));
       return end;
     });
@@ -56,6 +57,7 @@ class SessionTest : public ::testing::Test {
   TSimConfig config_ = DefaultConfig();
   bool refuse_ = false;
   TStopSignal stop_;
+  TRequestLog log_;
   int fds_[2] = {-1, -1};
   std::future<TSessionEnd> end_;
 };
@@ -89,6 +91,50 @@ TEST_F(SessionTest, SegmentsRepliesLongerThanTheGrantedTpdu) {
   }
   EXPECT_EQ(segments, 2);
   EXPECT_EQ(joined.size(), 12u + 2u + 4u + 200u);
+}
+
+TEST_F(SessionTest, SegmentSizeSplitsEveryReplyAndRequestsAreLogged) {
+  config_.Faults.SegmentSize = 7;
+  Start();
+  Send(kCr);
+  ASSERT_FALSE(ReadFrame().empty());
+  Send(kSetup);
+  // The 20-byte setup answer as 7 + 7 + 6 bytes, EOT on the last segment only.
+  std::string joined;
+  bool complete = false;
+  std::vector<size_t> sizes;
+  while (!complete) {
+    std::string frame = ReadFrame();
+    ASSERT_FALSE(frame.empty());
+    bool eot = (static_cast<uint8_t>(frame[6]) & drovik::kCotpEot) != 0;
+    ASSERT_EQ(drovik::AppendDataSegment(std::string_view(frame).substr(4), 960, &joined, &complete),
+              drovik::Fault::kNone);
+    EXPECT_EQ(eot, complete);
+    sizes.push_back(frame.size() - 7);
+  }
+  EXPECT_EQ(sizes, (std::vector<size_t>{7, 7, 6}));
+  EXPECT_EQ(ToHex(joined.substr(12)), "F0 00 00 01 00 01 00 F0");
+  EXPECT_EQ(log_.Requests(), std::vector<std::string>{kSetup.substr(7)});
+}
+
+TEST_F(SessionTest, StallSendsHalfTheReplyAfterItsWaitThenNothing) {
+  config_.Faults.StallInReply = 2;
+  config_.Faults.StallMs = 300;
+  Start();
+  Connect();
+  auto readable_within = [this](int ms) {
+    pollfd p{fds_[0], POLLIN, 0};
+    return poll(&p, 1, ms) > 0;
+  };
+  Send(drovik::BuildDataFrame(
+      drovik::BuildReadJob(2, std::vector{drovik::ReadItem{drovik::kTsByte, 4, 1, 0x84, 0}})));
+  EXPECT_FALSE(readable_within(150));
+  std::string half;
+  ASSERT_TRUE(ReadExactly(fds_[0], 29 / 2, &half));  // of the 29-byte reply frame
+  EXPECT_EQ(ToHex(half.substr(0, 4)), "03 00 00 1D");
+  // Neither the rest nor the end of the stream follows.
+  EXPECT_FALSE(readable_within(300));
+  EXPECT_EQ(log_.Requests().size(), 2u);
 }
 
 TEST_F(SessionTest, RefusedConnectionIsClosedAfterTheRequest) {

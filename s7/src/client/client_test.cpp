@@ -1,225 +1,75 @@
-// The client through the Cli_ interface against a scripted peer on loopback: connection set-up,
-// split reads, the clock, and what a dead or misbehaving controller costs.
+// The client through the Cli_ interface against the simulated controller's server, run in this
+// process on loopback: connection set-up, split reads, the clock, and what a dead or misbehaving
+// controller costs.
 #include "s7/src/client/client.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <mutex>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "drovik.h"
 #include "s7/src/client/errors.h"
-#include "s7/src/client/transport.h"
 #include "s7/src/codec/clock.h"
-#include "s7/src/codec/iso_transport.h"
 #include "s7/src/codec/read_var.h"
 #include "s7/src/codec/s7_pdu.h"
-#include "s7/src/codec/setup.h"
+#include "s7sim/config.h"
+#include "s7sim/memory.h"
+#include "s7sim/server.h"
 
 namespace drovik {
 namespace {
 
 using std::chrono::steady_clock;
 
-// What the peer does after accepting a connection.
-enum class Script {
-  kSilent,            // accepts TCP and never answers
-  kCloseAtOnce,       // closes as soon as the CR arrives (a controller refusing the TSAP)
-  kDisconnect,        // answers the CR with a DR
-  kServe,             // answers CR, setup (granting pdu), reads and the clock
-  kServeSegmented,    // like kServe, every answer split into two DT segments
-  kSilentAfterSetup,  // answers CR and setup, then goes silent
-  kWrongReference,    // like kServe, but read answers carry the wrong PDU reference
-  kAccessDenied,      // like kServe, but every read gets the PUT/GET-off answer
-  kStallMidReply,     // like kServe, but sends half of a read answer after 2.5 s, then nothing
-};
-
-// A one-connection S7 peer on 127.0.0.1 with an OS-chosen port. Read answers hold byte
-// (address + i) & 0xFF, so a test can check that every split job reads the right bytes.
-class Peer {
+// The simulated controller's server in this process on 127.0.0.1 with an OS-chosen port, with
+// the faults of a config text, and every S7 request it receives logged. Its memory holds the
+// pattern of s7sim/memory.h, so a test can check that every split job reads the right bytes.
+class SimServer {
  public:
-  explicit Peer(Script script, uint16_t pdu = 240) : script_(script), pdu_(pdu) {
-    listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
-        ::listen(listen_fd_, 4) != 0 ||
-        ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-      ADD_FAILURE() << "cannot listen on loopback";
-    }
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] { Run(); });
+  explicit SimServer(std::string_view config_text = "") {
+    s7sim::TSimConfig config = s7sim::DefaultConfig();
+    std::string error;
+    EXPECT_TRUE(s7sim::ParseConfig(std::string(config_text) + "\nlog_requests\n", &config, &error))
+        << error;
+    server_ = std::make_unique<s7sim::TSimServer>(config);
+    EXPECT_TRUE(server_->Listen("127.0.0.1", 0, &error)) << error;
+    thread_ = std::thread([this] { server_->Run(); });
   }
-  ~Peer() {
-    stop_ = true;
+  ~SimServer() {
+    server_->RequestStop();
     thread_.join();
-    ::close(listen_fd_);
   }
 
-  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
-  std::vector<ReadItem> reads() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return reads_;
+  std::string address() const { return "127.0.0.1:" + std::to_string(server_->Port()); }
+  // The items of every read job received so far, in order.
+  std::vector<ReadItem> reads() const {
+    std::vector<ReadItem> items;
+    for (const std::string& pdu : server_->LoggedRequests()) {
+      S7Pdu job;
+      if (ParseS7Pdu(pdu, &job) != Fault::kNone || job.header.rosctr != kRosctrJob ||
+          job.param.size() < kReadParamHeaderSize ||
+          static_cast<uint8_t>(job.param[0]) != kFuncReadVar) {
+        continue;
+      }
+      std::string_view rest = job.param.substr(kReadParamHeaderSize);
+      ReadItem item;
+      while (GetReadItem(&rest, &item) == Fault::kNone) items.push_back(item);
+    }
+    return items;
   }
 
  private:
-  bool WaitReadable(int fd) {
-    while (!stop_) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 20) > 0) return true;
-    }
-    return false;
-  }
-
-  bool ReadExactly(int fd, size_t n, std::string* out) {
-    out->clear();
-    while (out->size() < n) {
-      if (!WaitReadable(fd)) return false;
-      char buffer[512];
-      ssize_t r = ::recv(fd, buffer, std::min(sizeof buffer, n - out->size()), 0);
-      if (r <= 0) return false;
-      out->append(buffer, static_cast<size_t>(r));
-    }
-    return true;
-  }
-
-  // One frame's TPDU.
-  bool ReadTpdu(int fd, std::string* tpdu) {
-    std::string header;
-    size_t length = 0;
-    if (!ReadExactly(fd, 4, &header) ||
-        ParseTpktHeader(header, kTpktMaxLength, &length) != Fault::kNone) {
-      return false;
-    }
-    return ReadExactly(fd, length - 4, tpdu);
-  }
-
-  void Send(int fd, const std::string& frame) {
-    (void)::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
-  }
-
-  void Run() {
-    if (!WaitReadable(listen_fd_)) return;
-    int fd = ::accept(listen_fd_, nullptr, nullptr);
-    if (fd < 0) return;
-    Serve(fd);
-    // Keep the connection open (silent) until the test ends, unless the script closed it.
-    if (script_ != Script::kCloseAtOnce) {
-      std::string ignored;
-      while (ReadTpdu(fd, &ignored)) {
-      }
-    }
-    ::close(fd);
-  }
-
-  void Serve(int fd) {
-    std::string tpdu;
-    if (script_ == Script::kSilent || !ReadTpdu(fd, &tpdu)) return;
-    CotpConnection cr;
-    if (ParseCotpConnection(tpdu, &cr) != Fault::kNone) return;
-    if (script_ == Script::kCloseAtOnce) return;
-    if (script_ == Script::kDisconnect) {
-      Send(fd, WrapTpkt(BuildCotpDisconnect({cr.src_ref, 0x4242, kCotpReasonRefused})));
-      return;
-    }
-    CotpConnection cc = cr;
-    cc.code = kCotpCc;
-    cc.dst_ref = cr.src_ref;
-    cc.src_ref = 0x4242;
-    Send(fd, WrapTpkt(BuildCotpConnection(cc)));
-
-    while (ReadTpdu(fd, &tpdu)) {
-      std::string_view pdu;
-      bool eot;
-      S7Pdu job;
-      if (ParseDataTpdu(tpdu, &pdu, &eot) != Fault::kNone ||
-          ParseS7Pdu(pdu, &job) != Fault::kNone) {
-        return;
-      }
-      std::string answer = Answer(job);
-      if (answer.empty()) return;
-      if (script_ == Script::kServeSegmented) {
-        Send(fd, BuildDataFrame(answer.substr(0, 7), false) + BuildDataFrame(answer.substr(7)));
-      } else if (script_ == Script::kStallMidReply && job.header.rosctr == kRosctrJob &&
-                 !job.param.empty() && job.param[0] == static_cast<char>(kFuncReadVar)) {
-        std::string frame = BuildDataFrame(answer);
-        if (Sleep(std::chrono::milliseconds(2500))) Send(fd, frame.substr(0, frame.size() / 2));
-      } else {
-        Send(fd, BuildDataFrame(answer));
-      }
-      if (script_ == Script::kSilentAfterSetup) return;
-    }
-  }
-
-  // Waits, or less when the test ends first; true when the whole time passed.
-  bool Sleep(std::chrono::milliseconds time) {
-    for (auto end = steady_clock::now() + time; steady_clock::now() < end;) {
-      if (stop_) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-  }
-
-  std::string Answer(const S7Pdu& job) {
-    uint16_t ref = job.header.pdu_ref;
-    if (job.header.rosctr == kRosctrUserData) {
-      std::string param, data;
-      UserDataParam p;
-      p.method = kUserDataResponse;
-      p.type = kUserDataTypeResponse;
-      p.has_response_part = true;
-      PutUserDataParam(&param, p);
-      std::string bcd;
-      PutClockBcd(&bcd, PlcClock{2024, 2, 29, 23, 59, 58, 250, 5});
-      PutItemData(&data, ItemData{kItemSuccess, kDataTsOctet, bcd}, true);
-      return BuildS7Pdu(kRosctrUserData, ref, param, data);
-    }
-    uint8_t function = job.param.empty() ? 0 : static_cast<uint8_t>(job.param[0]);
-    if (function == kFuncSetupCommunication) {
-      SetupParams p;
-      p.pdu_length = pdu_;
-      std::string param;
-      PutSetupParam(&param, p);
-      return BuildS7Pdu(kRosctrAckData, ref, param, {});
-    }
-    if (function != kFuncReadVar) return {};
-    if (script_ == Script::kAccessDenied) return BuildS7Pdu(kRosctrAck, ref, {}, {}, 0x81, 0x04);
-    std::string_view items = job.param.substr(2);
-    ReadItem item;
-    if (GetReadItem(&items, &item) != Fault::kNone) return {};
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      reads_.push_back(item);
-    }
-    std::string bytes;
-    for (uint32_t i = 0; i < item.count; ++i) {
-      bytes.push_back(static_cast<char>(item.address / 8 + i));
-    }
-    std::string data;
-    PutItemData(&data, ItemData{kItemSuccess, kDataTsByte, bytes}, true);
-    if (script_ == Script::kWrongReference) ++ref;
-    return BuildS7Pdu(kRosctrAckData, ref, std::string{static_cast<char>(kFuncReadVar), 1}, data);
-  }
-
-  Script script_;
-  uint16_t pdu_;
-  int listen_fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
+  std::unique_ptr<s7sim::TSimServer> server_;
   std::thread thread_;
-  std::mutex mutex_;
-  std::vector<ReadItem> reads_;
 };
 
 // A client handle released at the end of the test.
@@ -243,7 +93,7 @@ double SecondsSince(steady_clock::time_point start) {
 }
 
 TEST_F(CliTest, ConnectsSplitsLargeReadsAndReadsTheClock) {
-  Peer peer(Script::kServe, 240);
+  SimServer peer("pdu 240\nclock 2024-02-29 23:59:58.250\n");
   ASSERT_EQ(Cli_ConnectTo(client_, peer.address().c_str(), 0, 2), 0);
   EXPECT_TRUE(Connected());
   int32_t requested = 0, negotiated = 0;
@@ -255,7 +105,7 @@ TEST_F(CliTest, ConnectsSplitsLargeReadsAndReadsTheClock) {
   std::vector<unsigned char> buffer(500);
   ASSERT_EQ(Cli_DBRead(client_, 7, 100, 500, buffer.data()), 0);
   for (size_t i = 0; i < buffer.size(); ++i) {
-    ASSERT_EQ(buffer[i], static_cast<unsigned char>(100 + i)) << i;
+    ASSERT_EQ(buffer[i], s7sim::PatternByte(s7sim::TArea::DataBlock, 7, 100 + i)) << i;
   }
   std::vector<ReadItem> reads = peer.reads();
   ASSERT_EQ(reads.size(), 3u);
@@ -268,7 +118,7 @@ TEST_F(CliTest, ConnectsSplitsLargeReadsAndReadsTheClock) {
 
   unsigned char m[3];
   ASSERT_EQ(Cli_MBRead(client_, 5, 3, m), 0);
-  EXPECT_EQ(m[0], 5);
+  EXPECT_EQ(m[0], s7sim::PatternByte(s7sim::TArea::Flags, 0, 5));
   EXPECT_EQ(peer.reads().back().area, kAreaFlags);
   EXPECT_EQ(peer.reads().back().db_number, 0);
   ASSERT_EQ(Cli_EBRead(client_, 0, 1, m), 0);
@@ -293,7 +143,8 @@ TEST_F(CliTest, ConnectsSplitsLargeReadsAndReadsTheClock) {
 }
 
 TEST_F(CliTest, JoinsSegmentedAnswers) {
-  Peer peer(Script::kServeSegmented, 480);
+  // Every answer, the setup's and the clock's included, in DT segments of 7 PDU bytes.
+  SimServer peer("pdu 480\nsegment_size 7\n");
   ASSERT_EQ(Cli_ConnectTo(client_, peer.address().c_str(), 0, 2), 0);
   int32_t requested = 0, negotiated = 0;
   Cli_GetPduLength(client_, &requested, &negotiated);
@@ -301,13 +152,13 @@ TEST_F(CliTest, JoinsSegmentedAnswers) {
   std::vector<unsigned char> buffer(462);  // one job at a PDU of 480
   ASSERT_EQ(Cli_EBRead(client_, 3, 462, buffer.data()), 0);
   EXPECT_EQ(peer.reads().size(), 1u);
-  EXPECT_EQ(buffer[461], static_cast<unsigned char>(3 + 461));
+  EXPECT_EQ(buffer[461], s7sim::PatternByte(s7sim::TArea::Inputs, 0, 3 + 461));
   DrovikCalendar clock;
   EXPECT_EQ(Cli_GetPlcDateTime(client_, &clock), 0);
 }
 
 TEST_F(CliTest, UnusableAddressIsNotReplacedByThePreviousOne) {
-  Peer peer(Script::kServe);
+  SimServer peer;
   ASSERT_EQ(Cli_SetConnectionParams(client_, peer.address().c_str(), 0x0100, 0x0102), 0);
   ASSERT_EQ(Cli_Connect(client_), 0);
   EXPECT_EQ(Cli_SetConnectionParams(client_, "", 0x0100, 0x0102), kErrInvalidAddress);
@@ -316,7 +167,8 @@ TEST_F(CliTest, UnusableAddressIsNotReplacedByThePreviousOne) {
 }
 
 TEST_F(CliTest, DeadControllerCostsOneReplyTimeout) {
-  Peer peer(Script::kSilent);
+  // Accepts TCP and answers nothing within the test's time, not even the connection request.
+  SimServer peer("delay_ms 60000\n");
   auto start = steady_clock::now();
   EXPECT_EQ(Cli_ConnectTo(client_, peer.address().c_str(), 0, 2), kErrTcpReplyTimeout);
   double elapsed = SecondsSince(start);
@@ -328,7 +180,7 @@ TEST_F(CliTest, DeadControllerCostsOneReplyTimeout) {
 TEST_F(CliTest, ReplyTimeoutCountsFromTheRequestNotFromTheLastByte) {
   // Half a reply after 2.5 s, then silence: the read gives up 3 s after its request, not 3 s
   // after the last byte that came (5.5 s).
-  Peer peer(Script::kStallMidReply);
+  SimServer peer("stall_in_reply 2 2500\n");
   ASSERT_EQ(Cli_ConnectTo(client_, peer.address().c_str(), 0, 2), 0);
   unsigned char buffer[2];
   auto start = steady_clock::now();
@@ -338,7 +190,7 @@ TEST_F(CliTest, ReplyTimeoutCountsFromTheRequestNotFromTheLastByte) {
 }
 
 TEST_F(CliTest, SilenceAfterSetupFailsOnceThenNotConnectedAtOnce) {
-  Peer peer(Script::kSilentAfterSetup);
+  SimServer peer("slot 1\nstop_after 1\n");
   ASSERT_EQ(Cli_ConnectTo(client_, peer.address().c_str(), 0, 1), 0);
   unsigned char buffer[4];
   EXPECT_EQ(Cli_DBRead(client_, 1, 0, 4, buffer), kErrTcpReplyTimeout);
@@ -352,7 +204,7 @@ TEST_F(CliTest, SilenceAfterSetupFailsOnceThenNotConnectedAtOnce) {
 }
 
 TEST_F(CliTest, ProtocolErrorClosesTheConnection) {
-  Peer peer(Script::kWrongReference);
+  SimServer peer("wrong_pdu_ref 2\n");
   ASSERT_EQ(Cli_ConnectTo(client_, peer.address().c_str(), 0, 2), 0);
   unsigned char buffer[4];
   EXPECT_EQ(Cli_DBRead(client_, 1, 0, 4, buffer), kErrProtocol);
@@ -361,7 +213,7 @@ TEST_F(CliTest, ProtocolErrorClosesTheConnection) {
 }
 
 TEST_F(CliTest, ControllerErrorKeepsTheConnection) {
-  Peer peer(Script::kAccessDenied);
+  SimServer peer("slot 1\naccess_denied\n");
   ASSERT_EQ(Cli_ConnectTo(client_, peer.address().c_str(), 0, 1), 0);
   unsigned char buffer[4];
   EXPECT_EQ(Cli_DBRead(client_, 1, 0, 4, buffer), kErrCpuAccessDenied);
@@ -371,11 +223,13 @@ TEST_F(CliTest, ControllerErrorKeepsTheConnection) {
 
 TEST_F(CliTest, RefusedConnections) {
   {
-    Peer peer(Script::kCloseAtOnce);
+    // Closes as soon as the connection request arrives.
+    SimServer peer("refuse_connections 1\n");
     EXPECT_EQ(Cli_ConnectTo(client_, peer.address().c_str(), 0, 3), kErrIsoRefused);
   }
   {
-    Peer peer(Script::kDisconnect);
+    // Answers with a disconnect request: the called TSAP 02.00 names slot 0, not the slot 2 served.
+    SimServer peer;
     ASSERT_EQ(Cli_SetConnectionParams(client_, peer.address().c_str(), 0x0100, 0x0200), 0);
     EXPECT_EQ(Cli_Connect(client_), kErrIsoRefused);
   }
