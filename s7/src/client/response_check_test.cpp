@@ -289,8 +289,12 @@ TEST(CodecRead, MultiItemReplyCorruptionIsRejectedOrHarmless) {
     bool free = pos == 2 || pos == 3 || (pos >= 18 && pos <= 21) || pos >= 30;
     bool other_failure = pos == 22 && value != kItemSuccess;
     EXPECT_TRUE(free || other_failure) << "accepted corruption at " << pos << " = " << value;
-    if (other_failure) EXPECT_EQ(results[1], ItemErrorCode(static_cast<uint8_t>(value)));
-    if (free) EXPECT_EQ(results, (std::vector<int>{0, kErrItemObjectMissing, 0}));
+    if (other_failure) {
+      EXPECT_EQ(results[1], ItemErrorCode(static_cast<uint8_t>(value)));
+    }
+    if (free) {
+      EXPECT_EQ(results, (std::vector<int>{0, kErrItemObjectMissing, 0}));
+    }
   });
 }
 

@@ -47,8 +47,10 @@ TEST(CodecReadVar, MultiItemJobAndReply) {
   EXPECT_EQ(BuildDataFrame(BuildReadJob(9, kThreeItems)), Bytes(kThreeItemJob));
   EXPECT_EQ(ReadJobSize(kThreeItems.size()), Bytes(kThreeItemJob).size() - 7);
 
+  // The items are views into the reply, which therefore outlives them.
+  const std::string reply = Bytes(kThreeItemReply);
   std::vector<ItemData> items;
-  ASSERT_EQ(ParseReply(Bytes(kThreeItemReply), 3, &items), Fault::kNone);
+  ASSERT_EQ(ParseReply(reply, 3, &items), Fault::kNone);
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0].return_code, kItemSuccess);
   EXPECT_EQ(items[0].data, Bytes("AA BB CC"));
@@ -57,8 +59,8 @@ TEST(CodecReadVar, MultiItemJobAndReply) {
   EXPECT_EQ(items[2].data, Bytes("DD EE"));
 
   // The reply must carry exactly the items asked for.
-  EXPECT_EQ(ParseReply(Bytes(kThreeItemReply), 2, &items), Fault::kS7ItemCount);
-  EXPECT_EQ(ParseReply(Bytes(kThreeItemReply), 4, &items), Fault::kS7ItemCount);
+  EXPECT_EQ(ParseReply(reply, 2, &items), Fault::kS7ItemCount);
+  EXPECT_EQ(ParseReply(reply, 4, &items), Fault::kS7ItemCount);
 }
 
 TEST(CodecReadVar, FillBytesAndReplySize) {
@@ -107,7 +109,9 @@ TEST(CodecReadVar, EverySingleByteCorruptionFailsOrStaysInside) {
       // Items lie in the data part, in order, and a failed one carries nothing.
       EXPECT_GE(item.data.data(), end) << pos << " = " << value;
       EXPECT_LE(item.data.data() + item.data.size(), s7.data.data() + s7.data.size());
-      if (item.return_code != kItemSuccess) EXPECT_TRUE(item.data.empty());
+      if (item.return_code != kItemSuccess) {
+        EXPECT_TRUE(item.data.empty());
+      }
       end = item.data.data() + item.data.size();
     }
   });
