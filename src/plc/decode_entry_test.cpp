@@ -13,8 +13,8 @@ namespace kelvarn {
 namespace {
 
 // An entry as the address parse leaves it, for a given area code and data block.
-TEntryAddress Entry(const std::string& entry_text, const std::string& area_code,
-                    int32_t db_number, int32_t bit_number = 0) {
+TEntryAddress Entry(const std::string& entry_text, const std::string& area_code, int32_t db_number,
+                    int32_t bit_number = 0) {
   TEntryAddress entry;
   entry.EntryText = entry_text;
   entry.AreaCode = area_code;

@@ -30,7 +30,8 @@ int32_t BytesOfWidth(TEntryWidth width) {
 }
 
 bool IsDataBlockSlot(const std::string& slot) {
-  return slot.size() >= 3 && slot.compare(0, 2, "DB") == 0 && Contains("1234567890", slot.substr(2, 1));
+  return slot.size() >= 3 && slot.compare(0, 2, "DB") == 0 &&
+         Contains("1234567890", slot.substr(2, 1));
 }
 
 // Start address and bit number from the text before the first ":" (from its third character).

@@ -19,13 +19,13 @@ struct TEntryAddress {
   std::string OriginalText;
   // Area letter and width letter ("MW", "DD", "EX"); what the trace and the errors show.
   std::string AreaCode;
-  char Area = '\0';          // 'E', 'A', 'M' or 'D' (the first letter of AreaCode)
-  int32_t DbNumber = -1;     // the data block for area 'D', -1 for the other areas
-  int32_t Start = 0;         // byte address within the area
-  int32_t BitNumber = 0;     // for bit entries
+  char Area = '\0';       // 'E', 'A', 'M' or 'D' (the first letter of AreaCode)
+  int32_t DbNumber = -1;  // the data block for area 'D', -1 for the other areas
+  int32_t Start = 0;      // byte address within the area
+  int32_t BitNumber = 0;  // for bit entries
   TEntryWidth Width = TEntryWidth::None;
-  int32_t Bytes = 0;         // bytes one read of the entry takes: 1, 2 or 4; 0 reads nothing
-  bool Valid = true;         // false when a number of the address is no whole decimal number
+  int32_t Bytes = 0;  // bytes one read of the entry takes: 1, 2 or 4; 0 reads nothing
+  bool Valid = true;  // false when a number of the address is no whole decimal number
 
   bool IsRead() const { return Valid && Bytes > 0; }
 };

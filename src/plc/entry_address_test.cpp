@@ -28,8 +28,8 @@ TEST(EntryAddressTest, ParsesInEntryOrder) {
       {"MD100", "MD100", "MD", -1, 0, 7, TEntryWidth::DoubleWord, 0, false},
       {"MW: no address", "MW: no address", "MW", -1, 0, 7, TEntryWidth::Word, 2, false},
       {"MB1x: x", "MB1x: x", "MB", -1, 0, 7, TEntryWidth::Byte, 1, false},
-      {"DB10.DBD4: Level;m;Real", "DD4: Level;m;Real", "DD", 10, 4, 7, TEntryWidth::DoubleWord,
-       4, true},
+      {"DB10.DBD4: Level;m;Real", "DD4: Level;m;Real", "DD", 10, 4, 7, TEntryWidth::DoubleWord, 4,
+       true},
       // The block of the last data-block entry carries to an area-D entry without one.
       {"DW8: y", "DW8: y", "DW", 10, 8, 7, TEntryWidth::Word, 2, true},
       {"DB5.DBB7: d", "DB7: d", "DB", 5, 7, 7, TEntryWidth::Byte, 1, true},

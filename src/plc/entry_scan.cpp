@@ -91,8 +91,12 @@ class TPackedReader {
     for (size_t i = 0; i < items.size(); ++i) {
       const TPlanRange& range = request.Ranges[i];
       buffers[i].assign(static_cast<size_t>(range.Size), '\0');
-      items[i] = DrovikReadItem{AreaNumber(range.Area), range.Area == 'D' ? range.DbNumber : 0,
-                                range.Start, range.Size, buffers[i].data(), 0};
+      items[i] = DrovikReadItem{AreaNumber(range.Area),
+                                range.Area == 'D' ? range.DbNumber : 0,
+                                range.Start,
+                                range.Size,
+                                buffers[i].data(),
+                                0};
     }
     const int code = ctx_.Client->ReadItems(items.data(), static_cast<int32_t>(items.size()));
     if (code != 0) {
@@ -184,7 +188,8 @@ void ScanEntries(TRunContext& ctx, const std::vector<TEntryAddress>& entries, TR
   }
 }
 
-std::vector<TEntryRead> ReadEntryOutcomes(TRunContext& ctx, const std::vector<TEntryAddress>& entries,
+std::vector<TEntryRead> ReadEntryOutcomes(TRunContext& ctx,
+                                          const std::vector<TEntryAddress>& entries,
                                           TReadMode mode) {
   std::vector<TEntryRead> reads(entries.size());
   if (mode == TReadMode::Single) {

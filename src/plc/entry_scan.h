@@ -18,9 +18,9 @@ enum class TReadMode {
 
 // The outcome of one entry's read.
 struct TEntryRead {
-  bool Done = false;       // the entry was read, or given up
-  bool OutOfTime = false;  // not read: the run's time budget was used up
-  int Code = 0;            // the library's result code for the entry
+  bool Done = false;               // the entry was read, or given up
+  bool OutOfTime = false;          // not read: the run's time budget was used up
+  int Code = 0;                    // the library's result code for the entry
   std::array<uint8_t, 4> Bytes{};  // the entry's bytes when Code is 0
 };
 
@@ -35,7 +35,8 @@ void ScanEntries(TRunContext& ctx, const std::vector<TEntryAddress>& entries, TR
 
 // Reads the entries as ScanEntries does, without showing anything: one outcome per entry, in
 // entry order (entries that are not read keep an outcome that is not Done).
-std::vector<TEntryRead> ReadEntryOutcomes(TRunContext& ctx, const std::vector<TEntryAddress>& entries,
+std::vector<TEntryRead> ReadEntryOutcomes(TRunContext& ctx,
+                                          const std::vector<TEntryAddress>& entries,
                                           TReadMode mode);
 
 }  // namespace kelvarn

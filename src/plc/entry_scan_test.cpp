@@ -76,8 +76,8 @@ TLines Reads(const TLines& calls) {
   return reads;
 }
 
-const TLines kPlant = {"MW10: a", "MB13: b", "MD20: c", "DB3.DBD0: r;u;Real", "DB3.DBW4: w",
-                       "MQ2: no width", "MW: no address"};
+const TLines kPlant = {"MW10: a",     "MB13: b",       "MD20: c",       "DB3.DBD0: r;u;Real",
+                       "DB3.DBW4: w", "MQ2: no width", "MW: no address"};
 
 TEST(EntryScanTest, OneRequestForThePlant) {
   const TScanOutput packed = ExpectSameInBothModes(kPlant, [] {});
@@ -93,8 +93,8 @@ TEST(EntryScanTest, FailedRangeIsReadAgainEntryByEntry) {
   // Byte 12 lies between MW10 and MB13: only the shared range fails for it, no entry does.
   const TScanOutput packed =
       ExpectSameInBothModes(kPlant, [] { FakeCli().ReadResults["M:12"] = kOutOfRange; });
-  EXPECT_EQ(Reads(packed.Calls), (TLines{"ReadItems 2", "MBRead 10 2", "MBRead 13 1",
-                                         "MBRead 20 4"}));
+  EXPECT_EQ(Reads(packed.Calls),
+            (TLines{"ReadItems 2", "MBRead 10 2", "MBRead 13 1", "MBRead 20 4"}));
   EXPECT_EQ(packed.Document.find("out of range"), std::string::npos) << packed.Document;
 }
 
@@ -107,11 +107,10 @@ TEST(EntryScanTest, EntryErrorsStayWithTheirEntries) {
 }
 
 TEST(EntryScanTest, RefusedRequestOfSeveralItemsFallsBackToSingleReads) {
-  const TScanOutput packed = ExpectSameInBothModes(kPlant, [] {
-    FakeCli().ReadItemsResults = {kAccessDenied};
-  });
-  EXPECT_EQ(Reads(packed.Calls), (TLines{"ReadItems 2", "MBRead 10 2", "MBRead 13 1",
-                                         "MBRead 20 4", "DBRead 3 0 4", "DBRead 3 4 2"}));
+  const TScanOutput packed =
+      ExpectSameInBothModes(kPlant, [] { FakeCli().ReadItemsResults = {kAccessDenied}; });
+  EXPECT_EQ(Reads(packed.Calls), (TLines{"ReadItems 2", "MBRead 10 2", "MBRead 13 1", "MBRead 20 4",
+                                         "DBRead 3 0 4", "DBRead 3 4 2"}));
 }
 
 TEST(EntryScanTest, BrokenConnectionFailsTheFirstUnansweredEntry) {
@@ -132,9 +131,9 @@ TEST(EntryScanTest, BrokenConnectionFailsTheFirstUnansweredEntry) {
 
 TEST(EntryScanTest, NoExchangeOnceTheBudgetIsUsedUp) {
   for (TReadMode mode : {TReadMode::Single, TReadMode::Packed}) {
-    const TScanOutput out = Scan(kPlant, mode, [] {}, [](TRunContext& ctx) {
-      ctx.RunStart = std::chrono::steady_clock::now() - kRunBudget;
-    });
+    const TScanOutput out = Scan(
+        kPlant, mode, [] {},
+        [](TRunContext& ctx) { ctx.RunStart = std::chrono::steady_clock::now() - kRunBudget; });
     EXPECT_TRUE(Reads(out.Calls).empty());
     EXPECT_NE(out.Document.find(std::string("# Error: MW-Read: ") + kBudgetUsedUpText),
               std::string::npos)

@@ -11,16 +11,19 @@ namespace {
 // Sizes of the S7 read job and its reply (see the protocol notes of the library).
 constexpr int32_t kRequestHeaderBytes = 10 + 2;  // S7 header, function and item count
 constexpr int32_t kRequestItemBytes = 12;
-constexpr int32_t kReplyHeaderBytes = 12 + 2;    // S7 ack-data header, function and item count
+constexpr int32_t kReplyHeaderBytes = 12 + 2;  // S7 ack-data header, function and item count
 constexpr int32_t kReplyItemHeaderBytes = 4;
 
 // The highest start byte a read item can name: its bit address has 24 bits.
 constexpr int32_t kHighestItemByte = 0x1FFFFF;
+// Data blocks are numbered from 1; the library reads no other in a range.
+constexpr int32_t kLowestDbNumber = 1;
 constexpr int32_t kHighestDbNumber = 0xFFFF;
 
 bool TravelsInARange(const TEntryAddress& entry) {
   if (entry.Start < 0 || entry.Start > kHighestItemByte - entry.Bytes + 1) return false;
-  if (entry.Area == 'D' && (entry.DbNumber < 0 || entry.DbNumber > kHighestDbNumber)) return false;
+  if (entry.Area == 'D' && (entry.DbNumber < kLowestDbNumber || entry.DbNumber > kHighestDbNumber))
+    return false;
   return entry.Area == 'E' || entry.Area == 'A' || entry.Area == 'M' || entry.Area == 'D';
 }
 
@@ -77,8 +80,8 @@ bool Fits(const std::vector<TPlanRange>& ranges, int32_t pdu, int32_t max_size) 
 // `tidy`, gaps up to what an item costs on the wire (12 request and 4 reply bytes) are read too,
 // smallest first, as long as the reply still fits.
 std::vector<TPlanRange> FitRequest(const std::vector<TEntryAddress>& entries,
-                                   const std::vector<TSlotInPlan>& order, size_t first,
-                                   size_t last, int32_t pdu, int32_t max_size, bool tidy = false) {
+                                   const std::vector<TSlotInPlan>& order, size_t first, size_t last,
+                                   int32_t pdu, int32_t max_size, bool tidy = false) {
   constexpr int32_t kFreeGap = 4;
   constexpr int32_t kItemCost = 12 + 4;
   const size_t count = last - first + 1;

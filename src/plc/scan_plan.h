@@ -12,8 +12,8 @@ namespace kelvarn {
 
 // One byte range of one area (and data block), read as one item, and the entries it covers.
 struct TPlanRange {
-  char Area = '\0';        // 'E', 'A', 'M' or 'D'
-  int32_t DbNumber = -1;   // for area 'D'
+  char Area = '\0';       // 'E', 'A', 'M' or 'D'
+  int32_t DbNumber = -1;  // for area 'D'
   int32_t Start = 0;
   int32_t Size = 0;
   std::vector<int> Entries;  // indices into the entry list, ascending

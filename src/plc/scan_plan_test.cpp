@@ -76,10 +76,11 @@ TEST(ScanPlanTest, NeighboursShareARangeAndAreasDoNot) {
 TEST(ScanPlanTest, EntriesNoItemCanNameAreReadAlone) {
   const auto entries =
       Parse({"MW-4: negative", "MB2097151: last byte", "MW2097151: past the end", "MB1: fine",
-             "MQ1: no width", "MW: invalid"});
+             "MQ1: no width", "MW: invalid", "DW2: block 0, before any data block",
+             "DB65535.DBB0: last block", "DB65536.DBB0: past the last block"});
   const TScanPlan plan = PlanScan(entries, 240);
   ExpectSoundPlan(entries, plan, 240);
-  EXPECT_EQ(plan.SingleReads, (std::vector<int>{0, 2}));
+  EXPECT_EQ(plan.SingleReads, (std::vector<int>{0, 2, 6, 8}));
 }
 
 // Random plants of every area, width and gap, for the PDUs controllers grant.

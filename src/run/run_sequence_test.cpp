@@ -85,8 +85,9 @@ class RunSequenceTest : public ::testing::Test {
 };
 
 TEST_F(RunSequenceTest, TypicalScanInXml) {
-  const std::string output =
-      RunBothModes([&] { Entries({"MW10: Speed;rpm;Int", "DB10.DBD4: Level;m;Real"}); });
+  const std::string output = RunBothModes([&] {
+    Entries({"MW10: Speed;rpm;Int", "DB10.DBD4: Level;m;Real"});
+  });
   EXPECT_EQ(output,
             "\r\n<Prtg>\r\n"
             "\r\n<Result><Channel>MW10: Speed</Channel>\r\n<Unit>Custom</Unit>\r\n"
@@ -95,15 +96,14 @@ TEST_F(RunSequenceTest, TypicalScanInXml) {
             "<CustomUnit>m</CustomUnit>\r\n<Float>1</Float>\r\n<Value>21.299</Value></Result>\r\n"
             "\r\n<Text>(SPS) Boiler house: Values of Scan=All</Text>\r\n"
             "\r\n</Prtg>\r\n\r\n");
-  EXPECT_EQ(single_calls,
-            (TLines{"Create", "SetConnectionType 1", "ConnectTo 192.168.0.10 0 2", "GetConnected",
-                    "GetPduLength", "GetPduLength", "GetPlcDateTime", "MBRead 10 2",
-                    "DBRead 10 4 4", "Disconnect", "Destroy"}));
+  EXPECT_EQ(single_calls, (TLines{"Create", "SetConnectionType 1", "ConnectTo 192.168.0.10 0 2",
+                                  "GetConnected", "GetPduLength", "GetPduLength", "GetPlcDateTime",
+                                  "MBRead 10 2", "DBRead 10 4 4", "Disconnect", "Destroy"}));
   // Packed: both entries in one request, sized by the negotiated PDU.
   EXPECT_EQ(FakeCli().Calls,
             (TLines{"Create", "SetConnectionType 1", "ConnectTo 192.168.0.10 0 2", "GetConnected",
-                    "GetPduLength", "GetPduLength", "GetPlcDateTime", "GetPduLength",
-                    "ReadItems 2", "Disconnect", "Destroy"}));
+                    "GetPduLength", "GetPduLength", "GetPlcDateTime", "GetPduLength", "ReadItems 2",
+                    "Disconnect", "Destroy"}));
   EXPECT_EQ(os.Pauses, std::vector<int>{2000});
   EXPECT_EQ(ctx.Entries[1], "DD4: Level;m;Real");
 }
@@ -210,8 +210,7 @@ TEST_F(RunSequenceTest, EntryDispatch) {
   }
   EXPECT_EQ(reads, (TLines{"EBRead 1 1", "EBRead 2 1", "ABRead 4 2", "MBRead 8 4", "DBRead 5 7 1",
                            "DBRead 5 8 4", "DBRead 5 1 1", "MBRead 3 1"}));
-  EXPECT_NE(output.find("ConText.E2.7__in 1, <E2.7: in (State)>\r\n"), std::string::npos)
-      << output;
+  EXPECT_NE(output.find("ConText.E2.7__in 1, <E2.7: in (State)>\r\n"), std::string::npos) << output;
   EXPECT_NE(output.find("# Error: MX-Read: Bit number must be 0 to 7 (MX3.9: bad bit)\r\n"),
             std::string::npos);
   EXPECT_NE(output.find("# Error: MW-Read: Invalid address (MW: no address)\r\n"),

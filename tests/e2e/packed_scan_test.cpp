@@ -13,15 +13,19 @@ class PackedScanTest : public TPlantTest {};
 const TLines kTraced = {"Plant1.Prf", "Profiler.Prf", "Scan=All"};
 
 // A profile entry line for a random address: every area, every width, bits, data blocks that
-// exist and one that does not, odd and overlapping addresses, addresses past an area's end.
+// exist and one that does not, area-D entries that name no block (they read the block of the
+// data-block entry before them, block 0 before any), odd and overlapping addresses, addresses
+// past an area's end.
 std::string RandomEntry(std::mt19937& random, int index) {
   const char* const widths[] = {"B", "W", "D"};
   const char* const types[] = {"", ";u;Int", ";u;Bcd", ";u;DInt", ";u;Real"};
   const int near_end = static_cast<int>(random() % 20) == 0;
-  const int32_t start = near_end ? 1018 + static_cast<int32_t>(random() % 10)
-                                 : static_cast<int32_t>(random() % 160);
+  const int32_t start =
+      near_end ? 1018 + static_cast<int32_t>(random() % 10) : static_cast<int32_t>(random() % 160);
   const std::string name = ": e" + std::to_string(index) + types[random() % 5];
   const int area = static_cast<int>(random() % 6);
+  if (random() % 20 == 0)
+    return "* D" + std::string(widths[random() % 3]) + std::to_string(start) + name;
   if (random() % 8 == 0) {
     return "* " + std::string(1, "EAM"[random() % 3]) + "X" + std::to_string(start) + "." +
            std::to_string(random() % 8) + name;
@@ -57,8 +61,7 @@ TEST_F(PackedScanTest, GeneratedPlantsReadAlikeInBothModes) {
 }
 
 TEST_F(PackedScanTest, ControllerThatRefusesSeveralItemsGetsOneEntryPerRequest) {
-  Plant("single_item_reads\nset M 10 01 2C\n", "* MW10: a\r\n* MB40: b\r\n* EB0: c\r\n",
-        "ConText");
+  Plant("single_item_reads\nset M 10 01 2C\n", "* MW10: a\r\n* MB40: b\r\n* EB0: c\r\n", "ConText");
   const TRunResult result = Run(kTraced);
   EXPECT_EQ(result.Stdout,
             "ConText.EB0__c 69, <EB0: c (Int)>\r\nConText.MW10__a 300, <MW10: a (Int)>\r\n"
