@@ -20,7 +20,7 @@ import tempfile
 import threading
 import time
 
-from sim import Simulator  # bench/sim.py
+from sim import Simulator, profile  # bench/sim.py
 
 AREAS = ["E", "A", "M"] + ["DB%d" % n for n in range(1, 11)]
 WIDTHS = [("B", 1, "Int"), ("W", 2, "Int"), ("D", 4, "DInt")]
@@ -42,18 +42,6 @@ def plant_entries(count, seed=1025):
             address = "%s%s%d" % (area, letter, start)
         lines.append("* %s: Value %d;u;%s" % (address, i, kind))
     return lines
-
-
-def profile(address, entries):
-    header = [
-        "IP-Addr....: " + address,
-        "SPS-Rack...: 0",
-        "SPS-Slot...: 2",
-        "SPS-Type...: S7-300",
-        "SPS-Profile: Bench",
-        "Description: Benchmark",
-    ]
-    return "\r\n".join(header + entries) + "\r\n"
 
 
 class CountingRelay:

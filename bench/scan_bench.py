@@ -14,20 +14,11 @@ import sys
 import tempfile
 import time
 
-from sim import Simulator  # bench/sim.py
+from sim import Simulator, profile  # bench/sim.py
 
 
-def profile(address, entries):
-    lines = [
-        "IP-Addr....: " + address,
-        "SPS-Rack...: 0",
-        "SPS-Slot...: 2",
-        "SPS-Type...: S7-300",
-        "SPS-Profile: Bench",
-        "Description: Benchmark",
-    ]
-    lines += ["* MB%d: Byte %d;;Int" % (i, i) for i in range(entries)]
-    return "\r\n".join(lines) + "\r\n"
+def entries(count):
+    return ["* MB%d: Byte %d;;Int" % (i, i) for i in range(count)]
 
 
 def main():
@@ -39,18 +30,18 @@ def main():
         with open(os.path.join(work, "Kelvarn.Dialect"), "w") as f:
             f.write("ConText\n")
         print("entries  median_ms  min_ms  max_ms  (runs=%d)" % runs)
-        for entries in (1, 100, 1025):
+        for count in (1, 100, 1025):
             with open(os.path.join(work, "Bench.Prf"), "w", newline="") as f:
-                f.write(profile(sim.address, entries))
+                f.write(profile(sim.address, entries(count)))
             times = []
             for _ in range(runs):
                 start = time.perf_counter()
                 out = subprocess.run([sensor, "Bench.Prf", "Profiler.Prf", "Scan=All"],
                                      cwd=work, stdout=subprocess.PIPE, check=True).stdout
                 times.append((time.perf_counter() - start) * 1000)
-                if out.count(b"ConText.") != entries:
-                    sys.exit("scan of %d entries returned a wrong document" % entries)
-            print("%7d  %9.1f  %6.1f  %6.1f" % (entries, statistics.median(times), min(times),
+                if out.count(b"ConText.") != count:
+                    sys.exit("scan of %d entries returned a wrong document" % count)
+            print("%7d  %9.1f  %6.1f  %6.1f" % (count, statistics.median(times), min(times),
                                                 max(times)))
 
 

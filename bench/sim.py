@@ -1,4 +1,5 @@
-"""The simulated controller as a child process for the benchmark and soak scripts."""
+"""The simulated controller as a child process, and profiles for it, for the benchmark and soak
+scripts."""
 import os
 import subprocess
 import tempfile
@@ -27,3 +28,16 @@ class Simulator:
         self.process.terminate()
         self.process.wait(timeout=10)
         os.unlink(self._config_path)
+
+
+def profile(address, entry_lines):
+    """A profile for the controller at address with the given entry lines, CR LF line ends."""
+    header = [
+        "IP-Addr....: " + address,
+        "SPS-Rack...: 0",
+        "SPS-Slot...: 2",
+        "SPS-Type...: S7-300",
+        "SPS-Profile: Bench",
+        "Description: Benchmark",
+    ]
+    return "\r\n".join(header + entry_lines) + "\r\n"

@@ -15,8 +15,8 @@ import subprocess
 import sys
 import tempfile
 
-from scan_bench import profile
-from sim import Simulator
+from scan_bench import entries
+from sim import Simulator, profile
 
 
 def open_files(pid):
@@ -55,7 +55,7 @@ def main():
         with open(os.path.join(work, "Kelvarn.Dialect"), "w") as f:
             f.write("Statistic\n")
         with open(os.path.join(work, "Soak.Prf"), "w", newline="") as f:
-            f.write(profile(sim.address, 100))
+            f.write(profile(sim.address, entries(100)))
         first, _ = scan(sensor, work)
         if not first.endswith(b"# (SPS) Benchmark: Values of Profiler.Prf\r\n\r\n"):
             sys.exit("the first document has no summary:\n" + first.decode(errors="replace"))
