@@ -10,6 +10,20 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(first, last - first));
 }
 
+std::string PrintableText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (c == '\r' || c == '\n') {
+      out += ' ';
+    } else if (c == '\t' || (code >= 32 && code != 127)) {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::string Copy(std::string_view text, int position, int count) {
   if (position < 1) position = 1;
   if (count <= 0 || static_cast<size_t>(position) > text.size()) return std::string();

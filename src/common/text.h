@@ -11,6 +11,12 @@ namespace kelvarn {
 // Removes every leading and trailing byte of code 32 or below; inner bytes stay.
 std::string Trim(std::string_view text);
 
+// Profile text made fit to be written in any dialect: CR and LF become a blank (a line break
+// inside a name would start a line of its own in the line dialects), other control characters
+// below code 32 and code 127 are dropped (the monitor's XML parser rejects them), TAB stays.
+// Bytes from 128 up pass unchanged: profiles are written in the monitor machine's code page.
+std::string PrintableText(std::string_view text);
+
 // At most `count` bytes of `text` from 1-based `position` on. A position past the end gives the
 // empty text; a position below 1 counts as 1. The many "at most 99 characters from position p"
 // cuts of the formats all go through here.

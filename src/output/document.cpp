@@ -91,9 +91,14 @@ void CloseDocument(TRunContext& ctx) {
   lines.WriteTo(ctx);
 }
 
-void EmitChannel(TRunContext& ctx, const std::string& name, const std::string& value,
-                 const std::string& unit, TValueKind kind) {
+void EmitChannel(TRunContext& ctx, const std::string& raw_name, const std::string& raw_value,
+                 const std::string& raw_unit, TValueKind kind) {
   ++ctx.ChannelCount;
+  // Filtered before the key is made from the name, so that a line break in a name becomes a
+  // "_" in the key like any blank.
+  const std::string name = PrintableText(raw_name);
+  const std::string value = PrintableText(raw_value);
+  const std::string unit = PrintableText(raw_unit);
   TLines lines;
   switch (ctx.Dialect) {
     case dlXml:
@@ -115,7 +120,8 @@ void EmitChannel(TRunContext& ctx, const std::string& name, const std::string& v
   lines.WriteTo(ctx);
 }
 
-void EmitSummary(TRunContext& ctx, const std::string& text) {
+void EmitSummary(TRunContext& ctx, const std::string& raw_text) {
+  const std::string text = PrintableText(raw_text);
   TLines lines;
   if (IsXml(ctx)) {
     lines.Empty().Add(XmlTextElement(text));
@@ -125,8 +131,9 @@ void EmitSummary(TRunContext& ctx, const std::string& text) {
   lines.WriteTo(ctx);
 }
 
-void ReportReadError(TRunContext& ctx, const std::string& message) {
+void ReportReadError(TRunContext& ctx, const std::string& raw_message) {
   ctx.ErrorSeen = true;
+  const std::string message = PrintableText(raw_message);
   TLines lines;
   if (IsXml(ctx)) {
     AddXmlError(lines, message);
@@ -136,9 +143,10 @@ void ReportReadError(TRunContext& ctx, const std::string& message) {
   lines.WriteTo(ctx);
 }
 
-void ReportFatalError(TRunContext& ctx, const std::string& message) {
+void ReportFatalError(TRunContext& ctx, const std::string& raw_message) {
   ctx.ErrorSeen = true;
-  Trace(ctx, "SPS " + message);
+  Trace(ctx, "SPS " + raw_message);
+  const std::string message = PrintableText(raw_message);
   TLines lines;
   if (IsXml(ctx)) {
     AddXmlError(lines, message);
@@ -151,7 +159,8 @@ void ReportFatalError(TRunContext& ctx, const std::string& message) {
   lines.WriteTo(ctx);
 }
 
-void ReportSetupError(TRunContext& ctx, const std::string& message) {
+void ReportSetupError(TRunContext& ctx, const std::string& raw_message) {
+  const std::string message = PrintableText(raw_message);
   TLines lines;
   if (IsXml(ctx)) {
     lines.Add("<Prtg>").Empty();

@@ -268,6 +268,40 @@ TEST_F(DocumentTest, LineDialectsLeaveMarkupAlone) {
             Doc({"ConText.A<B>&C 1&2, <A<B>&C (<m>)>", " <&> "}));
 }
 
+// Control characters from an editor or a copy from a controller tool must neither break the XML
+// nor start a line of their own (a "Statistic." line injected by a name).
+TEST_F(DocumentTest, ProfileTextPassesTheTextFilterInEveryDialect) {
+  const std::string name("Tank\r\nStatistic.X: 9\x1B[0m\0", 25);
+  const std::string unit("m\x07\xB3", 3);
+  const auto steps = [&](TRunContext& c) {
+    EmitChannel(c, name, "1", unit, TValueKind::Whole);
+    ReportReadError(c, "MB-Read: Invalid address (a\rb\x01)");
+    EmitSummary(c, "(SPS) Boiler\nhouse\t1");
+  };
+  const std::string key = "Tank__Statistic.X__9_0m";
+  struct TCase {
+    TDialect Dialect;
+    std::string Expected;
+  } const cases[] = {
+      {dlXml, Doc({"", "<Result><Channel>Tank  Statistic.X: 9[0m</Channel>", "<Unit>Custom</Unit>",
+                   "<CustomUnit>m\xB3</CustomUnit>", "<Value>1</Value></Result>",
+                   "<Error>1</Error>", "<Text>MB-Read: Invalid address (a b)</Text>", "", "",
+                   "<Text>(SPS) Boiler house\t1</Text>"})},
+      {dlStatistic, Doc({"Message." + key + ": Tank  Statistic.X: 9[0m (m\xB3)",
+                         "Statistic." + key + ": 1", "", "# Error: MB-Read: Invalid address (a b)",
+                         "# (SPS) Boiler house\t1"})},
+      {dlContext, Doc({"ConText." + key + " 1, <Tank  Statistic.X: 9[0m (m\xB3)>",
+                       "# Error: MB-Read: Invalid address (a b)", "# (SPS) Boiler house\t1"})},
+  };
+  for (const TCase& c : cases) {
+    os.Stdout.clear();
+    EXPECT_EQ(Run(c.Dialect, steps), c.Expected) << DialectName(c.Dialect);
+  }
+  os.Stdout.clear();
+  ReportSetupError(ctx, "Error 1006: Profile /x\r\ny.Prf missing...");
+  EXPECT_EQ(os.Stdout, Doc({"Error 1006: Profile /x  y.Prf missing..."}));
+}
+
 TEST_F(DocumentTest, RealChannelsAreMarkedFloatInXmlOnly) {
   EXPECT_EQ(Run(dlXml,
                 [](TRunContext& c) {

@@ -1,5 +1,6 @@
 #include "output/trace.h"
 
+#include "common/text.h"
 #include "platform/platform.h"
 
 namespace kelvarn {
@@ -32,7 +33,9 @@ void Trace(TRunContext& ctx, std::string_view message) {
   if (!ctx.TraceOn || !ctx.TraceFile) return;
   // The time is taken afresh for each line. A failed write is not reported: the trace is a
   // help for setting up a profile and must never change the result document.
-  ctx.TraceFile->WriteLine(TimeText(ctx.Os->LocalTime()) + " " + std::string(message));
+  // Messages quote the profile and the command line; the text filter keeps a line break in
+  // them from splitting the line.
+  ctx.TraceFile->WriteLine(TimeText(ctx.Os->LocalTime()) + " " + PrintableText(message));
 }
 
 void CloseTraceFile(TRunContext& ctx) {

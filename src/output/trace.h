@@ -15,7 +15,8 @@ std::string TraceFilePath(const std::string& sensor_dir);
 // Creates (replaces) the trace file and sets TraceOn. False when it cannot be created.
 bool OpenTraceFile(TRunContext& ctx);
 
-// Appends one line when TraceOn; otherwise does nothing.
+// Appends one line when TraceOn; otherwise does nothing. The message passes PrintableText, so
+// that it stays one line.
 void Trace(TRunContext& ctx, std::string_view message);
 
 // Closes the trace file, if open. Later Trace calls write nothing.

@@ -44,6 +44,8 @@ TEST_F(TraceTest, LinesCarryTheTimeOfWriting) {
       {{0, 0, 0}, "DMP 01 2C  .. .. .."},
       {{12, 30, 0}, ""},
       {{9, 10, 11}, "Text <&> kept as it is "},
+      // A line break in a quoted profile text must not split the line.
+      {{9, 10, 12}, std::string("Get a\rb\nc\0\t\xE4", 12)},
   };
   for (const TCase& c : cases) {
     os.Now = c.Now;
@@ -55,7 +57,8 @@ TEST_F(TraceTest, LinesCarryTheTimeOfWriting) {
             "23:59:59 SPS Starting Connection...\r\n"
             "00:00:00 DMP 01 2C  .. .. ..\r\n"
             "12:30:00 \r\n"
-            "09:10:11 Text <&> kept as it is \r\n");
+            "09:10:11 Text <&> kept as it is \r\n"
+            "09:10:12 Get a b c\t\xE4\r\n");
   EXPECT_EQ(os.Stdout, "");
 }
 

@@ -70,6 +70,32 @@ TEST_F(ScanTest, LineDialects) {
             "# (SPS) Boiler house: Values of Profiler.Prf\r\n\r\n");
 }
 
+// A carriage return, a NUL or an escape left in the profile by an editor: the line dialects get
+// no line of their own from it, the XML stays well formed, and each trace line stays one line.
+TEST_F(ScanTest, ControlCharactersInProfileText) {
+  static constexpr char kEntry[] = "* MW10: Speed\rStatistic.Fake: 9\x01;r\0pm\x1B;Int\r\n";
+  Plant(kPlantMemory, std::string(kEntry, sizeof kEntry - 1), "Statistic");
+  std::string profile = ReadFileBytes(dir.Path() + "/Plant1.Prf");
+  profile.replace(profile.find("Plant1"), 6, "Plant\r1");
+  profile.replace(profile.find("Boiler house"), 12, "Boiler\x07 house");
+  dir.Write("Profiler.Prf", profile);
+  EXPECT_EQ(Run({"Profiler.Prf", "Profiler.Prf", "Scan=All"}).Stdout,
+            "Message.MW10__Speed_Statistic.Fake__9: MW10: Speed Statistic.Fake: 9 (rpm)\r\n"
+            "Statistic.MW10__Speed_Statistic.Fake__9: 300\r\n\r\n"
+            "# (SPS) Boiler house: Values of Profiler.Prf\r\n\r\n");
+  dir.Write("Kelvarn.Dialect", "Xml");
+  EXPECT_EQ(Run({"Profiler.Prf", "Profiler.Prf", "Scan=All"}).Stdout,
+            "\r\n<Prtg>\r\n"
+            "\r\n<Result><Channel>MW10: Speed Statistic.Fake: 9</Channel>\r\n"
+            "<Unit>Custom</Unit>\r\n<CustomUnit>rpm</CustomUnit>\r\n<Value>300</Value></Result>\r\n"
+            "\r\n<Text>(SPS) Boiler house: Values of Profiler.Prf</Text>\r\n"
+            "\r\n</Prtg>\r\n\r\n");
+  const std::string trace = ReadFileBytes(dir.Path() + "/Profiler.Trc");
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), '\r'),
+            std::count(trace.begin(), trace.end(), '\n'));
+  EXPECT_EQ(TraceLines()[1], "SNS Params: Plant 1 Profiler.Prf Scan=All");
+}
+
 TEST_F(ScanTest, ReadErrorAtTheSecondOfThreeEntries) {
   Plant(std::string(kPlantMemory) + "set M 14 0F 0F\nitem_rc M 12 0x05\n",
         "* MW10: A\r\n* MW12: B\r\n* MW14: C\r\n", "ConText");
