@@ -70,18 +70,26 @@ class TPlatform {
   virtual TReadResult ReadLines(const std::string& path, std::vector<std::string>* lines) = 0;
   // Creates (or replaces) a text file for writing. nullptr when it cannot be created.
   virtual std::unique_ptr<TTextWriter> CreateTextFile(const std::string& path) = 0;
-  // Writes bytes to standard output unchanged (binary mode, no newline translation).
-  // Throws TOutputFailure when the write fails.
+  // Adds bytes to standard output, unchanged (binary mode, no newline translation). They are
+  // gathered and written in few writes: when enough have gathered, on FlushStdout and before a
+  // Pause. Throws TOutputFailure when a write fails, or when standard output was closed when the
+  // process started.
   virtual void WriteStdout(std::string_view bytes) = 0;
+  // Writes what standard output has gathered. Throws TOutputFailure when the write fails.
+  virtual void FlushStdout() = 0;
   // Where the path file naming the install root is looked for.
   virtual std::string PathFile() = 0;
   virtual TClockTime LocalTime() = 0;
+  // Flushes standard output (the monitor sees the document so far), then waits.
   virtual void Pause(int milliseconds) = 0;
   // Dispatches the thread's pending window messages; nothing to do off Windows.
   virtual void DispatchMessages() = 0;
 };
 
-// The real operating system of this build (posix.cpp or win32.cpp).
+// The real operating system of this build (posix.cpp or win32.cpp). Call it first thing: it
+// points a standard input, output or error that the caller left closed at the null device, so
+// that no file the run opens takes its place (the trace file would receive the document), and
+// remembers a closed standard output, to which no document can be written.
 std::unique_ptr<TPlatform> CreateSystemPlatform(int argc, char** argv);
 
 }  // namespace kelvarn

@@ -1,19 +1,55 @@
 // The operating-system services on Linux and other POSIX systems.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
+#include "platform/output_buffer.h"
 #include "platform/platform.h"
 
 namespace kelvarn {
 namespace {
+
+// Points each of descriptors 0, 1 and 2 that is closed at /dev/null: open() hands out the lowest
+// free number, so the trace file would otherwise become standard output. Returns true when
+// standard output was among them.
+bool OpenClosedStandardDescriptors() {
+  bool stdout_closed = false;
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) stdout_closed = true;
+    // The lower descriptors are open by now, so this one gets the number `fd`.
+    int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+  return stdout_closed;
+}
+
+// Writes all bytes to descriptor 1.
+bool WriteAllToStdout(std::string_view bytes, std::string* reason) {
+  while (!bytes.empty()) {
+    ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      *reason = written < 0 ? std::strerror(errno) : "nothing written";
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
 
 class TPosixWriter : public TTextWriter {
  public:
@@ -37,7 +73,21 @@ class TPosixWriter : public TTextWriter {
 
 class TPosixPlatform : public TPlatform {
  public:
-  TPosixPlatform(int argc, char** argv) : argc_(argc), argv_(argv) {}
+  TPosixPlatform(int argc, char** argv)
+      : argc_(argc),
+        argv_(argv),
+        stdout_closed_(OpenClosedStandardDescriptors()),
+        stdout_([this](std::string_view bytes, std::string* reason) {
+          if (stdout_closed_) {
+            *reason = "it was closed when the sensor started";
+            return false;
+          }
+          return WriteAllToStdout(bytes, reason);
+        }) {
+    // A reader of standard output that goes away must give a failed write that main reports,
+    // not a silent death by signal.
+    std::signal(SIGPIPE, SIG_IGN);
+  }
 
   std::string CurrentDir() override {
     std::string dir(4096, '\0');
@@ -79,14 +129,9 @@ class TPosixPlatform : public TPlatform {
     return std::make_unique<TPosixWriter>(file);
   }
 
-  void WriteStdout(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) throw TOutputFailure("cannot write to standard output");
-      bytes.remove_prefix(static_cast<size_t>(written));
-    }
-  }
+  void WriteStdout(std::string_view bytes) override { stdout_.Append(bytes); }
+
+  void FlushStdout() override { stdout_.Flush(); }
 
   std::string PathFile() override {
     // Lets a test or an installation without write access to /etc name another path file.
@@ -103,6 +148,7 @@ class TPosixPlatform : public TPlatform {
   }
 
   void Pause(int milliseconds) override {
+    FlushStdout();
     if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
   }
 
@@ -111,6 +157,8 @@ class TPosixPlatform : public TPlatform {
  private:
   int argc_;
   char** argv_;
+  bool stdout_closed_;
+  TOutputBuffer stdout_;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "platform/output_buffer.h"
 #include "platform/platform.h"
 
 namespace kelvarn {
@@ -27,6 +28,38 @@ bool WriteAll(HANDLE handle, std::string_view bytes) {
     bytes.remove_prefix(written);
   }
   return true;
+}
+
+// True when `handle` is no open handle: never given, or closed by the process that started us.
+bool IsClosedHandle(HANDLE handle) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return true;
+  SetLastError(NO_ERROR);
+  return GetFileType(handle) == FILE_TYPE_UNKNOWN && GetLastError() == ERROR_INVALID_HANDLE;
+}
+
+// Points each standard handle that is closed at the NUL device, so that a handle the run opens
+// later (the trace file) can never be taken for it. Returns true when standard output was among
+// them.
+bool OpenClosedStandardHandles() {
+  bool stdout_closed = false;
+  for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    if (!IsClosedHandle(GetStdHandle(which))) continue;
+    if (which == STD_OUTPUT_HANDLE) stdout_closed = true;
+    const DWORD access = which == STD_INPUT_HANDLE ? GENERIC_READ : GENERIC_WRITE;
+    HANDLE null = CreateFileA("NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (null != INVALID_HANDLE_VALUE) SetStdHandle(which, null);
+  }
+  return stdout_closed;
+}
+
+bool WriteAllToStdout(std::string_view bytes, std::string* reason) {
+  // WriteFile on the raw handle passes the bytes unchanged: no LF to CR LF translation as the
+  // C runtime's text mode would do.
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out != nullptr && out != INVALID_HANDLE_VALUE && WriteAll(out, bytes)) return true;
+  *reason = "system error " + std::to_string(GetLastError());
+  return false;
 }
 
 class TWin32Writer : public TTextWriter {
@@ -53,7 +86,17 @@ class TWin32Writer : public TTextWriter {
 
 class TWin32Platform : public TPlatform {
  public:
-  TWin32Platform(int argc, char** argv) : argc_(argc), argv_(argv) {}
+  TWin32Platform(int argc, char** argv)
+      : argc_(argc),
+        argv_(argv),
+        stdout_closed_(OpenClosedStandardHandles()),
+        stdout_([this](std::string_view bytes, std::string* reason) {
+          if (stdout_closed_) {
+            *reason = "it was closed when the sensor started";
+            return false;
+          }
+          return WriteAllToStdout(bytes, reason);
+        }) {}
 
   std::string CurrentDir() override {
     // The first call tells the size the directory needs, including the terminating NUL.
@@ -106,14 +149,9 @@ class TWin32Platform : public TPlatform {
     return std::make_unique<TWin32Writer>(file);
   }
 
-  void WriteStdout(std::string_view bytes) override {
-    // WriteFile on the raw handle passes the bytes unchanged: no LF to CR LF translation as the
-    // C runtime's text mode would do.
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (out == nullptr || out == INVALID_HANDLE_VALUE || !WriteAll(out, bytes)) {
-      throw TOutputFailure("cannot write to standard output");
-    }
-  }
+  void WriteStdout(std::string_view bytes) override { stdout_.Append(bytes); }
+
+  void FlushStdout() override { stdout_.Flush(); }
 
   std::string PathFile() override { return std::string(kDefaultPathFile); }
 
@@ -124,6 +162,7 @@ class TWin32Platform : public TPlatform {
   }
 
   void Pause(int milliseconds) override {
+    FlushStdout();
     if (milliseconds > 0) Sleep(static_cast<DWORD>(milliseconds));
   }
 
@@ -138,6 +177,8 @@ class TWin32Platform : public TPlatform {
  private:
   int argc_;
   char** argv_;
+  bool stdout_closed_;
+  TOutputBuffer stdout_;
 };
 
 }  // namespace

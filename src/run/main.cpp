@@ -1,16 +1,27 @@
 // The sensor program: one process is one scan.
 #include <cstdio>
+#include <exception>
 
 #include "platform/platform.h"
 #include "run/sensor.h"
 
 int main(int argc, char** argv) {
+  // First of all: it makes sure descriptors 0, 1 and 2 are open before anything opens a file.
   auto os = kelvarn::CreateSystemPlatform(argc, argv);
   try {
     kelvarn::RunSensor(*os);
+    os->FlushStdout();
   } catch (const kelvarn::TOutputFailure& failure) {
     // The monitor can no longer receive a document; say why where a person may see it.
     std::fprintf(stderr, "Kelvarn: %s\n", failure.what());
+    return 1;
+  } catch (const std::exception& failure) {
+    // No orderly end: the document so far still goes out, and the exit code says the run failed.
+    try {
+      os->FlushStdout();
+    } catch (const kelvarn::TOutputFailure&) {
+    }
+    std::fprintf(stderr, "Kelvarn: the run ended abnormally: %s\n", failure.what());
     return 1;
   }
   return 0;

@@ -64,7 +64,8 @@ std::string TSensorRunner::SensorPath(const std::string& linux_path) const {
 }
 
 TRunResult TSensorRunner::Run(const std::string& cwd, const std::vector<std::string>& args,
-                              int timeout_seconds, const TEnvironment& environment) const {
+                              int timeout_seconds, const TEnvironment& environment,
+                              TStdout how) const {
   std::vector<std::string> argv_text = command_;
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -72,28 +73,43 @@ TRunResult TSensorRunner::Run(const std::string& cwd, const std::vector<std::str
   argv.push_back(nullptr);
 
   int out[2];
-  if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+  int err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
+  if (how == TStdout::ReaderGone) {
+    close(out[0]);
+    out[0] = -1;
+  }
   const auto started = std::chrono::steady_clock::now();
   pid_t child = fork();
   if (child == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
     int null = open("/dev/null", O_RDWR);
     dup2(null, STDIN_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    for (int fd : {out[0], out[1], err[0], err[1], null}) {
+      if (fd > STDERR_FILENO) close(fd);
+    }
+    // Closed last, so that no descriptor opened here takes its number.
+    if (how == TStdout::Closed) close(STDOUT_FILENO);
     if (chdir(cwd.c_str()) != 0) _exit(126);
     if (!windows_) setenv("KELVARN_PATH_FILE", path_file_location_.c_str(), 1);
     // Wine hands the Linux environment on to the Windows program.
     for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+    // The sensor must see a broken pipe as the monitor's would be: the signal at its default.
+    signal(SIGPIPE, SIG_DFL);
     execvp(argv[0], argv.data());
     _exit(127);
   }
   close(out[1]);
+  close(err[1]);
 
   TRunResult result;
   const auto deadline = started + std::chrono::seconds(timeout_seconds);
   char chunk[4096];
-  for (;;) {
+  // Reads both pipes to their ends.
+  std::vector<std::pair<int, std::string*>> open_pipes = {{err[0], &result.Stderr}};
+  if (out[0] >= 0) open_pipes.push_back({out[0], &result.Stdout});
+  while (!open_pipes.empty()) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     deadline - std::chrono::steady_clock::now())
                     .count();
@@ -102,13 +118,21 @@ TRunResult TSensorRunner::Run(const std::string& cwd, const std::vector<std::str
       kill(child, SIGKILL);
       break;
     }
-    pollfd fd{out[0], POLLIN, 0};
-    if (poll(&fd, 1, static_cast<int>(left)) <= 0) continue;
-    ssize_t got = read(out[0], chunk, sizeof chunk);
-    if (got <= 0) break;
-    result.Stdout.append(chunk, static_cast<size_t>(got));
+    std::vector<pollfd> fds;
+    for (const auto& [fd, text] : open_pipes) fds.push_back(pollfd{fd, POLLIN, 0});
+    if (poll(fds.data(), fds.size(), static_cast<int>(left)) <= 0) continue;
+    for (size_t i = fds.size(); i-- > 0;) {
+      if (fds[i].revents == 0) continue;
+      ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
+      if (got > 0) {
+        open_pipes[i].second->append(chunk, static_cast<size_t>(got));
+      } else {
+        close(fds[i].fd);
+        open_pipes.erase(open_pipes.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
   }
-  close(out[0]);
+  for (const auto& [fd, text] : open_pipes) close(fd);
   int status = 0;
   waitpid(child, &status, 0);
   result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -15,9 +15,17 @@ namespace kelvarn::e2e {
 
 struct TRunResult {
   std::string Stdout;
+  std::string Stderr;
   int ExitCode = -1;
   bool TimedOut = false;
   double Seconds = 0;
+};
+
+// What the sensor's standard output is connected to.
+enum class TStdout {
+  Pipe,        // a pipe the runner reads to the end (Stdout)
+  Closed,      // descriptor 1 closed before the sensor starts
+  ReaderGone,  // a pipe whose reading end is closed before the sensor writes
 };
 
 class TSensorRunner {
@@ -39,9 +47,11 @@ class TSensorRunner {
   // Environment variables set for one run, as name and value.
   using TEnvironment = std::vector<std::pair<std::string, std::string>>;
 
-  // Starts the sensor in `cwd` with `args` and `environment`; kills it after `timeout_seconds`.
+  // Starts the sensor in `cwd` with `args` and `environment`, its standard output connected as
+  // `out`; kills it after `timeout_seconds`. Standard error is always captured.
   TRunResult Run(const std::string& cwd, const std::vector<std::string>& args,
-                 int timeout_seconds = 60, const TEnvironment& environment = {}) const;
+                 int timeout_seconds = 60, const TEnvironment& environment = {},
+                 TStdout out = TStdout::Pipe) const;
 
  private:
   // `command_variable` names the environment variable of the command prefix; `native_program`

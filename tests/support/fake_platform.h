@@ -21,6 +21,7 @@ class TFakePlatform : public TPlatform {
   std::string PathFileName = "C:\\Prtg_Path.Txt";
   std::string Stdout;
   bool FailStdout = false;
+  int Flushes = 0;
   TClockTime Now{8, 5, 9};
   std::vector<int> Pauses;
   int Dispatches = 0;
@@ -42,9 +43,14 @@ class TFakePlatform : public TPlatform {
     Files[path].clear();
     return std::make_unique<TWriter>(this, path);
   }
+  // Bytes reach Stdout at once; Flushes counts the flushes asked for.
   void WriteStdout(std::string_view bytes) override {
     if (FailStdout) throw TOutputFailure("standard output closed");
     Stdout.append(bytes);
+  }
+  void FlushStdout() override {
+    if (FailStdout) throw TOutputFailure("standard output closed");
+    ++Flushes;
   }
   std::string PathFile() override { return PathFileName; }
   TClockTime LocalTime() override { return Now; }
