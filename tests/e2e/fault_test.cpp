@@ -14,11 +14,18 @@ const char* kMemory = "set M 0 2A 07\n";
 const std::string kSummary = "# (SPS) Boiler house: Values of Profiler.Prf\r\n\r\n";
 const std::string kValues =
     "ConText.MB0__a 42, <MB0: a (Int)>\r\nConText.MB1__b 7, <MB1: b (Int)>\r\n";
-const std::string kNotConnected =
-    "# Error: MB-Read: SPS LIB : Not connected - the connection failed or was closed earlier\r\n";
-const std::string kProtocolError =
-    "# Error: MB-Read: SPS CPU : Malformed response (protocol error) - the device is not an S7 "
-    "controller or the connection is disturbed\r\n";
+const std::string kProtocolText =
+    "CPU : Malformed response (protocol error) - the device is not an S7 controller or the "
+    "connection is disturbed";
+const std::string kTimeoutText = "TCP : Reply timed out - the controller stopped answering";
+const std::string kProtocolError = "# Error: MB-Read: SPS " + kProtocolText + "\r\n";
+
+// A read after the connection was closed: it names the failure that closed it.
+std::string NotConnectedAfter(const std::string& cause) {
+  return "# Error: MB-Read: SPS LIB : Not connected - the connection was closed after an earlier "
+         "error: " +
+         cause + "\r\n";
+}
 
 TEST_F(FaultTest, MisbehavingController) {
   // Faults that count jobs from the fourth on meet the packed scan after its last job (both
@@ -30,8 +37,8 @@ TEST_F(FaultTest, MisbehavingController) {
   } cases[] = {
       {"dribble", kValues + kSummary},
       {"delay_ms 2500", kValues + kSummary},
-      {"wrong_pdu_ref 3", kProtocolError + kNotConnected + "\r\n"},
-      {"malformed_reply 3", kProtocolError + kNotConnected + "\r\n"},
+      {"wrong_pdu_ref 3", kProtocolError + NotConnectedAfter(kProtocolText) + "\r\n"},
+      {"malformed_reply 3", kProtocolError + NotConnectedAfter(kProtocolText) + "\r\n"},
       {"wrong_pdu_ref 4", "ConText.MB0__a 42, <MB0: a (Int)>\r\n" + kProtocolError + "\r\n",
        TMode::Single},
       {"close_after 3",
@@ -39,8 +46,9 @@ TEST_F(FaultTest, MisbehavingController) {
        "controller - check its connection resources\r\n\r\n",
        TMode::Single},
       // Answers the setup and then nothing: the clock read times out (its result is not
-      // examined), and the reads fail at once.
-      {"stop_after 1", kNotConnected + kNotConnected + "\r\n"},
+      // examined), and the reads fail at once, naming that timeout.
+      {"stop_after 1",
+       NotConnectedAfter(kTimeoutText) + NotConnectedAfter(kTimeoutText) + "\r\n"},
       {"delay_ms 3500",
        "# Error: Unit Connection: SPS TCP : Reply timed out - the controller stopped "
        "answering\r\n\r\n"},
@@ -56,13 +64,12 @@ TEST_F(FaultTest, ResetInTheMiddleOfAReply) {
   Plant(std::string(kMemory) + "reset_in_reply 3\n", kEntries, "ConText");
   const std::string document = Run({"Plant1.Prf", "Profiler.Prf", "Scan=All"}, 30).Stdout;
   // Linux reports the reset as such; Wine's sockets report a reset after data as a close.
-  const std::string reset =
-      "# Error: MB-Read: SPS TCP : Connection reset by the controller - check its connection "
-      "resources and the network\r\n";
-  const std::string closed =
-      "# Error: MB-Read: SPS TCP : Connection closed by the controller - check its connection "
-      "resources\r\n";
-  EXPECT_EQ(document, (Sensor().Windows() ? closed : reset) + kNotConnected + "\r\n");
+  const std::string cause =
+      Sensor().Windows()
+          ? "TCP : Connection closed by the controller - check its connection resources"
+          : "TCP : Connection reset by the controller - check its connection resources and the "
+            "network";
+  EXPECT_EQ(document, "# Error: MB-Read: SPS " + cause + "\r\n" + NotConnectedAfter(cause) + "\r\n");
 }
 
 TEST_F(FaultTest, ErrorsInTheXmlDialect) {
@@ -71,7 +78,9 @@ TEST_F(FaultTest, ErrorsInTheXmlDialect) {
             "\r\n<Prtg>\r\n<Error>1</Error>\r\n<Text>MB-Read: SPS CPU : Malformed response "
             "(protocol error) - the device is not an S7 controller or the connection is "
             "disturbed</Text>\r\n\r\n<Error>1</Error>\r\n<Text>MB-Read: SPS LIB : Not connected - "
-            "the connection failed or was closed earlier</Text>\r\n\r\n\r\n</Prtg>\r\n\r\n");
+            "the connection was closed after an earlier error: CPU : Malformed response (protocol "
+            "error) - the device is not an S7 controller or the connection is "
+            "disturbed</Text>\r\n\r\n\r\n</Prtg>\r\n\r\n");
 }
 
 }  // namespace

@@ -121,17 +121,26 @@ TEST_F(ScanTest, ConnectionRetry) {
 }
 
 TEST_F(ScanTest, ConnectionFailsTwice) {
-  Plant("refuse_connections 2\n", "* MB0: x\r\n");
-  EXPECT_EQ(Run({"Plant1.Prf", "Profiler.Prf", "Scan=All"}, 60, TMode::Packed).Stdout,
-            "\r\n<Prtg>\r\n<Error>1</Error>\r\n<Text>Unit Connection: SPS ISO : Connection refused "
-            "- check rack, slot (or the TSAPs) and the connection type</Text>\r\n\r\n"
-            "\r\n</Prtg>\r\n\r\n");
-  TLines trace = TraceLines();
-  EXPECT_EQ(trace, (TLines{trace[0], trace[1], trace[2], "SPS Starting Connection...",
-                           "SPS Connection-Type: PG", "SPS Connection failed - Retry",
-                           "SPS Unit Connection --> SPS ISO : Connection refused - check rack, "
-                           "slot (or the TSAPs) and the connection type",
-                           "SPS Ending Connection..."}));
+  // A controller that closes the connection instead of answering is not said to refuse it.
+  const std::string closed =
+      "ISO : Connection closed by the device before it answered - check that the port is the "
+      "controller's S7 port (102), firewalls, the controller's free connections, then rack and "
+      "slot (or the TSAPs)";
+  const std::string refused =
+      "ISO : Connection refused - check rack, slot (or the TSAPs) and the connection type";
+  for (const auto& [config, text] : {std::pair{std::string("refuse_connections 2\n"), closed},
+                                     std::pair{std::string("slot 3\ntsap_reject dr\n"), refused}}) {
+    Plant(config, "* MB0: x\r\n");
+    EXPECT_EQ(Run({"Plant1.Prf", "Profiler.Prf", "Scan=All"}, 60, TMode::Packed).Stdout,
+              "\r\n<Prtg>\r\n<Error>1</Error>\r\n<Text>Unit Connection: SPS " + text +
+                  "</Text>\r\n\r\n\r\n</Prtg>\r\n\r\n")
+        << config;
+    TLines trace = TraceLines();
+    EXPECT_EQ(trace, (TLines{trace[0], trace[1], trace[2], "SPS Starting Connection...",
+                             "SPS Connection-Type: PG", "SPS Connection failed - Retry",
+                             "SPS Unit Connection --> SPS " + text, "SPS Ending Connection..."}))
+        << config;
+  }
 }
 
 TEST_F(ScanTest, NobodyListening) {
@@ -197,9 +206,9 @@ TEST_F(ScanTest, ControllerStopsAnsweringMidScan) {
   EXPECT_EQ(lines[0].substr(0, 11), "ConText.MB0");
   EXPECT_EQ(lines[1],
             "# Error: MB-Read: SPS TCP : Reply timed out - the controller stopped answering");
-  EXPECT_EQ(
-      lines[2],
-      "# Error: MB-Read: SPS LIB : Not connected - the connection failed or was closed earlier");
+  EXPECT_EQ(lines[2],
+            "# Error: MB-Read: SPS LIB : Not connected - the connection was closed after an "
+            "earlier error: TCP : Reply timed out - the controller stopped answering");
   EXPECT_EQ(lines[3], "");
 }
 

@@ -132,7 +132,8 @@ TEST_F(DefaultSimTest, WrongRackOrSlotIsRefused) {
     EXPECT_EQ(rc, drovik::kErrIsoRefused) << rack << "/" << slot;
     EXPECT_FALSE(client.Connected());
     uint8_t byte;
-    EXPECT_EQ(Cli_MBRead(client.Handle(), 0, 1, &byte), drovik::kErrNotConnected);
+    EXPECT_EQ(Cli_MBRead(client.Handle(), 0, 1, &byte),
+              drovik::NotConnectedAfter(drovik::kErrIsoRefused));
   }
 }
 
@@ -275,8 +276,9 @@ TEST_P(SimFaultTest, FaultGivesItsErrorCode) {
 }
 
 const TFaultCase kFaults[] = {
-    {"Refused", "refuse_connections 1\n", true, drovik::kErrIsoRefused},
-    {"TsapRejectClose", "slot 3\ntsap_reject close\n", true, drovik::kErrIsoRefused},
+    {"ClosedAtConnect", "refuse_connections 1\n", true, drovik::kErrIsoClosed},
+    {"TsapRejectClose", "slot 3\ntsap_reject close\n", true, drovik::kErrIsoClosed},
+    {"TsapRejectDisconnect", "slot 3\ntsap_reject dr\n", true, drovik::kErrIsoRefused},
     {"AccessDenied", "access_denied\n", false, drovik::kErrCpuAccessDenied},
     {"ItemReturnCode", "item_rc M 20 0x03\n", false, drovik::kErrItemAccessDenied},
     {"ItemHardwareFault", "item_rc M 21 0x01\n", false, drovik::ItemErrorCode(0x01)},
@@ -307,8 +309,8 @@ TEST(SimFaultFollowUpTest, RefusedFirstConnectionThenAccepted) {
   TSimProcess sim("refuse_connections 2\n");
   ASSERT_TRUE(sim.Started()) << sim.Error();
   TClient client;
-  EXPECT_EQ(Cli_ConnectTo(client.Handle(), sim.Address().c_str(), 0, 2), drovik::kErrIsoRefused);
-  EXPECT_EQ(Cli_ConnectTo(client.Handle(), sim.Address().c_str(), 0, 2), drovik::kErrIsoRefused);
+  EXPECT_EQ(Cli_ConnectTo(client.Handle(), sim.Address().c_str(), 0, 2), drovik::kErrIsoClosed);
+  EXPECT_EQ(Cli_ConnectTo(client.Handle(), sim.Address().c_str(), 0, 2), drovik::kErrIsoClosed);
   EXPECT_EQ(Cli_ConnectTo(client.Handle(), sim.Address().c_str(), 0, 2), 0);
 }
 
@@ -321,7 +323,8 @@ TEST(SimFaultFollowUpTest, ClosedConnectionFailsLaterCallsAtOnce) {
   EXPECT_EQ(Cli_MBRead(client.Handle(), 0, 4, buffer), 0);
   EXPECT_EQ(Cli_MBRead(client.Handle(), 0, 4, buffer), drovik::kErrTcpClosed);
   EXPECT_FALSE(client.Connected());
-  EXPECT_EQ(Cli_MBRead(client.Handle(), 0, 4, buffer), drovik::kErrNotConnected);
+  EXPECT_EQ(Cli_MBRead(client.Handle(), 0, 4, buffer),
+            drovik::NotConnectedAfter(drovik::kErrTcpClosed));
 }
 
 TEST(SimFaultFollowUpTest, ShortDelayAndDribbledRepliesStillRead) {

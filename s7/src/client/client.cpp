@@ -68,6 +68,7 @@ int Client::Connect() {
   if (rc == 0) rc = Negotiate();
   if (rc != 0) {
     transport_.Close();
+    if (IsConnectionFatal(rc)) closed_by_ = rc;
     return rc;
   }
   connected_ = true;
@@ -77,6 +78,11 @@ int Client::Connect() {
 void Client::Disconnect() {
   transport_.Close();
   connected_ = false;
+  closed_by_ = 0;
+}
+
+int Client::NotConnected() const {
+  return closed_by_ != 0 ? NotConnectedAfter(closed_by_) : kErrNotConnected;
 }
 
 int Client::IsoConnect() {
@@ -89,8 +95,10 @@ int Client::IsoConnect() {
   int rc = transport_.Send(WrapTpkt(BuildCotpConnection(cr)), deadline);
   std::string frame;
   if (rc == 0) rc = transport_.ReceiveFrame(WorkingPdu() + kFrameOverhead, deadline, &frame);
-  // A controller that does not accept the called TSAP closes or resets the connection.
-  if (rc == kErrTcpClosed || rc == kErrTcpReset) return kErrIsoRefused;
+  // Closed or reset instead of answered: used-up connection resources, a firewall or another
+  // service on the port as often as a called TSAP the controller does not accept. Only a
+  // disconnect request below is a refusal for certain.
+  if (rc == kErrTcpClosed || rc == kErrTcpReset) return kErrIsoClosed;
   if (rc != 0) return rc;
   std::string_view tpdu;
   uint8_t code;
@@ -156,7 +164,10 @@ int Client::Exchange(std::string_view request, std::string* response) {
 }
 
 int Client::Fail(int code) {
-  if (IsConnectionFatal(code)) Disconnect();
+  if (IsConnectionFatal(code)) {
+    Disconnect();
+    closed_by_ = code;
+  }
   return code;
 }
 
@@ -166,7 +177,7 @@ int Client::ReadArea(uint8_t area, int db_number, int start, int size, void* buf
     return kErrInvalidArgument;
   }
   if (area == kAreaDataBlock && (db_number < 1 || db_number > 0xFFFF)) return kErrInvalidArgument;
-  if (!connected_) return kErrNotConnected;
+  if (!connected_) return NotConnected();
   const size_t chunk_max = WorkingPdu() - kReadResponseOverhead;
   auto* out = static_cast<uint8_t*>(buffer);
   for (size_t done = 0; done < static_cast<size_t>(size);) {
@@ -246,7 +257,7 @@ int Client::ReadItems(DrovikReadItem* items, int count) {
 
 int Client::GetPlcDateTime(DrovikCalendar* calendar) {
   if (calendar == nullptr) return kErrInvalidArgument;
-  if (!connected_) return kErrNotConnected;
+  if (!connected_) return NotConnected();
   uint16_t ref = NextPduRef();
   std::string response;
   int rc = Exchange(BuildReadClockJob(ref), &response);

@@ -1,6 +1,8 @@
 // One S7 client: connection set-up (TCP, ISO, PDU negotiation), area reads and the clock.
 // Every operation returns 0 or an error code of errors.h. After a transport or protocol failure
-// the connection is closed, and later calls fail at once with kErrNotConnected.
+// the connection is closed, and later calls fail at once with NotConnectedAfter(that failure),
+// so that their text still says what went wrong first; without such a failure (never connected,
+// or disconnected on purpose) they fail with kErrNotConnected.
 #ifndef DROVIK_CLIENT_H_
 #define DROVIK_CLIENT_H_
 
@@ -56,8 +58,10 @@ class Client {
   int Negotiate();
   // Sends one S7 PDU and receives the joined response PDU before the reply timeout.
   int Exchange(std::string_view request, std::string* response);
-  // Closes the connection when `code` leaves it unusable; returns code.
+  // Closes the connection when `code` leaves it unusable, keeping it as the cause; returns code.
   int Fail(int code);
+  // The code of a call made while not connected.
+  int NotConnected() const;
   uint16_t NextPduRef();
   // The PDU length that limits jobs and responses.
   size_t WorkingPdu() const;
@@ -68,6 +72,8 @@ class Client {
   uint16_t local_tsap_ = kLocalTsapRackSlot;
   uint16_t remote_tsap_ = 0;
   bool connected_ = false;
+  // The failure that closed the connection or made the last connect fail; 0 when none.
+  int closed_by_ = 0;
   int negotiated_pdu_ = 0;
   uint16_t pdu_ref_ = 0;
   // Buffers kept from job to job, so that a read allocates nothing once they have grown.

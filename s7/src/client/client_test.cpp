@@ -197,10 +197,15 @@ TEST_F(CliTest, SilenceAfterSetupFailsOnceThenNotConnectedAtOnce) {
   EXPECT_FALSE(Connected());
   auto start = steady_clock::now();
   DrovikCalendar clock;
-  EXPECT_EQ(Cli_DBRead(client_, 1, 0, 4, buffer), kErrNotConnected);
-  EXPECT_EQ(Cli_MBRead(client_, 0, 4, buffer), kErrNotConnected);
-  EXPECT_EQ(Cli_GetPlcDateTime(client_, &clock), kErrNotConnected);
+  // Each later call names the timeout that closed the connection.
+  const int after_timeout = NotConnectedAfter(kErrTcpReplyTimeout);
+  EXPECT_EQ(Cli_DBRead(client_, 1, 0, 4, buffer), after_timeout);
+  EXPECT_EQ(Cli_MBRead(client_, 0, 4, buffer), after_timeout);
+  EXPECT_EQ(Cli_GetPlcDateTime(client_, &clock), after_timeout);
   EXPECT_LT(SecondsSince(start), 1.0);  // no further timeout
+  // Disconnecting on purpose forgets the cause.
+  EXPECT_EQ(Cli_Disconnect(client_), 0);
+  EXPECT_EQ(Cli_MBRead(client_, 0, 4, buffer), kErrNotConnected);
 }
 
 TEST_F(CliTest, ProtocolErrorClosesTheConnection) {
@@ -209,7 +214,7 @@ TEST_F(CliTest, ProtocolErrorClosesTheConnection) {
   unsigned char buffer[4];
   EXPECT_EQ(Cli_DBRead(client_, 1, 0, 4, buffer), kErrProtocol);
   EXPECT_FALSE(Connected());
-  EXPECT_EQ(Cli_DBRead(client_, 1, 0, 4, buffer), kErrNotConnected);
+  EXPECT_EQ(Cli_DBRead(client_, 1, 0, 4, buffer), NotConnectedAfter(kErrProtocol));
 }
 
 TEST_F(CliTest, ControllerErrorKeepsTheConnection) {
@@ -223,9 +228,9 @@ TEST_F(CliTest, ControllerErrorKeepsTheConnection) {
 
 TEST_F(CliTest, RefusedConnections) {
   {
-    // Closes as soon as the connection request arrives.
+    // Closes as soon as the connection request arrives: no refusal, told apart from one.
     SimServer peer("refuse_connections 1\n");
-    EXPECT_EQ(Cli_ConnectTo(client_, peer.address().c_str(), 0, 3), kErrIsoRefused);
+    EXPECT_EQ(Cli_ConnectTo(client_, peer.address().c_str(), 0, 3), kErrIsoClosed);
   }
   {
     // Answers with a disconnect request: the called TSAP 02.00 names slot 0, not the slot 2 served.

@@ -40,11 +40,18 @@ constexpr CodeText kTexts[] = {
     {kErrTcpSocket,
      "TCP : Socket error - the network stack of this computer refused the "
      "operation"},
+    {kErrTcpLookupTimeout,
+     "TCP : Host name lookup timed out - check the name service of this computer, or give the "
+     "controller's IP address"},
 
     {kErrIsoRefused,
      "ISO : Connection refused - check rack, slot (or the TSAPs) and the "
      "connection type"},
     {kErrIsoFrame, "ISO : Invalid frame - the device does not speak ISO-on-TCP"},
+    {kErrIsoClosed,
+     "ISO : Connection closed by the device before it answered - check that the port is the "
+     "controller's S7 port (102), firewalls, the controller's free connections, then rack and "
+     "slot (or the TSAPs)"},
 
     {kErrPduNegotiation,
      "CPU : PDU negotiation failed - the controller refused the "
@@ -106,11 +113,18 @@ const char* HeaderClassText(int error_class) {
 }  // namespace
 
 bool IsConnectionFatal(int code) {
-  return (code >= kErrTcpHostNotFound && code <= kErrTcpSocket) || code == kErrIsoRefused ||
-         code == kErrIsoFrame || code == kErrPduNegotiation || code == kErrProtocol;
+  return (code >= kErrTcpHostNotFound && code <= kErrTcpLookupTimeout) ||
+         (code >= kErrIsoRefused && code <= kErrIsoClosed) || code == kErrPduNegotiation ||
+         code == kErrProtocol;
 }
 
 bool ErrorText(int code, std::string* text) {
+  if (code > kErrNotConnectedAfterBase && code < kErrNotConnectedAfterBase + kErrHeaderBase) {
+    std::string cause;
+    if (!ErrorText(code - kErrNotConnectedAfterBase, &cause)) return false;
+    *text = "LIB : Not connected - the connection was closed after an earlier error: " + cause;
+    return true;
+  }
   for (const CodeText& entry : kTexts) {
     if (entry.code == code) {
       *text = entry.text;

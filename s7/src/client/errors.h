@@ -7,6 +7,8 @@
 //   0x0300..0x03FF  S7 protocol (negotiation, malformed responses, clock content)
 //   0x10000 + class * 256 + code   an error class and code from an S7 response header
 //   0x20000 + rc                   an item return code of a read response
+//   0x30000 + cause                "not connected" after the connection was closed by the
+//                                  failure `cause` (one of the codes above 0 and below 0x10000)
 #ifndef DROVIK_ERRORS_H_
 #define DROVIK_ERRORS_H_
 
@@ -34,10 +36,14 @@ inline constexpr int kErrTcpReplyTimeout = 0x0105;
 inline constexpr int kErrTcpReset = 0x0106;
 inline constexpr int kErrTcpClosed = 0x0107;
 inline constexpr int kErrTcpSocket = 0x0108;
+inline constexpr int kErrTcpLookupTimeout = 0x0109;
 
 // ISO
 inline constexpr int kErrIsoRefused = 0x0201;
 inline constexpr int kErrIsoFrame = 0x0202;
+// The device accepted TCP, then closed or reset it instead of answering the connection request:
+// no refusal by an ISO disconnect request, so rack and slot are not the first suspects.
+inline constexpr int kErrIsoClosed = 0x0203;
 
 // S7 protocol
 inline constexpr int kErrPduNegotiation = 0x0301;
@@ -54,6 +60,11 @@ inline constexpr int HeaderErrorCode(uint8_t error_class, uint8_t error_code) {
 }
 // The code for an item return code other than 0xFF.
 inline constexpr int ItemErrorCode(uint8_t return_code) { return kErrItemBase + return_code; }
+
+// The code of a call that found the connection closed by the earlier failure `cause`, so that
+// its text can name what went wrong first.
+inline constexpr int kErrNotConnectedAfterBase = 0x30000;
+inline constexpr int NotConnectedAfter(int cause) { return kErrNotConnectedAfterBase + cause; }
 
 // Named codes the controller sends most often.
 inline constexpr int kErrCpuAccessDenied = HeaderErrorCode(0x81, 0x04);  // PUT/GET access off

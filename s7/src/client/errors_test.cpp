@@ -15,8 +15,9 @@ const int kKnownCodes[] = {
     kErrInvalidArgument, kErrNotConnected, kErrInvalidAddress, kErrInvalidRackSlot,
     kErrInvalidConnectionType, kErrOutOfMemory, kErrInternal, kErrTcpHostNotFound,
     kErrTcpUnreachable, kErrTcpRefused, kErrTcpConnectTimeout, kErrTcpReplyTimeout, kErrTcpReset,
-    kErrTcpClosed, kErrTcpSocket, kErrIsoRefused, kErrIsoFrame, kErrPduNegotiation, kErrProtocol,
-    kErrClockInvalid,
+    kErrTcpClosed, kErrTcpSocket, kErrTcpLookupTimeout, kErrIsoRefused, kErrIsoFrame,
+    kErrIsoClosed, kErrPduNegotiation, kErrProtocol, kErrClockInvalid,
+    NotConnectedAfter(kErrTcpReplyTimeout), NotConnectedAfter(kErrProtocol),
     // One per header error class, the named header errors, and an unknown class.
     HeaderErrorCode(0x81, 0x04), HeaderErrorCode(0x81, 0x01), HeaderErrorCode(0x82, 0x00),
     HeaderErrorCode(0x83, 0x00), HeaderErrorCode(0x84, 0x04), HeaderErrorCode(0x85, 0x00),
@@ -42,12 +43,22 @@ TEST(ErrorText, KnownCodesHaveDistinctTexts) {
   EXPECT_EQ(s, "CPU : Object does not exist - check the data block number");
   ASSERT_TRUE(ErrorText(kErrTcpConnectTimeout, &s));
   EXPECT_EQ(s, "TCP : Connection timed out - controller unreachable");
+  // The real refusal keeps its text; a close is told apart from it.
+  ASSERT_TRUE(ErrorText(kErrIsoRefused, &s));
+  EXPECT_EQ(s, "ISO : Connection refused - check rack, slot (or the TSAPs) and the connection type");
+  ASSERT_TRUE(ErrorText(kErrIsoClosed, &s));
+  EXPECT_EQ(s.substr(0, 58), "ISO : Connection closed by the device before it answered -");
+  ASSERT_TRUE(ErrorText(NotConnectedAfter(kErrTcpReplyTimeout), &s));
+  EXPECT_EQ(s,
+            "LIB : Not connected - the connection was closed after an earlier error: TCP : Reply "
+            "timed out - the controller stopped answering");
 }
 
 TEST(ErrorText, UnknownCodesAndUnusableBuffersFail) {
   char text[64] = "untouched";
-  for (int code : {-1, 8, 0x0100, 0x0109, 0x0304, kErrHeaderBase, kErrItemBase + 0x100,
-                   kErrItemBase + 0xFF, 0x7FFFFFFF}) {
+  for (int code : {-1, 8, 0x0100, 0x010A, 0x0204, 0x0304, kErrHeaderBase, kErrItemBase + 0x100,
+                   kErrItemBase + 0xFF, kErrNotConnectedAfterBase, NotConnectedAfter(0x0304),
+                   NotConnectedAfter(kErrCpuAccessDenied), 0x7FFFFFFF}) {
     EXPECT_NE(Cli_ErrorText(code, text, sizeof text), 0) << code;
   }
   EXPECT_STREQ(text, "untouched");
@@ -63,7 +74,8 @@ TEST(ErrorText, LongTextIsCutToTheBuffer) {
 
 TEST(ErrorText, OnlyTransportAndProtocolFailuresAreFatal) {
   for (int code :
-       {kErrTcpReplyTimeout, kErrTcpReset, kErrIsoFrame, kErrProtocol, kErrPduNegotiation}) {
+       {kErrTcpReplyTimeout, kErrTcpReset, kErrTcpLookupTimeout, kErrIsoFrame, kErrIsoClosed,
+        kErrProtocol, kErrPduNegotiation}) {
     EXPECT_TRUE(IsConnectionFatal(code)) << code;
   }
   for (int code : {kErrNotConnected, kErrInvalidArgument, kErrCpuAccessDenied,
