@@ -1,7 +1,12 @@
 #include "s7/src/client/transport.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "s7/src/client/errors.h"
 #include "s7/src/codec/iso_transport.h"
@@ -161,6 +166,75 @@ bool IsTimedOut(int err) {
 #endif
 }
 
+// The IPv4 address of `host` by the system's resolver; numeric_only asks for no name service.
+// Returns 0, or kErrTcpHostNotFound.
+int Resolve(const std::string& host, bool numeric_only, sockaddr_in* address) {
+  addrinfo hints;
+  std::memset(&hints, 0, sizeof hints);
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  hints.ai_flags = numeric_only ? AI_NUMERICHOST : 0;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
+    return kErrTcpHostNotFound;
+  }
+  std::memcpy(address, found->ai_addr, sizeof *address);
+  freeaddrinfo(found);
+  return 0;
+}
+
+// A name lookup that may outlive the caller who asked for it. The caller stops waiting at its
+// deadline; the lookup thread holds its own share of this record, so that it can still store a
+// late answer here after the caller (and the client) are gone. The process may end while the
+// thread is still blocked in the resolver: it touches nothing but this record.
+struct PendingLookup {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  int result = kErrTcpHostNotFound;
+  sockaddr_in address{};
+};
+
+void RunLookup(const std::shared_ptr<PendingLookup>& pending, const std::string& host) {
+#ifdef _WIN32
+  // Winsock's own count of users keeps it loaded while the lookup runs, even when the client
+  // that asked has cleaned up its share.
+  WSADATA data;
+  const bool started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+#endif
+  sockaddr_in address{};
+  const int result = Resolve(host, false, &address);
+#ifdef _WIN32
+  if (started) WSACleanup();
+#endif
+  std::lock_guard<std::mutex> lock(pending->mutex);
+  pending->result = result;
+  pending->address = address;
+  pending->done = true;
+  pending->finished.notify_all();
+}
+
+// The address of `host` before the deadline. An address in numbers is taken at once; a name is
+// looked up on a thread of its own, since a resolver that does not answer would otherwise hold
+// the caller for its own timeouts (10 s and more per attempt). Returns 0, kErrTcpHostNotFound,
+// kErrTcpLookupTimeout or kErrTcpSocket (no thread to be had).
+int LookUpHost(const std::string& host, Deadline deadline, sockaddr_in* address) {
+  if (Resolve(host, true, address) == 0) return 0;
+  auto pending = std::make_shared<PendingLookup>();
+  try {
+    std::thread([pending, host] { RunLookup(pending, host); }).detach();
+  } catch (const std::system_error&) {
+    return kErrTcpSocket;
+  }
+  std::unique_lock<std::mutex> lock(pending->mutex);
+  if (!pending->finished.wait_until(lock, deadline, [&] { return pending->done; })) {
+    return kErrTcpLookupTimeout;
+  }
+  if (pending->result == 0) *address = pending->address;
+  return pending->result;
+}
+
 }  // namespace
 
 int ParseAddress(std::string_view text, std::string* host, uint16_t* port) {
@@ -212,21 +286,13 @@ int Transport::Connect(const std::string& host, uint16_t port) {
 #ifdef _WIN32
   if (!winsock_started_) return kErrTcpSocket;
 #endif
-  addrinfo hints;
-  std::memset(&hints, 0, sizeof hints);
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
-    return kErrTcpHostNotFound;
-  }
+  // The lookup of a host name counts against the connect deadline.
+  Deadline deadline = std::chrono::steady_clock::now() + kConnectTimeout;
   sockaddr_in address;
-  std::memcpy(&address, found->ai_addr, sizeof address);
-  freeaddrinfo(found);
+  int rc = LookUpHost(host, deadline, &address);
+  if (rc != 0) return rc;
   address.sin_port = htons(port);
 
-  Deadline deadline = std::chrono::steady_clock::now() + kConnectTimeout;
   Socket s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
 #ifdef _WIN32
   if (s == INVALID_SOCKET) return kErrTcpSocket;

@@ -28,8 +28,9 @@ class Transport {
   Transport(const Transport&) = delete;
   Transport& operator=(const Transport&) = delete;
 
-  // Resolves host (IPv4 address or name) and connects within kConnectTimeout, with
-  // TCP_NODELAY. Returns 0 or a TCP error code; on failure nothing stays open.
+  // Resolves host (IPv4 address or name) and connects, both within kConnectTimeout, with
+  // TCP_NODELAY. Returns 0 or a TCP error code (kErrTcpLookupTimeout when the name service did
+  // not answer in time); on failure nothing stays open.
   int Connect(const std::string& host, uint16_t port);
   // Sends all bytes before the deadline. Returns 0 or a TCP error code.
   int Send(std::string_view bytes, Deadline deadline);
