@@ -77,7 +77,10 @@ TEST(PrintableTextTest, BreaksBecomeBlanksOtherControlsGoTabAndHighBytesStay) {
   } const cases[] = {
       {"Tank 1: Level", "Tank 1: Level"},
       {"a\rb\nc\r\nd", "a b c  d"},
-      {std::string("a\0b\x01" "c\x1B[1m\x07\x1F\x7F", 12), "abc[1m"},
+      {std::string("a\0b\x01"
+                   "c\x1B[1m\x07\x1F\x7F",
+                   12),
+       "abc[1m"},
       {"a\tb", "a\tb"},
       {"\x80\xE4\xFF \xA0", "\x80\xE4\xFF \xA0"},
       {"\r\n", "  "},

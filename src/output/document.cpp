@@ -16,7 +16,7 @@ constexpr int32_t kStatisticChannelLimit = 10;
 
 bool IsXml(const TRunContext& ctx) { return ctx.Dialect == dlXml; }
 
-// Collects one operation's lines so that they reach standard output in a single write.
+// Collects one operation's lines so that they reach standard output in one piece.
 class TLines {
  public:
   TLines& Add(std::string_view line) {

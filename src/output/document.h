@@ -5,11 +5,11 @@
 #include "common/run_context.h"
 
 // The result document on standard output, in the run's dialect. Every line of it comes from these
-// operations; each line ends with CR LF, and each operation writes its lines in one write (a failed
-// write throws TOutputFailure). Every text an operation takes (names, values, units, summary and
-// error texts, which may quote the profile) first passes PrintableText, so that no text can break
-// a line or the XML; then it goes out byte for byte, except that the XML dialect writes "&", "<"
-// and ">" as entities so that the document stays well formed.
+// operations; each line ends with CR LF, and each operation hands its lines to standard output in
+// one piece (a failed write throws TOutputFailure). Every text an operation takes (names, values,
+// units, summary and error texts, which may quote the profile) first passes PrintableText, so that
+// no text can break a line or the XML; then it goes out byte for byte, except that the XML dialect
+// writes "&", "<" and ">" as entities so that the document stays well formed.
 namespace kelvarn {
 
 // Whether a channel's value is a decimal number. The XML dialect marks such channels so that the

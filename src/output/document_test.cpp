@@ -287,9 +287,9 @@ TEST_F(DocumentTest, ProfileTextPassesTheTextFilterInEveryDialect) {
                    "<CustomUnit>m\xB3</CustomUnit>", "<Value>1</Value></Result>",
                    "<Error>1</Error>", "<Text>MB-Read: Invalid address (a b)</Text>", "", "",
                    "<Text>(SPS) Boiler house\t1</Text>"})},
-      {dlStatistic, Doc({"Message." + key + ": Tank  Statistic.X: 9[0m (m\xB3)",
-                         "Statistic." + key + ": 1", "", "# Error: MB-Read: Invalid address (a b)",
-                         "# (SPS) Boiler house\t1"})},
+      {dlStatistic,
+       Doc({"Message." + key + ": Tank  Statistic.X: 9[0m (m\xB3)", "Statistic." + key + ": 1", "",
+            "# Error: MB-Read: Invalid address (a b)", "# (SPS) Boiler house\t1"})},
       {dlContext, Doc({"ConText." + key + " 1, <Tank  Statistic.X: 9[0m (m\xB3)>",
                        "# Error: MB-Read: Invalid address (a b)", "# (SPS) Boiler house\t1"})},
   };

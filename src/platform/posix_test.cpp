@@ -1,9 +1,8 @@
 // The POSIX platform's standard output, on a pipe put in place of descriptor 1.
 #ifndef _WIN32
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 

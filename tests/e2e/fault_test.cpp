@@ -47,8 +47,7 @@ TEST_F(FaultTest, MisbehavingController) {
        TMode::Single},
       // Answers the setup and then nothing: the clock read times out (its result is not
       // examined), and the reads fail at once, naming that timeout.
-      {"stop_after 1",
-       NotConnectedAfter(kTimeoutText) + NotConnectedAfter(kTimeoutText) + "\r\n"},
+      {"stop_after 1", NotConnectedAfter(kTimeoutText) + NotConnectedAfter(kTimeoutText) + "\r\n"},
       {"delay_ms 3500",
        "# Error: Unit Connection: SPS TCP : Reply timed out - the controller stopped "
        "answering\r\n\r\n"},
@@ -69,7 +68,8 @@ TEST_F(FaultTest, ResetInTheMiddleOfAReply) {
           ? "TCP : Connection closed by the controller - check its connection resources"
           : "TCP : Connection reset by the controller - check its connection resources and the "
             "network";
-  EXPECT_EQ(document, "# Error: MB-Read: SPS " + cause + "\r\n" + NotConnectedAfter(cause) + "\r\n");
+  EXPECT_EQ(document,
+            "# Error: MB-Read: SPS " + cause + "\r\n" + NotConnectedAfter(cause) + "\r\n");
 }
 
 TEST_F(FaultTest, ErrorsInTheXmlDialect) {

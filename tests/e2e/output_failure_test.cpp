@@ -35,9 +35,8 @@ TEST_F(OutputFailureTest, StandardOutputClosedAtStart) {
 TEST_F(OutputFailureTest, ReaderOfStandardOutputGoesAway) {
   for (const std::string& dialect : {"Xml", "ConText"}) {
     Plant("set M 10 01 2C\n", "* MW10: Speed;rpm;Int\r\n", dialect);
-    TRunResult result =
-        Sensor().Run(dir.Path(), {"Plant1.Prf", "Profiler.Prf", "Scan=All"}, 30, {},
-                     TStdout::ReaderGone);
+    TRunResult result = Sensor().Run(dir.Path(), {"Plant1.Prf", "Profiler.Prf", "Scan=All"}, 30, {},
+                                     TStdout::ReaderGone);
     EXPECT_FALSE(result.TimedOut);
     // Exit code 1 from main: neither 0 nor a death by signal.
     EXPECT_EQ(result.ExitCode, 1) << dialect << ": " << result.Stderr;

@@ -22,8 +22,8 @@ TEST(HostLookupTest, SilentNameServerCostsTheConnectDeadlineAndNoMore) {
         TClient client;
         auto start = steady_clock::now();
         int rc = Cli_ConnectTo(client.Handle(), kUnresolvableName, 0, 2);
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() -
-                                                                        start);
+        auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - start);
         // Returns while the lookup thread still waits for the name server.
         return std::to_string(rc) + " " + std::to_string(ms.count());
       },

@@ -15,9 +15,9 @@ const int kKnownCodes[] = {
     kErrInvalidArgument, kErrNotConnected, kErrInvalidAddress, kErrInvalidRackSlot,
     kErrInvalidConnectionType, kErrOutOfMemory, kErrInternal, kErrTcpHostNotFound,
     kErrTcpUnreachable, kErrTcpRefused, kErrTcpConnectTimeout, kErrTcpReplyTimeout, kErrTcpReset,
-    kErrTcpClosed, kErrTcpSocket, kErrTcpLookupTimeout, kErrIsoRefused, kErrIsoFrame,
-    kErrIsoClosed, kErrPduNegotiation, kErrProtocol, kErrClockInvalid,
-    NotConnectedAfter(kErrTcpReplyTimeout), NotConnectedAfter(kErrProtocol),
+    kErrTcpClosed, kErrTcpSocket, kErrTcpLookupTimeout, kErrIsoRefused, kErrIsoFrame, kErrIsoClosed,
+    kErrPduNegotiation, kErrProtocol, kErrClockInvalid, NotConnectedAfter(kErrTcpReplyTimeout),
+    NotConnectedAfter(kErrProtocol),
     // One per header error class, the named header errors, and an unknown class.
     HeaderErrorCode(0x81, 0x04), HeaderErrorCode(0x81, 0x01), HeaderErrorCode(0x82, 0x00),
     HeaderErrorCode(0x83, 0x00), HeaderErrorCode(0x84, 0x04), HeaderErrorCode(0x85, 0x00),
@@ -45,7 +45,8 @@ TEST(ErrorText, KnownCodesHaveDistinctTexts) {
   EXPECT_EQ(s, "TCP : Connection timed out - controller unreachable");
   // The real refusal keeps its text; a close is told apart from it.
   ASSERT_TRUE(ErrorText(kErrIsoRefused, &s));
-  EXPECT_EQ(s, "ISO : Connection refused - check rack, slot (or the TSAPs) and the connection type");
+  EXPECT_EQ(s,
+            "ISO : Connection refused - check rack, slot (or the TSAPs) and the connection type");
   ASSERT_TRUE(ErrorText(kErrIsoClosed, &s));
   EXPECT_EQ(s.substr(0, 58), "ISO : Connection closed by the device before it answered -");
   ASSERT_TRUE(ErrorText(NotConnectedAfter(kErrTcpReplyTimeout), &s));
@@ -73,9 +74,8 @@ TEST(ErrorText, LongTextIsCutToTheBuffer) {
 }
 
 TEST(ErrorText, OnlyTransportAndProtocolFailuresAreFatal) {
-  for (int code :
-       {kErrTcpReplyTimeout, kErrTcpReset, kErrTcpLookupTimeout, kErrIsoFrame, kErrIsoClosed,
-        kErrProtocol, kErrPduNegotiation}) {
+  for (int code : {kErrTcpReplyTimeout, kErrTcpReset, kErrTcpLookupTimeout, kErrIsoFrame,
+                   kErrIsoClosed, kErrProtocol, kErrPduNegotiation}) {
     EXPECT_TRUE(IsConnectionFatal(code)) << code;
   }
   for (int code : {kErrNotConnected, kErrInvalidArgument, kErrCpuAccessDenied,
