@@ -21,7 +21,6 @@ class TFakePlatform : public TPlatform {
   std::string PathFileName = "C:\\Prtg_Path.Txt";
   std::string Stdout;
   bool FailStdout = false;
-  int Flushes = 0;
   TClockTime Now{8, 5, 9};
   std::vector<int> Pauses;
   int Dispatches = 0;
@@ -43,14 +42,13 @@ class TFakePlatform : public TPlatform {
     Files[path].clear();
     return std::make_unique<TWriter>(this, path);
   }
-  // Bytes reach Stdout at once; Flushes counts the flushes asked for.
+  // Bytes reach Stdout at once, so there is nothing to flush.
   void WriteStdout(std::string_view bytes) override {
     if (FailStdout) throw TOutputFailure("standard output closed");
     Stdout.append(bytes);
   }
   void FlushStdout() override {
     if (FailStdout) throw TOutputFailure("standard output closed");
-    ++Flushes;
   }
   std::string PathFile() override { return PathFileName; }
   TClockTime LocalTime() override { return Now; }
