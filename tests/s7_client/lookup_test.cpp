@@ -7,9 +7,9 @@
 #include <string>
 
 #include "s7/src/client/errors.h"
+#include "s7/src/client/transport.h"
 #include "s7_client/client.h"
 #include "support/isolated_resolver.h"
-#include "s7/src/client/transport.h"
 
 namespace kelvarn::testing {
 namespace {

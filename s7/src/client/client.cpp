@@ -218,7 +218,7 @@ int Client::ReadItems(DrovikReadItem* items, int count) {
   if (items == nullptr || count < 1 || count > DROVIK_MAX_READ_ITEMS) return kErrInvalidArgument;
   std::span<DrovikReadItem> wanted(items, static_cast<size_t>(count));
   if (!std::all_of(wanted.begin(), wanted.end(), IsValidReadItem)) return kErrInvalidArgument;
-  if (!connected_) return kErrNotConnected;
+  if (!connected_) return NotConnected();
   job_items_.clear();
   for (const DrovikReadItem& item : wanted) {
     ReadItem job_item;

@@ -202,6 +202,9 @@ TEST_F(CliTest, SilenceAfterSetupFailsOnceThenNotConnectedAtOnce) {
   EXPECT_EQ(Cli_DBRead(client_, 1, 0, 4, buffer), after_timeout);
   EXPECT_EQ(Cli_MBRead(client_, 0, 4, buffer), after_timeout);
   EXPECT_EQ(Cli_GetPlcDateTime(client_, &clock), after_timeout);
+  DrovikReadItem item{DROVIK_AREA_MK, 0, 0, 4, buffer, 0};
+  EXPECT_EQ(Cli_ReadItems(client_, &item, 1), after_timeout);
+  EXPECT_EQ(item.Result, after_timeout);
   EXPECT_LT(SecondsSince(start), 1.0);  // no further timeout
   // Disconnecting on purpose forgets the cause.
   EXPECT_EQ(Cli_Disconnect(client_), 0);
