@@ -27,16 +27,10 @@ std::string DbPrefix(const TEntryAddress& entry) {
   return "DB" + IntToStr(entry.DbNumber) + ".DB";
 }
 
-// The entry text before its first ";", or all of it.
-std::string NamePart(const std::string& entry_text) {
-  const int semicolon = Pos(";", entry_text);
-  return semicolon > 0 ? entry_text.substr(0, semicolon - 1) : entry_text;
-}
-
 TChannel DecodeBit(const TEntryAddress& entry, const uint8_t* bytes) {
   TChannel channel;
   const std::string& text = entry.EntryText;
-  std::string name = NamePart(text);
+  std::string name = EntryNamePart(text);
   if (entry.BitNumber < 0 || entry.BitNumber > 7) {
     channel.Error = "Bit number must be 0 to 7 (" + name + ")";
     return channel;
@@ -88,12 +82,12 @@ TChannel DecodeChannel(const TEntryAddress& entry, const uint8_t* bytes) {
   TChannel channel;
   const std::string& text = entry.EntryText;
   if (width == TEntryWidth::None) {
-    channel.Error = "Area code cannot be decoded (" + NamePart(text) + ")";
+    channel.Error = "Area code cannot be decoded (" + EntryNamePart(text) + ")";
     return channel;
   }
   const std::string type = ValueType(width, text);
   if (width == TEntryWidth::Word && type == "Real") {
-    channel.Error = "Real needs a double word (" + NamePart(text) + ")";
+    channel.Error = "Real needs a double word (" + EntryNamePart(text) + ")";
     return channel;
   }
   channel.Value = WholeValueText(width, type, bytes);

@@ -26,7 +26,7 @@ struct TChannel {
 // "Real", which DecodeChannel refuses.
 std::string ValueType(TEntryWidth width, const std::string& entry_text);
 
-// Decodes an entry from the bytes read for it: `bytes` holds at least entry.Bytes bytes, the first
+// Decodes an entry from the bytes read for it: `bytes` holds at least entry.Bytes() bytes, the first
 // being the byte at the entry's start address. A pure function: the same entry and bytes always
 // give the same channel.
 TChannel DecodeChannel(const TEntryAddress& entry, const uint8_t* bytes);

@@ -15,20 +15,6 @@ bool InCodeList(std::string_view code, std::string_view list) {
   return false;
 }
 
-int32_t BytesOfWidth(TEntryWidth width) {
-  switch (width) {
-    case TEntryWidth::Byte:
-    case TEntryWidth::Bit:  // a bit entry reads the byte that holds the bit
-      return 1;
-    case TEntryWidth::Word:
-      return 2;
-    case TEntryWidth::DoubleWord:
-      return 4;
-    default:
-      return 0;
-  }
-}
-
 bool IsDataBlockSlot(const std::string& slot) {
   return slot.size() >= 3 && slot.compare(0, 2, "DB") == 0 &&
          Contains("1234567890", slot.substr(2, 1));
@@ -48,6 +34,24 @@ bool ParseStartAndBit(const std::string& slot, TEntryAddress* entry, TAddressCar
 }
 
 }  // namespace
+
+int32_t TEntryAddress::Bytes() const {
+  switch (Width) {
+    case TEntryWidth::Byte:
+    case TEntryWidth::Bit:  // a bit entry reads the byte that holds the bit
+      return 1;
+    case TEntryWidth::Word:
+      return 2;
+    case TEntryWidth::DoubleWord:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+std::string EntryNamePart(const std::string& entry_text) {
+  return entry_text.substr(0, entry_text.find(';'));
+}
 
 TEntryWidth WidthOfAreaCode(const std::string& area_code) {
   if (InCodeList(area_code, "EB AB MB DB")) return TEntryWidth::Byte;
@@ -76,7 +80,6 @@ TEntryAddress ParseEntryAddress(const std::string& slot, TAddressCarry* carry) {
   entry.BitNumber = carry->BitNumber;
   entry.DbNumber = entry.Area == 'D' ? carry->DbNumber : -1;
   entry.Width = WidthOfAreaCode(entry.AreaCode);
-  entry.Bytes = BytesOfWidth(entry.Width);
   entry.Valid = valid;
   return entry;
 }

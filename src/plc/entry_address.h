@@ -24,10 +24,13 @@ struct TEntryAddress {
   int32_t Start = 0;      // byte address within the area
   int32_t BitNumber = 0;  // for bit entries
   TEntryWidth Width = TEntryWidth::None;
-  int32_t Bytes = 0;  // bytes one read of the entry takes: 1, 2 or 4; 0 reads nothing
   bool Valid = true;  // false when a number of the address is no whole decimal number
 
-  bool IsRead() const { return Valid && Bytes > 0; }
+  // Bytes one read of the entry takes: 1 for a byte or a bit (the byte holding it), 2 for a word,
+  // 4 for a double word; 0 for an area code of no known width, which reads nothing.
+  int32_t Bytes() const;
+
+  bool IsRead() const { return Valid && Bytes() > 0; }
 };
 
 // What carries from one entry to the next while the table is parsed in entry order: an area-D
@@ -44,6 +47,10 @@ TEntryAddress ParseEntryAddress(const std::string& slot, TAddressCarry* carry);
 // Parses the table's entries in order: slots from the first up to the first empty one, at most
 // kEntriesRead of them.
 std::vector<TEntryAddress> ParseEntryAddresses(const TEntryTable& table);
+
+// An entry text's name part: the text before its first ";", or all of it. Error texts name the
+// entry by it.
+std::string EntryNamePart(const std::string& entry_text);
 
 // The width of an area code: byte, word, double word or bit; None for any other code.
 TEntryWidth WidthOfAreaCode(const std::string& area_code);

@@ -51,7 +51,7 @@ TEST(EntryAddressTest, ParsesInEntryOrder) {
     EXPECT_EQ(entry.Width, c.Width) << c.Slot;
     EXPECT_EQ(entry.Valid, c.Valid) << c.Slot;
     if (c.Valid) {
-      EXPECT_EQ(entry.Bytes, c.Bytes) << c.Slot;
+      EXPECT_EQ(entry.Bytes(), c.Bytes) << c.Slot;
     }
     EXPECT_EQ(entry.IsRead(), c.Valid && c.Bytes > 0) << c.Slot;
   }

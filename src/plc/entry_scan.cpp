@@ -16,8 +16,6 @@
 namespace kelvarn {
 namespace {
 
-std::string NamePart(const std::string& text) { return text.substr(0, text.find(';')); }
-
 int32_t AreaNumber(char area) {
   switch (area) {
     case 'E':
@@ -45,7 +43,8 @@ void ReadSingle(TRunContext& ctx, const TEntryAddress& entry, TEntryRead* read) 
 // nothing to read and shows nothing.
 void ShowUnreadEntry(TRunContext& ctx, const TEntryAddress& entry) {
   if (!entry.Valid) {
-    ReportEntryError(ctx, entry.AreaCode, "Invalid address (" + NamePart(entry.OriginalText) + ")");
+    ReportEntryError(ctx, entry.AreaCode,
+                     "Invalid address (" + EntryNamePart(entry.OriginalText) + ")");
   }
 }
 
@@ -127,7 +126,7 @@ class TPackedReader {
       read.Code = item.Result;
       if (item.Result == 0) {
         std::memcpy(read.Bytes.data(), bytes.data() + (entry.Start - range.Start),
-                    static_cast<size_t>(entry.Bytes));
+                    static_cast<size_t>(entry.Bytes()));
       }
     }
   }

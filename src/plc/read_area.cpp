@@ -1,7 +1,5 @@
 #include "plc/read_area.h"
 
-#include <array>
-
 #include "common/text.h"
 #include "output/trace.h"
 #include "plc/check_result.h"
@@ -12,7 +10,7 @@ namespace kelvarn {
 
 std::string GetLine(const TEntryAddress& entry) {
   const bool data_block = entry.Area == 'D';
-  const std::string bytes = IntToStr(entry.Bytes);
+  const std::string bytes = IntToStr(entry.Bytes());
   return "Get " + (data_block ? "DBase=" + IntToStr(entry.DbNumber) + "," : std::string()) +
          entry.AreaCode + ": Start=" + IntToStr(entry.Start) + ", Items=" + bytes +
          ", Size=" + bytes;
@@ -22,27 +20,20 @@ int ReadEntryBytes(TRunContext& ctx, const TEntryAddress& entry, uint8_t* buffer
   TS7Client& client = *ctx.Client;
   switch (entry.Area) {
     case 'E':
-      return client.EBRead(entry.Start, entry.Bytes, buffer);
+      return client.EBRead(entry.Start, entry.Bytes(), buffer);
     case 'A':
-      return client.ABRead(entry.Start, entry.Bytes, buffer);
+      return client.ABRead(entry.Start, entry.Bytes(), buffer);
     case 'M':
-      return client.MBRead(entry.Start, entry.Bytes, buffer);
+      return client.MBRead(entry.Start, entry.Bytes(), buffer);
     default:
-      return client.DBRead(entry.DbNumber, entry.Start, entry.Bytes, buffer);
+      return client.DBRead(entry.DbNumber, entry.Start, entry.Bytes(), buffer);
   }
 }
 
 void ShowEntryRead(TRunContext& ctx, const TEntryAddress& entry, int code, const uint8_t* bytes) {
   if (!CheckResult(ctx, code, entry.AreaCode + "-Read")) return;
-  DumpBytes(ctx, bytes, entry.Bytes);
+  DumpBytes(ctx, bytes, entry.Bytes());
   DecodeEntry(ctx, entry, bytes);
-}
-
-void ReadArea(TRunContext& ctx, const TEntryAddress& entry) {
-  Trace(ctx, GetLine(entry));
-  std::array<uint8_t, 4> buffer{};
-  const int code = ReadEntryBytes(ctx, entry, buffer.data());
-  ShowEntryRead(ctx, entry, code, buffer.data());
 }
 
 void DumpBytes(TRunContext& ctx, const uint8_t* bytes, int32_t count) {

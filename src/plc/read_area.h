@@ -14,16 +14,13 @@ namespace kelvarn {
 // the area code for data blocks.
 std::string GetLine(const TEntryAddress& entry);
 
-// Reads the entry's bytes with one library read of its area into `buffer` (at least entry.Bytes
+// Reads the entry's bytes with one library read of its area into `buffer` (at least entry.Bytes()
 // bytes). Returns the library's result code.
 int ReadEntryBytes(TRunContext& ctx, const TEntryAddress& entry, uint8_t* buffer);
 
 // Shows the result of an entry's read: a failure is judged and reported by CheckResult; on
 // success the bytes are dumped and decoded into the entry's channel.
 void ShowEntryRead(TRunContext& ctx, const TEntryAddress& entry, int code, const uint8_t* bytes);
-
-// Traces the request line, reads the entry on its own and shows the result.
-void ReadArea(TRunContext& ctx, const TEntryAddress& entry);
 
 // Sets ctx.DumpHex to the bytes as "HH " pairs padded with " .." to at least 40 characters, and
 // traces "DMP " with it; an empty dump is not traced.

@@ -21,7 +21,7 @@ constexpr int32_t kLowestDbNumber = 1;
 constexpr int32_t kHighestDbNumber = 0xFFFF;
 
 bool TravelsInARange(const TEntryAddress& entry) {
-  if (entry.Start < 0 || entry.Start > kHighestItemByte - entry.Bytes + 1) return false;
+  if (entry.Start < 0 || entry.Start > kHighestItemByte - entry.Bytes() + 1) return false;
   if (entry.Area == 'D' && (entry.DbNumber < kLowestDbNumber || entry.DbNumber > kHighestDbNumber))
     return false;
   return entry.Area == 'E' || entry.Area == 'A' || entry.Area == 'M' || entry.Area == 'D';
@@ -45,7 +45,7 @@ std::vector<TPlanRange> Ranges(const std::vector<TEntryAddress>& entries,
   for (size_t k = 0; k < merged.size(); ++k) {
     const int index = order[first + k].Index;
     const TEntryAddress& entry = entries[index];
-    const int32_t end = entry.Start + entry.Bytes;
+    const int32_t end = entry.Start + entry.Bytes();
     if (merged[k]) {
       TPlanRange& range = ranges.back();
       range.Size = std::max(range.Start + range.Size, end) - range.Start;
@@ -56,7 +56,7 @@ std::vector<TPlanRange> Ranges(const std::vector<TEntryAddress>& entries,
     range.Area = entry.Area;
     range.DbNumber = entry.DbNumber;
     range.Start = entry.Start;
-    range.Size = entry.Bytes;
+    range.Size = entry.Bytes();
     range.Entries.push_back(index);
     ranges.push_back(range);
   }
@@ -149,8 +149,8 @@ std::vector<TSlotInPlan> PlanOrder(const std::vector<TEntryAddress>& entries,
     slot.Index = sorted[k];
     slot.FirstInGroup = k == 0 || std::get<0>(key(sorted[k - 1])) != std::get<0>(key(sorted[k]));
     slot.Gap = slot.FirstInGroup ? 0 : entry.Start - group_end;
-    group_end = slot.FirstInGroup ? entry.Start + entry.Bytes
-                                  : std::max(group_end, entry.Start + entry.Bytes);
+    group_end = slot.FirstInGroup ? entry.Start + entry.Bytes()
+                                  : std::max(group_end, entry.Start + entry.Bytes());
     order.push_back(slot);
   }
   return order;
@@ -179,7 +179,7 @@ TScanPlan PlanScan(const std::vector<TEntryAddress>& entries, int32_t pdu) {
   for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
     const TEntryAddress& entry = entries[i];
     if (!entry.IsRead()) continue;
-    if (max_size < entry.Bytes || !TravelsInARange(entry)) {
+    if (max_size < entry.Bytes() || !TravelsInARange(entry)) {
       plan.SingleReads.push_back(i);
     } else {
       travelling.push_back(i);

@@ -35,7 +35,8 @@ struct TScanPlan {
 inline constexpr int kMaxItemsPerRequest = 64;
 
 // Bytes of a read request and of its reply for the given item sizes, as the controller counts
-// them against the PDU: the request's header, function and item specs; the reply's header,
+// them against the PDU (and as Cli_ReadItems checks a job before it sends it; the sensor sees the
+// library only through that interface, so the count is written here too): the request's header, function and item specs; the reply's header,
 // function, item headers, data, and a fill byte after every odd-length item but the last.
 int32_t ReadRequestBytes(int item_count);
 int32_t ReadReplyBytes(const std::vector<int32_t>& item_sizes);

@@ -34,7 +34,7 @@ void ExpectSoundPlan(const std::vector<TEntryAddress>& entries, const TScanPlan&
           EXPECT_EQ(entry.DbNumber, range.DbNumber);
         }
         EXPECT_GE(entry.Start, range.Start);
-        EXPECT_LE(entry.Start + entry.Bytes, range.Start + range.Size);
+        EXPECT_LE(entry.Start + entry.Bytes(), range.Start + range.Size);
       }
     }
     EXPECT_LE(static_cast<int>(sizes.size()), kMaxItemsPerRequest);

@@ -105,7 +105,7 @@ bool ReportEntry(const TCheckedEntry& entry, const TEntryRead& read, std::string
     return false;
   }
   const TChannel channel = DecodeChannel(address, read.Bytes.data());
-  *report += "bytes " + Hex(read.Bytes.data(), address.Bytes);
+  *report += "bytes " + Hex(read.Bytes.data(), address.Bytes());
   if (!channel.Error.empty()) {
     *report += ", no channel: " + channel.Error + "\n";
     return false;
