@@ -187,13 +187,17 @@ TScanPlan PlanScan(const std::vector<TEntryAddress>& entries, int32_t pdu) {
   }
   // Each request takes as many entries, in plan order, as fit it. What fits a request still fits
   // when entries are taken away, so filling each request in turn gives the fewest requests for
-  // this order.
+  // this order, and the number that fits can be found by halving.
   const std::vector<TSlotInPlan> order = PlanOrder(entries, travelling);
+  auto fits = [&](size_t first, size_t last) {
+    return !FitRequest(entries, order, first, last, pdu, max_size).empty();
+  };
   for (size_t first = 0; first < order.size();) {
-    size_t last = first;
-    while (last + 1 < order.size() &&
-           !FitRequest(entries, order, first, last + 1, pdu, max_size).empty()) {
-      ++last;
+    size_t last = first;  // fits: one entry always does
+    size_t too_far = order.size();
+    while (too_far - last > 1) {
+      const size_t middle = last + (too_far - last) / 2;
+      (fits(first, middle) ? last : too_far) = middle;
     }
     plan.Requests.push_back(
         TPlanRequest{FitRequest(entries, order, first, last, pdu, max_size, /*tidy=*/true)});
