@@ -23,18 +23,26 @@ Fault ParseResponseHeader(std::string_view pdu, uint16_t pdu_ref, uint8_t rosctr
   return Fault::kNone;
 }
 
+// The answer to a job: an ack-data PDU with the job's reference, or a job-level error (e.g.
+// PUT/GET access off), which comes as ROSCTR 2 or 3 with an error class and code.
+int ParseAckData(std::string_view pdu, uint16_t pdu_ref, S7Pdu* s7, Fault* why) {
+  Fault f = ParseResponseHeader(pdu, pdu_ref, kRosctrAckData, kRosctrAck, s7);
+  if (f != Fault::kNone) return ProtocolError(f, why);
+  if (s7->header.error_class != 0 || s7->header.error_code != 0) {
+    return HeaderErrorCode(s7->header.error_class, s7->header.error_code);
+  }
+  if (s7->header.rosctr != kRosctrAckData) return ProtocolError(Fault::kS7Rosctr, why);
+  return 0;
+}
+
 }  // namespace
 
 int ParseSetupResponse(std::string_view pdu, uint16_t pdu_ref, SetupParams* granted, Fault* why) {
   S7Pdu s7;
-  Fault f = ParseResponseHeader(pdu, pdu_ref, kRosctrAckData, kRosctrAck, &s7);
-  if (f != Fault::kNone) return ProtocolError(f, why);
-  if (s7.header.error_class != 0 || s7.header.error_code != 0) {
-    return HeaderErrorCode(s7.header.error_class, s7.header.error_code);
-  }
-  if (s7.header.rosctr != kRosctrAckData) return ProtocolError(Fault::kS7Rosctr, why);
+  int rc = ParseAckData(pdu, pdu_ref, &s7, why);
+  if (rc != 0) return rc;
   if (!s7.data.empty()) return ProtocolError(Fault::kS7Lengths, why);
-  f = GetSetupParam(s7.param, granted);
+  Fault f = GetSetupParam(s7.param, granted);
   if (f != Fault::kNone) return ProtocolError(f, why);
   return 0;
 }
@@ -42,14 +50,9 @@ int ParseSetupResponse(std::string_view pdu, uint16_t pdu_ref, SetupParams* gran
 int ParseReadResponse(std::string_view pdu, uint16_t pdu_ref, size_t item_count,
                       std::vector<ItemData>* items, Fault* why) {
   S7Pdu s7;
-  Fault f = ParseResponseHeader(pdu, pdu_ref, kRosctrAckData, kRosctrAck, &s7);
-  if (f != Fault::kNone) return ProtocolError(f, why);
-  // A job-level error (e.g. PUT/GET access off) comes as ROSCTR 2 or 3 with class and code.
-  if (s7.header.error_class != 0 || s7.header.error_code != 0) {
-    return HeaderErrorCode(s7.header.error_class, s7.header.error_code);
-  }
-  if (s7.header.rosctr != kRosctrAckData) return ProtocolError(Fault::kS7Rosctr, why);
-  f = ParseReadReplyItems(s7.param, s7.data, item_count, items);
+  int rc = ParseAckData(pdu, pdu_ref, &s7, why);
+  if (rc != 0) return rc;
+  Fault f = ParseReadReplyItems(s7.param, s7.data, item_count, items);
   if (f != Fault::kNone) return ProtocolError(f, why);
   return 0;
 }
