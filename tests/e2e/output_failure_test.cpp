@@ -33,7 +33,7 @@ TEST_F(OutputFailureTest, StandardOutputClosedAtStart) {
 }
 
 TEST_F(OutputFailureTest, ReaderOfStandardOutputGoesAway) {
-  for (const std::string& dialect : {"Xml", "ConText"}) {
+  for (const char* dialect : {"Xml", "ConText"}) {
     Plant("set M 10 01 2C\n", "* MW10: Speed;rpm;Int\r\n", dialect);
     TRunResult result = Sensor().Run(dir.Path(), {"Plant1.Prf", "Profiler.Prf", "Scan=All"}, 30, {},
                                      TStdout::ReaderGone);
