@@ -13,7 +13,9 @@ namespace kelvarn {
 
 class TS7Client;
 
-// The one record of run-wide state. Every step of a scan reads and writes its fields directly.
+// The one record of run-wide state: what start-up and the profile settle for the whole run, and
+// what the steps of a scan need across each other (the client, the document's counters, the
+// trace). What one entry yields travels as a value from step to step, never through here.
 struct TRunContext {
   // Start-up.
   std::string StartDir;
@@ -45,12 +47,8 @@ struct TRunContext {
   int32_t Slot = 0;
   std::string PlcAddress;
   TS7Client* Client = nullptr;  // owned by the run sequence
-  double PlcClock = 0;          // date-time value: days since 30.12.1899
-  std::string AreaCode;
-  std::string EntryText;
-  int32_t StartAddress = 0;
-  int32_t BitNumber = 0;
-  std::string DumpHex;
+
+  // The result document: an error was reported (no summary then), channels written so far.
   bool ErrorSeen = false;
   int32_t ChannelCount = 0;
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/channel.h"
 #include "common/run_context.h"
 
 // The result document on standard output, in the run's dialect. Every line of it comes from these
@@ -11,10 +12,6 @@
 // no text can break a line or the XML; then it goes out byte for byte, except that the XML dialect
 // writes "&", "<" and ">" as entities so that the document stays well formed.
 namespace kelvarn {
-
-// Whether a channel's value is a decimal number. The XML dialect marks such channels so that the
-// monitor keeps their fraction; the choice follows the entry's type, never the value text.
-enum class TValueKind { Whole, Real };
 
 void OpenDocument(TRunContext& ctx);
 void CloseDocument(TRunContext& ctx);

@@ -1,8 +1,6 @@
 #include "plc/connect_plc.h"
 
 #include "common/text.h"
-#include "output/trace.h"
-#include "plc/check_result.h"
 #include "plc/s7client.h"
 
 namespace kelvarn {
@@ -10,42 +8,26 @@ namespace {
 
 constexpr int kRetryPauseMs = 2000;
 
-void TracePdu(TRunContext& ctx) {
-  Trace(ctx, "PDU Requested = " + IntToStr(ctx.Client->PduRequested()));
-  Trace(ctx, "PDU Negotiated = " + IntToStr(ctx.Client->PduNegotiated()));
-}
-
-bool ConnectByRackAndSlot(TRunContext& ctx) {
+int ConnectByRackAndSlot(const TRunContext& ctx, const std::function<void(TConnectStep)>& step) {
   TS7Client& client = *ctx.Client;
   client.SetConnectionType(ctx.ConnType);
-  Trace(ctx, "SPS Connection-Type: " + ConnectionTypeName(ctx.ConnType));
+  step(TConnectStep::TypeSet);
   int result = client.ConnectTo(ctx.PlcAddress, ctx.Rack, ctx.Slot);
   if (!client.Connected()) {
     // One retry: controllers busy with another connection often accept the second attempt.
     ctx.Os->Pause(kRetryPauseMs);
     ctx.Os->DispatchMessages();
-    Trace(ctx, "SPS Connection failed - Retry");
+    step(TConnectStep::Retrying);
     result = client.ConnectTo(ctx.PlcAddress, ctx.Rack, ctx.Slot);
   }
-  if (CheckResult(ctx, result, "Unit Connection")) {
-    Trace(ctx, "SPS Connected: " + ctx.PlcAddress + " Rack=" + IntToStr(ctx.Rack) +
-                   ", Slot=" + IntToStr(ctx.Slot));
-    TracePdu(ctx);
-  }
-  return result == 0;
+  return result;
 }
 
-bool ConnectByTsap(TRunContext& ctx) {
+int ConnectByTsap(const TRunContext& ctx) {
   TS7Client& client = *ctx.Client;
   client.SetConnectionParams(ctx.PlcAddress, TsapFromText(ctx.LocalTsapText),
                              TsapFromText(ctx.RemoteTsapText));
-  int result = client.Connect();
-  if (CheckResult(ctx, result, "Unit Connection")) {
-    Trace(ctx, "SPS Connected: " + ctx.PlcAddress + ", LTsap=" + ctx.LocalTsapText +
-                   ", RTsap=" + ctx.RemoteTsapText);
-    TracePdu(ctx);
-  }
-  return result == 0;
+  return client.Connect();
 }
 
 }  // namespace
@@ -67,10 +49,12 @@ uint16_t TsapFromText(const std::string& text) {
   return static_cast<uint16_t>(HexToInt(Copy(text, 1, 2) + Copy(text, 4, 2)));
 }
 
-bool ConnectPlc(TRunContext& ctx) {
-  return ctx.PlcType == "LOGO!" ? ConnectByTsap(ctx) : ConnectByRackAndSlot(ctx);
+bool ConnectsByTsap(const TRunContext& ctx) { return ctx.PlcType == "LOGO!"; }
+
+int ConnectPlc(const TRunContext& ctx, const std::function<void(TConnectStep)>& step) {
+  return ConnectsByTsap(ctx) ? ConnectByTsap(ctx) : ConnectByRackAndSlot(ctx, step);
 }
 
-void DisconnectPlc(TRunContext& ctx) { ctx.Client->Disconnect(); }
+void DisconnectPlc(const TRunContext& ctx) { ctx.Client->Disconnect(); }
 
 }  // namespace kelvarn

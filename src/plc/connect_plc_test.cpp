@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "output/trace.h"
+#include <algorithm>
+
 #include "plc/s7client.h"
 #include "support/fake_cli.h"
-#include "support/fake_platform.h"
+#include "support/test_run.h"
 
 namespace kelvarn {
 namespace {
@@ -17,98 +18,94 @@ class ConnectPlcTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::ResetFakeCli();
-    FakeCli().ErrorTexts[3] = "TCP : Connection refused";
-    ctx.Os = &os;
-    ctx.Dialect = dlStatistic;
-    ctx.SensorDir = "/s";
-    ctx.PlcAddress = "10.0.0.5";
-    ctx.Rack = 0;
-    ctx.Slot = 2;
-    ASSERT_TRUE(OpenTraceFile(ctx));
+    run = std::make_unique<testing::TTestRun>();
+    run->ctx.PlcAddress = "10.0.0.5";
+    run->ctx.Rack = 0;
+    run->ctx.Slot = 2;
     client = std::make_unique<TS7Client>();
-    ctx.Client = client.get();
+    run->ctx.Client = client.get();
     FakeCli().Calls.clear();
   }
-  std::vector<std::string> TraceLines() {
-    return testing::TraceMessages(os.Files[TraceFilePath("/s")]);
+  // Connects and records the steps it reported, each with the library calls made before it.
+  int Connect() {
+    return ConnectPlc(run->ctx, [&](TConnectStep step) {
+      steps.push_back(step);
+      calls_before_step.push_back(FakeCli().Calls.size());
+    });
   }
-  testing::TFakePlatform os;
-  TRunContext ctx;
+  // The library calls that connect, in order.
+  static TCalls ConnectCalls() {
+    TCalls calls;
+    for (const std::string& call : FakeCli().Calls) {
+      if (call.starts_with("Connect") || call.starts_with("Set")) calls.push_back(call);
+    }
+    return calls;
+  }
+  std::unique_ptr<testing::TTestRun> run;
   std::unique_ptr<TS7Client> client;
+  std::vector<TConnectStep> steps;
+  std::vector<size_t> calls_before_step;
 };
 
-TEST_F(ConnectPlcTest, FirstAttemptConnects) {
-  ctx.ConnType = 2;
-  EXPECT_TRUE(ConnectPlc(ctx));
-  EXPECT_EQ(FakeCli().Calls, (TCalls{"SetConnectionType 2", "ConnectTo 10.0.0.5 0 2",
-                                     "GetConnected", "GetPduLength", "GetPduLength"}));
-  EXPECT_EQ(TraceLines(),
-            (TCalls{"SPS Connection-Type: OP", "SPS Connected: 10.0.0.5 Rack=0, Slot=2",
-                    "PDU Requested = 480", "PDU Negotiated = 240"}));
-  EXPECT_TRUE(os.Pauses.empty());
-  EXPECT_EQ(os.Stdout, "");
+TEST_F(ConnectPlcTest, FirstAttemptConnectsWithTheProfilesType) {
+  run->ctx.ConnType = 2;
+  EXPECT_EQ(Connect(), 0);
+  EXPECT_EQ(ConnectCalls(), (TCalls{"SetConnectionType 2", "ConnectTo 10.0.0.5 0 2"}));
+  // The type step is reported once the type is set, before the attempt.
+  EXPECT_EQ(steps, std::vector<TConnectStep>{TConnectStep::TypeSet});
+  EXPECT_EQ(FakeCli().Calls[calls_before_step[0] - 1], "SetConnectionType 2");
+  EXPECT_TRUE(run->os.Pauses.empty());
+  EXPECT_EQ(run->os.Stdout, "");
 }
 
 TEST_F(ConnectPlcTest, RetryAfterPauseWhenNotConnected) {
   struct TCase {
     std::deque<int> results;
     std::deque<int32_t> flags;
-    bool connected;
+    int result;
   } cases[] = {
-      {{3, 0}, {}, true},   // refused, then accepted
-      {{0, 0}, {0}, true},  // success without a connection still retries
-      {{3, 3}, {}, false},  // both fail: one report, for the second result
+      {{3, 0}, {}, 0},   // refused, then accepted
+      {{0, 0}, {0}, 0},  // success without a connection still retries
+      {{3, 7}, {}, 7},   // both fail: the second result counts
   };
   for (const TCase& c : cases) {
     SetUp();
+    steps.clear();
     FakeCli().ConnectResults = c.results;
     FakeCli().ConnectedFlags = c.flags;
-    EXPECT_EQ(ConnectPlc(ctx), c.connected);
-    EXPECT_EQ(os.Pauses, std::vector<int>{2000});
-    EXPECT_EQ(os.Dispatches, 1);
+    EXPECT_EQ(Connect(), c.result);
+    EXPECT_EQ(run->os.Pauses, std::vector<int>{2000});
+    EXPECT_EQ(run->os.Dispatches, 1);
     EXPECT_EQ(std::count(FakeCli().Calls.begin(), FakeCli().Calls.end(), "GetConnected"), 1);
-    TCalls trace = TraceLines();
-    ASSERT_GE(trace.size(), 3u);
-    EXPECT_EQ(trace[0], "SPS Connection-Type: PG");
-    EXPECT_EQ(trace[1], "SPS Connection failed - Retry");
-    if (c.connected) {
-      EXPECT_EQ(trace[2], "SPS Connected: 10.0.0.5 Rack=0, Slot=2");
-      EXPECT_EQ(os.Stdout, "");
-    } else {
-      EXPECT_EQ(trace, (TCalls{"SPS Connection-Type: PG", "SPS Connection failed - Retry",
-                               "SPS Unit Connection --> SPS TCP : Connection refused"}));
-      EXPECT_EQ(os.Stdout, "# Error: Unit Connection: SPS TCP : Connection refused\r\n");
-      EXPECT_TRUE(ctx.ErrorSeen);
-    }
-    os = testing::TFakePlatform();
+    EXPECT_EQ(ConnectCalls(),
+              (TCalls{"SetConnectionType 1", "ConnectTo 10.0.0.5 0 2", "ConnectTo 10.0.0.5 0 2"}));
+    EXPECT_EQ(steps, (std::vector<TConnectStep>{TConnectStep::TypeSet, TConnectStep::Retrying}));
   }
 }
 
 TEST_F(ConnectPlcTest, LogoConnectsByTsapsWithoutRetry) {
-  ctx.PlcType = "LOGO!";
-  ctx.LocalTsapText = "01.00";
-  ctx.RemoteTsapText = "02.00";
-  EXPECT_TRUE(ConnectPlc(ctx));
-  EXPECT_EQ(FakeCli().Calls, (TCalls{"SetConnectionParams 10.0.0.5 256 512", "Connect",
-                                     "GetPduLength", "GetPduLength"}));
-  EXPECT_EQ(TraceLines()[0], "SPS Connected: 10.0.0.5, LTsap=01.00, RTsap=02.00");
+  run->ctx.PlcType = "LOGO!";
+  run->ctx.LocalTsapText = "01.00";
+  run->ctx.RemoteTsapText = "02.00";
+  EXPECT_EQ(Connect(), 0);
+  EXPECT_EQ(ConnectCalls(), (TCalls{"SetConnectionParams 10.0.0.5 256 512", "Connect"}));
 
   SetUp();
-  ctx.PlcType = "LOGO!";
-  ctx.LocalTsapText.clear();
-  ctx.RemoteTsapText = "0200";
+  run->ctx.PlcType = "LOGO!";
+  run->ctx.LocalTsapText.clear();
+  run->ctx.RemoteTsapText = "0200";
   FakeCli().ConnectResults = {3};
-  EXPECT_FALSE(ConnectPlc(ctx));
-  EXPECT_EQ(FakeCli().Calls,
-            (TCalls{"SetConnectionParams 10.0.0.5 0 0", "Connect", "ErrorText 3"}));
-  EXPECT_TRUE(os.Pauses.empty());
+  EXPECT_EQ(Connect(), 3);
+  EXPECT_EQ(ConnectCalls(), (TCalls{"SetConnectionParams 10.0.0.5 0 0", "Connect"}));
+  EXPECT_TRUE(run->os.Pauses.empty());
+  EXPECT_TRUE(steps.empty());
 }
 
 TEST_F(ConnectPlcTest, OnlyTheExactTypeLogoUsesTsaps) {
   for (const char* type : {"LOGO", "logo!", "LOGO! "}) {
     SetUp();
-    ctx.PlcType = type;
-    ConnectPlc(ctx);
+    run->ctx.PlcType = type;
+    Connect();
     EXPECT_EQ(FakeCli().Calls[0], "SetConnectionType 1") << type;
   }
 }

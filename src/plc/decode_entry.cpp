@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "common/text.h"
-#include "plc/entry_error.h"
 #include "plc/real_text.h"
 
 namespace kelvarn {
@@ -106,15 +105,6 @@ TChannel DecodeChannel(const TEntryAddress& entry, const uint8_t* bytes) {
   if (entry.Area == 'D') name = Copy(name, 2, 99);
   channel.Name = DbPrefix(entry) + name;
   return channel;
-}
-
-void DecodeEntry(TRunContext& ctx, const TEntryAddress& entry, const uint8_t* bytes) {
-  const TChannel channel = DecodeChannel(entry, bytes);
-  if (!channel.Error.empty()) {
-    ReportEntryError(ctx, entry.AreaCode, channel.Error);
-    return;
-  }
-  EmitChannel(ctx, channel.Name, channel.Value, channel.Unit, channel.Kind);
 }
 
 }  // namespace kelvarn

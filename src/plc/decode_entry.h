@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/run_context.h"
-#include "output/document.h"
+#include "common/channel.h"
 #include "plc/entry_address.h"
 
 // The value decoding of one entry just read: its width from its area code, its type from the
@@ -12,27 +11,14 @@
 // the entry text.
 namespace kelvarn {
 
-// What one entry decodes to: a channel, or (Error not empty) the reason it yields none.
-struct TChannel {
-  std::string Name;
-  std::string Value;
-  std::string Unit;
-  TValueKind Kind = TValueKind::Whole;
-  std::string Error;
-};
-
 // The value type of an entry of the given width from the type keywords of its entry text: "Int",
 // "DInt", "Bcd" or "Real". A byte knows no Real and no DInt spelling; a word typed Real gives
 // "Real", which DecodeChannel refuses.
 std::string ValueType(TEntryWidth width, const std::string& entry_text);
 
-// Decodes an entry from the bytes read for it: `bytes` holds at least entry.Bytes() bytes, the first
-// being the byte at the entry's start address. A pure function: the same entry and bytes always
-// give the same channel.
+// Decodes an entry from the bytes read for it: `bytes` holds at least entry.Bytes() bytes, the
+// first being the byte at the entry's start address. A pure function: the same entry and bytes
+// always give the same channel; an entry that yields none gives the reason in TChannel::Error.
 TChannel DecodeChannel(const TEntryAddress& entry, const uint8_t* bytes);
-
-// Decodes the entry and emits its channel, or reports why it yields none as a read error of the
-// entry.
-void DecodeEntry(TRunContext& ctx, const TEntryAddress& entry, const uint8_t* bytes);
 
 }  // namespace kelvarn

@@ -6,9 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "output/trace.h"
-#include "support/fake_platform.h"
-
 namespace kelvarn {
 namespace {
 
@@ -234,50 +231,6 @@ TEST(DecodeChannelTest, AnyBytePatternDecodes) {
       }
     }
   }
-}
-
-// Through the result document: one channel per entry, or one read error.
-class DecodeEntryTest : public ::testing::Test {
- protected:
-  DecodeEntryTest() { ctx.Os = &os; }
-  void Decode(const std::string& area_code, const std::string& entry_text,
-              const std::vector<uint8_t>& bytes, int32_t db_number) {
-    DecodeEntry(ctx, Entry(entry_text, area_code, db_number), bytes.data());
-  }
-
-  testing::TFakePlatform os;
-  TRunContext ctx;
-};
-
-TEST_F(DecodeEntryTest, RealChannelIsMarkedAsDecimal) {
-  ctx.Dialect = dlXml;
-  Decode("DD", "DD4: Pressure;bar;Real", {0x41, 0xAA, 0x66, 0x66}, 10);
-  EXPECT_EQ(ctx.ChannelCount, 1);
-  EXPECT_FALSE(ctx.ErrorSeen);
-  EXPECT_NE(os.Stdout.find("<Channel>DB10.DBD4: Pressure</Channel>"), std::string::npos);
-  EXPECT_NE(os.Stdout.find("<CustomUnit>bar</CustomUnit>\r\n<Float>1</Float>\r\n"
-                           "<Value>21.299</Value>"),
-            std::string::npos)
-      << os.Stdout;
-
-  os.Stdout.clear();
-  Decode("MD", "MD4: Count;pcs;DInt", {0x41, 0xAA, 0x66, 0x66}, -1);
-  EXPECT_EQ(ctx.ChannelCount, 2);
-  EXPECT_EQ(os.Stdout.find("<Float>"), std::string::npos) << os.Stdout;
-  EXPECT_NE(os.Stdout.find("<Value>1101686374</Value>"), std::string::npos) << os.Stdout;
-}
-
-TEST_F(DecodeEntryTest, RealWordIsReportedInsteadOfAChannel) {
-  ctx.Dialect = dlStatistic;
-  ctx.SensorDir = "C:\\Sensor";
-  ASSERT_TRUE(OpenTraceFile(ctx));
-  Decode("MW", "MW4: Temp;C;Real", {0x41, 0xAA}, -1);
-  EXPECT_EQ(ctx.ChannelCount, 0);
-  EXPECT_TRUE(ctx.ErrorSeen);
-  EXPECT_EQ(os.Stdout, "# Error: MW-Read: Real needs a double word (MW4: Temp)\r\n");
-  CloseTraceFile(ctx);
-  EXPECT_EQ(os.Files[TraceFilePath(ctx.SensorDir)],
-            "08:05:09 SPS MW-Read --> Real needs a double word (MW4: Temp)\r\n");
 }
 
 }  // namespace

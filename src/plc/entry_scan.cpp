@@ -5,9 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/text.h"
-#include "output/trace.h"
-#include "plc/entry_error.h"
+#include "common/area.h"
 #include "plc/read_area.h"
 #include "plc/run_budget.h"
 #include "plc/s7client.h"
@@ -16,19 +14,6 @@
 namespace kelvarn {
 namespace {
 
-int32_t AreaNumber(char area) {
-  switch (area) {
-    case 'E':
-      return DROVIK_AREA_PE;
-    case 'A':
-      return DROVIK_AREA_PA;
-    case 'M':
-      return DROVIK_AREA_MK;
-    default:
-      return DROVIK_AREA_DB;
-  }
-}
-
 // Reads one entry on its own, unless the budget is used up.
 void ReadSingle(TRunContext& ctx, const TEntryAddress& entry, TEntryRead* read) {
   read->Done = true;
@@ -36,25 +21,7 @@ void ReadSingle(TRunContext& ctx, const TEntryAddress& entry, TEntryRead* read) 
     read->OutOfTime = true;
     return;
   }
-  read->Code = ReadEntryBytes(ctx, entry, read->Bytes.data());
-}
-
-// An entry that is not read: an invalid address is reported; an area code of no known width names
-// nothing to read and shows nothing.
-void ShowUnreadEntry(TRunContext& ctx, const TEntryAddress& entry) {
-  if (!entry.Valid) {
-    ReportEntryError(ctx, entry.AreaCode,
-                     "Invalid address (" + EntryNamePart(entry.OriginalText) + ")");
-  }
-}
-
-// What follows an entry's request line: its read error, or its dump and channel.
-void ShowReadResult(TRunContext& ctx, const TEntryAddress& entry, const TEntryRead& read) {
-  if (read.OutOfTime) {
-    ReportEntryError(ctx, entry.AreaCode, kBudgetUsedUpText);
-    return;
-  }
-  ShowEntryRead(ctx, entry, read.Code, read.Bytes.data());
+  read->Code = ReadArea(*ctx.Client, entry, read->Bytes.data());
 }
 
 // Reads the entries by the scan plan, as far as the connection and the budget allow.
@@ -74,6 +41,11 @@ class TPackedReader {
         ReadRequest(request);
       }
     }
+    // Entries no read item can name travel on their own, each getting the library's own answer.
+    for (int index : plan.SingleReads) {
+      if (broken_code_ != 0) break;
+      ReadSingle(ctx_, entries_[index], &reads_[index]);
+    }
     Finish();
   }
 
@@ -90,7 +62,7 @@ class TPackedReader {
     for (size_t i = 0; i < items.size(); ++i) {
       const TPlanRange& range = request.Ranges[i];
       buffers[i].assign(static_cast<size_t>(range.Size), '\0');
-      items[i] = DrovikReadItem{AreaNumber(range.Area),
+      items[i] = DrovikReadItem{FindArea(range.Area)->LibraryArea,
                                 range.Area == 'D' ? range.DbNumber : 0,
                                 range.Start,
                                 range.Size,
@@ -131,9 +103,10 @@ class TPackedReader {
     }
   }
 
-  // Entries not answered yet, in entry order. After a broken connection the first of them takes
-  // the failure, as it would have been the entry in flight; every later one is read on its own,
-  // which the library answers at once as a read on a closed connection.
+  // Entries not answered after a broken connection or once the budget is used up, in entry
+  // order. After a broken connection the first of them takes the failure, as it would have been
+  // the entry in flight; every later one is read on its own, which the library answers at once as
+  // a read on a closed connection.
   void Finish() {
     for (size_t i = 0; i < entries_.size(); ++i) {
       if (!entries_[i].IsRead() || reads_[i].Done) continue;
@@ -162,29 +135,10 @@ TReadMode ReadModeFromEnvironment() {
   return value != nullptr && std::string(value) == "1" ? TReadMode::Single : TReadMode::Packed;
 }
 
-void ScanEntries(TRunContext& ctx, const std::vector<TEntryAddress>& entries, TReadMode mode) {
-  if (mode == TReadMode::Single) {
-    for (const TEntryAddress& entry : entries) {
-      if (!entry.IsRead()) {
-        ShowUnreadEntry(ctx, entry);
-        continue;
-      }
-      Trace(ctx, GetLine(entry));
-      TEntryRead read;
-      ReadSingle(ctx, entry, &read);
-      ShowReadResult(ctx, entry, read);
-    }
-    return;
-  }
-  const std::vector<TEntryRead> reads = ReadEntryOutcomes(ctx, entries, mode);
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (!entries[i].IsRead()) {
-      ShowUnreadEntry(ctx, entries[i]);
-      continue;
-    }
-    Trace(ctx, GetLine(entries[i]));
-    ShowReadResult(ctx, entries[i], reads[i]);
-  }
+TEntryRead ReadSingleEntry(TRunContext& ctx, const TEntryAddress& entry) {
+  TEntryRead read;
+  ReadSingle(ctx, entry, &read);
+  return read;
 }
 
 std::vector<TEntryRead> ReadEntryOutcomes(TRunContext& ctx,

@@ -7,8 +7,8 @@
 #include "common/run_context.h"
 #include "plc/entry_address.h"
 
-// Reading all entries of a run from the connected controller and showing each one's result, in
-// entry order. The document and the trace are the same in both modes; only the wire differs.
+// Reading the entries of a run from the connected controller: one outcome per entry. The
+// outcomes are the same in both modes; only the wire differs.
 namespace kelvarn {
 
 enum class TReadMode {
@@ -27,14 +27,16 @@ struct TEntryRead {
 // Single when the environment variable KELVARN_SINGLE_READS is "1" (for diagnosis), else Packed.
 TReadMode ReadModeFromEnvironment();
 
-// Reads the entries and shows, for each in order: an invalid address as a read error; for an
-// entry that is read, its request line, then its read error or its dump and channel. An entry of
-// no known width shows nothing. Once the run's time budget is used up no exchange starts; the
-// entries not read by then get a read error saying so.
-void ScanEntries(TRunContext& ctx, const std::vector<TEntryAddress>& entries, TReadMode mode);
+// Reads one entry on its own (TReadMode::Single), unless the run's time budget is used up; then
+// the outcome is OutOfTime and nothing is sent. For an entry that IsRead.
+TEntryRead ReadSingleEntry(TRunContext& ctx, const TEntryAddress& entry);
 
-// Reads the entries as ScanEntries does, without showing anything: one outcome per entry, in
-// entry order (entries that are not read keep an outcome that is not Done).
+// Reads the entries that are read (TEntryAddress::IsRead) in the given mode: one outcome per
+// entry, in entry order (the others keep an outcome that is not Done). Packed, entries go by the
+// scan plan; a range whose item fails is read again entry by entry, a controller that refuses a
+// request of several items is read one entry per request from then on, and after a broken
+// connection the first entry not answered takes the failure. Once the run's time budget is used
+// up no exchange starts; the entries not read by then are OutOfTime.
 std::vector<TEntryRead> ReadEntryOutcomes(TRunContext& ctx,
                                           const std::vector<TEntryAddress>& entries,
                                           TReadMode mode);

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "civil_days.h"
+#include "calendar/civil_days.h"
 
 namespace kelvarn {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "drovik.h"
+#include "s7/include/drovik.h"
 
 // The sensor's only way to the controller: a thin object around one client of the S7 library.
 // Each method forwards to exactly one library function; results are the library's codes

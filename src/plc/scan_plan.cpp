@@ -5,6 +5,8 @@
 #include <tuple>
 #include <utility>
 
+#include "common/area.h"
+
 namespace kelvarn {
 namespace {
 
@@ -24,7 +26,7 @@ bool TravelsInARange(const TEntryAddress& entry) {
   if (entry.Start < 0 || entry.Start > kHighestItemByte - entry.Bytes() + 1) return false;
   if (entry.Area == 'D' && (entry.DbNumber < kLowestDbNumber || entry.DbNumber > kHighestDbNumber))
     return false;
-  return entry.Area == 'E' || entry.Area == 'A' || entry.Area == 'M' || entry.Area == 'D';
+  return FindArea(entry.Area) != nullptr;
 }
 
 using TGroupKey = std::pair<char, int32_t>;

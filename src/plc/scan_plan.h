@@ -27,7 +27,8 @@ struct TPlanRequest {
 struct TScanPlan {
   std::vector<TPlanRequest> Requests;
   // Entries that are read but cannot travel in a range (an address outside what a read item can
-  // name): they are read one at a time, so that each gets the library's own answer.
+  // name, or more bytes than one reply holds): the reader reads them one at a time, after the
+  // requests, so that each gets the library's own answer.
   std::vector<int> SingleReads;
 };
 
@@ -36,8 +37,9 @@ inline constexpr int kMaxItemsPerRequest = 64;
 
 // Bytes of a read request and of its reply for the given item sizes, as the controller counts
 // them against the PDU (and as Cli_ReadItems checks a job before it sends it; the sensor sees the
-// library only through that interface, so the count is written here too): the request's header, function and item specs; the reply's header,
-// function, item headers, data, and a fill byte after every odd-length item but the last.
+// library only through that interface, so the count is written here too): the request's header,
+// function and item specs; the reply's header, function, item headers, data, and a fill byte after
+// every odd-length item but the last.
 int32_t ReadRequestBytes(int item_count);
 int32_t ReadReplyBytes(const std::vector<int32_t>& item_sizes);
 

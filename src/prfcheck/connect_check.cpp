@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "common/text.h"
-#include "plc/check_result.h"
 #include "plc/connect_plc.h"
 #include "plc/entry_scan.h"
+#include "plc/error_text.h"
 #include "plc/run_budget.h"
 #include "plc/s7client.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/dialect_record.h"
 #include "platform/platform.h"
 #include "prfcheck/connect_check.h"
 #include "prfcheck/profile_check.h"
-#include "run/dialect_record.h"
 
 namespace {
 

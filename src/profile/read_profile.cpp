@@ -1,8 +1,10 @@
 #include "profile/read_profile.h"
 
+#include <iterator>
 #include <string_view>
 #include <vector>
 
+#include "common/area.h"
 #include "common/text.h"
 #include "profile/sort_entries.h"
 
@@ -28,17 +30,11 @@ std::string EightDigits(const std::string& number) {
   return padded.substr(padded.size() - 8);
 }
 
-std::string AreaRank(char area) {
-  switch (area) {
-    case 'E':
-      return "10";
-    case 'A':
-      return "20";
-    case 'M':
-      return "30";
-    default:
-      return "40";
-  }
+// The first part of an entry's sort key. Only accepted lines are keyed; any other letter sorts
+// with the last area.
+std::string_view AreaRank(char letter) {
+  const TArea* area = FindArea(letter);
+  return area != nullptr ? area->SortRank : std::end(kAreas)[-1].SortRank;
 }
 
 // Sets `field` to the value of a header line when the line begins with `key`.
@@ -75,7 +71,7 @@ TEntryTest FailedEntryTest(const std::string& line, const std::string& scan_filt
   if (!area_filter.empty() && (area_filter.size() != 1 || area_filter[0] != area)) {
     return TEntryTest::AreaFilter;
   }
-  if (!IsOneOf(area, "EAMD")) return TEntryTest::AreaLetter;
+  if (FindArea(area) == nullptr) return TEntryTest::AreaLetter;
   if (Contains(line, "DBX")) return TEntryTest::DataBlockBit;
   if (IsDataBlockEntry(line)) {
     if (!IsOneOf(CharAt(line, 5), kDigits)) return TEntryTest::DataBlockNumber;
@@ -107,7 +103,7 @@ std::string EntrySortKey(const std::string& line) {
     const int db = Pos(".DB", target);
     block_address = db > 0 ? Copy(target, db + 4) : Copy(target, 4);
   }
-  return AreaRank(CharAt(line, 3)) + EightDigits(address) + EightDigits(block_address);
+  return std::string(AreaRank(CharAt(line, 3))) + EightDigits(address) + EightDigits(block_address);
 }
 
 bool ReadProfile(TRunContext& ctx) {

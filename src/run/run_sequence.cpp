@@ -4,11 +4,13 @@
 
 #include "common/text.h"
 #include "output/document.h"
+#include "output/read_lines.h"
 #include "output/trace.h"
 #include "plc/connect_plc.h"
 #include "plc/entry_address.h"
 #include "plc/entry_scan.h"
 #include "plc/s7client.h"
+#include "run/outcome_report.h"
 
 namespace kelvarn {
 namespace {
@@ -41,11 +43,22 @@ std::string SummaryWord(const std::string& params) {
   return word.substr(0, word.find(' '));
 }
 
-void ReadEntries(TRunContext& ctx) {
+void ReadEntries(TRunContext& ctx, TReadMode mode) {
   const std::vector<TEntryAddress> entries = ParseEntryAddresses(ctx.Entries);
-  // A data-block entry's slot holds its rewritten text from here on (DB10.DBW2: ... as DW2: ...).
-  for (size_t i = 0; i < entries.size(); ++i) ctx.Entries[i] = entries[i].EntryText;
-  ScanEntries(ctx, entries, ReadModeFromEnvironment());
+  // Packed, every entry is read before the first is shown. One read per entry is for diagnosis:
+  // each entry is read right after its request line is traced, so that the trace of a run that
+  // hangs ends at the entry in flight.
+  std::vector<TEntryRead> reads;
+  if (mode == TReadMode::Packed) reads = ReadEntryOutcomes(ctx, entries, mode);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const TEntryAddress& entry = entries[i];
+    if (!entry.IsRead()) {
+      ReportUnreadEntry(ctx, entry);
+      continue;
+    }
+    Trace(ctx, GetLine(entry.AreaCode, entry.DbNumber, entry.Start, entry.Bytes()));
+    ReportEntryRead(ctx, entry, mode == TReadMode::Packed ? reads[i] : ReadSingleEntry(ctx, entry));
+  }
 }
 
 void RunSequence(TRunContext& ctx) {
@@ -64,17 +77,20 @@ void RunSequence(TRunContext& ctx) {
   auto client = std::make_unique<TS7Client>();
   ctx.Client = client.get();
   OpenDocument(ctx);
-  const bool connected = ConnectPlc(ctx);
-  if (connected) {
+  const int connect_result =
+      ConnectPlc(ctx, [&](TConnectStep step) { ReportConnectStep(ctx, step); });
+  if (ReportConnection(ctx, connect_result)) {
     if (ctx.PlcType != "LOGO!") {
+      // A failed read leaves the clock at 0 (30.12.99 00:00); only an exception ends the run.
+      double plc_clock = 0;
       try {
-        client->GetPlcDateTime(ctx.PlcClock);
+        client->GetPlcDateTime(plc_clock);
       } catch (...) {
-        ReportFatalError(ctx, "Error 1008: SPS Date/Time failed...");
+        ReportClockFailure(ctx);
         FatalEnd(ctx, client);
         return;
       }
-      Trace(ctx, "PDU Date/Time: " + FormatClock(ctx.PlcClock));
+      Trace(ctx, "PDU Date/Time: " + FormatClock(plc_clock));
     }
     ReadEntries(ctx);
     if (!ctx.ErrorSeen) {

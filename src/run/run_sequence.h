@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/run_context.h"
+#include "plc/entry_scan.h"
 
 namespace kelvarn {
 
@@ -10,8 +11,10 @@ namespace kelvarn {
 // document, connection, controller clock, every entry, summary and teardown.
 void RunSequence(TRunContext& ctx);
 
-// Reads every entry of the table in order, up to the first empty slot or 1025 slots.
-void ReadEntries(TRunContext& ctx);
+// Reads every entry of the table, up to the first empty slot or 1025 slots, and reports each in
+// entry order: its request line, then its read error or its dump and channel; an invalid address
+// as a read error. The document and the trace are the same in both read modes.
+void ReadEntries(TRunContext& ctx, TReadMode mode = ReadModeFromEnvironment());
 
 // The parameter text of the "SNS Params: " trace line.
 std::string ShortenedParams(const TRunContext& ctx);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 
 #include "output/trace.h"
 #include "support/fake_cli.h"
@@ -14,6 +16,15 @@ namespace {
 
 using testing::FakeCli;
 using TLines = std::vector<std::string>;
+
+bool IsRead(const std::string& call) { return call.find("Read") != std::string::npos; }
+
+// The library calls that read entries, in order.
+TLines Reads(const TLines& calls) {
+  TLines reads;
+  std::copy_if(calls.begin(), calls.end(), std::back_inserter(reads), IsRead);
+  return reads;
+}
 
 class RunSequenceTest : public ::testing::Test {
  protected:
@@ -96,16 +107,21 @@ TEST_F(RunSequenceTest, TypicalScanInXml) {
             "<CustomUnit>m</CustomUnit>\r\n<Float>1</Float>\r\n<Value>21.299</Value></Result>\r\n"
             "\r\n<Text>(SPS) Boiler house: Values of Scan=All</Text>\r\n"
             "\r\n</Prtg>\r\n\r\n");
-  EXPECT_EQ(single_calls, (TLines{"Create", "SetConnectionType 1", "ConnectTo 192.168.0.10 0 2",
-                                  "GetConnected", "GetPduLength", "GetPduLength", "GetPlcDateTime",
-                                  "MBRead 10 2", "DBRead 10 4 4", "Disconnect", "Destroy"}));
-  // Packed: both entries in one request, sized by the negotiated PDU.
-  EXPECT_EQ(FakeCli().Calls,
-            (TLines{"Create", "SetConnectionType 1", "ConnectTo 192.168.0.10 0 2", "GetConnected",
-                    "GetPduLength", "GetPduLength", "GetPlcDateTime", "GetPduLength", "ReadItems 2",
-                    "Disconnect", "Destroy"}));
+  // One read per entry, by its area; packed, both entries travel in one request.
+  EXPECT_EQ(Reads(single_calls), (TLines{"MBRead 10 2", "DBRead 10 4 4"}));
+  EXPECT_EQ(Reads(FakeCli().Calls), (TLines{"ReadItems 2"}));
+  // The clock is read once, after the connection and before the entries; the client is
+  // disconnected and released at the end.
+  for (const TLines& calls : {single_calls, FakeCli().Calls}) {
+    const auto clock = std::find(calls.begin(), calls.end(), "GetPlcDateTime");
+    ASSERT_NE(clock, calls.end());
+    EXPECT_LT(std::find(calls.begin(), calls.end(), "GetConnected"), clock);
+    EXPECT_LT(clock, std::find_if(calls.begin(), calls.end(),
+                                  [](const std::string& call) { return IsRead(call); }));
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "GetPlcDateTime"), 1);
+    EXPECT_EQ(TLines(calls.end() - 2, calls.end()), (TLines{"Disconnect", "Destroy"}));
+  }
   EXPECT_EQ(os.Pauses, std::vector<int>{2000});
-  EXPECT_EQ(ctx.Entries[1], "DD4: Level;m;Real");
 }
 
 TEST_F(RunSequenceTest, TracedScanWritesTheWholeTrace) {

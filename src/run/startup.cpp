@@ -3,10 +3,11 @@
 #include <array>
 #include <vector>
 
+#include "common/area.h"
+#include "common/dialect_record.h"
 #include "common/text.h"
 #include "output/document.h"
 #include "output/trace.h"
-#include "run/dialect_record.h"
 
 namespace kelvarn {
 namespace {
@@ -96,17 +97,10 @@ bool ResolveSensorDir(TRunContext& ctx) {
 }
 
 bool ReadKeywords(TRunContext& ctx) {
-  struct TAreaKeyword {
-    const char* Keyword;
-    const char* Letter;
-  };
-  // Tested in this order, so a later keyword overrides an earlier one.
-  static constexpr TAreaKeyword kAreaKeywords[] = {
-      {" Input,", "E"}, {" Output,", "A"}, {" Merkers,", "M"}, {" DBase,", "D"}};
-
+  // Tested in the table's order, so a later keyword overrides an earlier one.
   ctx.AreaFilter.clear();
-  for (const TAreaKeyword& area : kAreaKeywords) {
-    if (Contains(ctx.Params, area.Keyword)) ctx.AreaFilter = area.Letter;
+  for (const TArea& area : kAreas) {
+    if (Contains(ctx.Params, area.Keyword)) ctx.AreaFilter = std::string(1, area.Letter);
   }
 
   ctx.ScanFilter.clear();
@@ -142,7 +136,6 @@ bool StartUp(TRunContext& ctx) {
     return false;
   }
 
-  ctx.AreaCode.clear();
   bool trace_asked = ReadKeywords(ctx);
   if (trace_asked && !OpenTraceFile(ctx)) {
     os.WriteStdout("* Trace-File failed...\r\n");

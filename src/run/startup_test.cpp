@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "run/dialect_record.h"
+#include "common/dialect_record.h"
 #include "support/fake_platform.h"
 
 namespace kelvarn {

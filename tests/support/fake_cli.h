@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "drovik.h"
+#include "s7/include/drovik.h"
 
 // A scripted stand-in for the S7 library's Cli_ functions, linked into the unit tests in place of
 // the real library. It records every call in order and answers from a script, so that paths no

@@ -1,4 +1,4 @@
-#include "run/dialect_record.h"
+#include "common/dialect_record.h"
 
 #include <vector>
 

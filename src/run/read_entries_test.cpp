@@ -1,14 +1,13 @@
-#include "plc/entry_scan.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "output/trace.h"
+#include "plc/entry_scan.h"
 #include "plc/run_budget.h"
 #include "plc/s7client.h"
+#include "run/run_sequence.h"
 #include "support/fake_cli.h"
-#include "support/fake_platform.h"
+#include "support/test_run.h"
 
 namespace kelvarn {
 namespace {
@@ -39,24 +38,20 @@ TScanOutput Scan(const TLines& slots, TReadMode mode, const std::function<void()
   FakeCli().ReadFailure = kOutOfRange;
   script();
 
-  testing::TFakePlatform os;
-  TRunContext ctx;
-  ctx.Os = &os;
-  ctx.Dialect = dlContext;
-  ctx.SensorDir = "/s";
-  EXPECT_TRUE(OpenTraceFile(ctx));
+  testing::TTestRun run(dlContext);
+  TRunContext& ctx = run.ctx;
+  EXPECT_TRUE(run.Traced());
   if (arrange) arrange(ctx);
-  TEntryTable table;
-  ClearEntries(&table);
-  for (size_t i = 0; i < slots.size(); ++i) table[i] = slots[i];
+  ClearEntries(&ctx.Entries);
+  for (size_t i = 0; i < slots.size(); ++i) ctx.Entries[i] = slots[i];
   TS7Client client;
   ctx.Client = &client;
   EXPECT_EQ(client.ConnectTo("192.168.0.10", 0, 2), 0);
   FakeCli().Calls.clear();
-  ScanEntries(ctx, ParseEntryAddresses(table), mode);
+  ReadEntries(ctx, mode);
   ctx.Client = nullptr;
   CloseTraceFile(ctx);
-  return {os.Stdout, os.Files[TraceFilePath("/s")], FakeCli().Calls};
+  return {run.os.Stdout, run.TraceText(), FakeCli().Calls};
 }
 
 // Runs both modes; the document and the trace must be the same. Gives the packed run.

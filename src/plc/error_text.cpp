@@ -1,0 +1,22 @@
+#include "plc/error_text.h"
+
+#include <cstring>
+
+#include "common/text.h"
+#include "s7/include/drovik.h"
+
+namespace kelvarn {
+
+std::string ErrorText(int code) {
+  constexpr int kTextSize = 1024;
+  char text[kTextSize] = {};
+  if (Cli_ErrorText(code, text, kTextSize) != 0) return "LIB : Error getting text";
+  // A text that fills the buffer without a NUL is taken whole.
+  return std::string(text, strnlen(text, kTextSize));
+}
+
+std::string FailureText(int code) {
+  return code < 0 ? "SPS Library Error (-1)" : "SPS " + Trim(ErrorText(code));
+}
+
+}  // namespace kelvarn

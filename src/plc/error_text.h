@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+// The texts of the library's result codes, as the run shows a failed connection or read.
+namespace kelvarn {
+
+// The library's text for a result code, or "LIB : Error getting text" when it has none.
+std::string ErrorText(int code);
+
+// How a failed result reads for the person at the monitor: "SPS " and the library's trimmed text
+// for a positive code; "SPS Library Error (-1)" for every negative code, which comes from outside
+// the library's own range. Only for codes other than 0.
+std::string FailureText(int code);
+
+}  // namespace kelvarn
