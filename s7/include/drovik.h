@@ -107,11 +107,22 @@ typedef struct {
  * a non-zero code when the job as a whole failed (not connected, transport or protocol failure,
  * an S7 header error such as access denied, an invalid argument, or items that do not fit one
  * request and one reply of the negotiated PDU); every item's Result is then set to that code.
- * Fit, for a negotiated PDU of P bytes and n items of sizes s1..sn:
- *   request: 10 + 2 + 12 * n <= P
- *   reply:   12 + 2 + sum over items of (4 + si + fill_i) <= P, fill_i = 1 when si is odd and
- *            item i is not the last, else 0.  */
+ * Fit, for a negotiated PDU of P bytes and n items of sizes s1..sn (the macros below):
+ *   request: DROVIK_READ_REQUEST_BYTES(n) <= P
+ *   reply:   DROVIK_READ_REPLY_HEADER_BYTES
+ *              + sum over items of DROVIK_READ_REPLY_ITEM_BYTES(si, i is the last item) <= P  */
 DROVIK_API int DROVIK_CALL Cli_ReadItems(S7Object client, DrovikReadItem* items, int count);
+
+/* How a read job is counted against the PDU, the rule Cli_ReadItems applies before it sends a job,
+ * for callers that plan their jobs to fit:
+ * - the request: S7 header 10, function and item count 2, and an item spec of 12 per item;
+ * - the reply: ack-data header 12, function and item count 2, then per item a 4-byte item header,
+ *   its data, and a fill byte after odd-length data unless the item is the last. A failed item
+ *   takes less, so this is the most the reply may need. */
+#define DROVIK_READ_REQUEST_BYTES(item_count) (10 + 2 + 12 * (item_count))
+#define DROVIK_READ_REPLY_HEADER_BYTES (12 + 2)
+#define DROVIK_READ_REPLY_ITEM_BYTES(size, last) \
+  (4 + (size) + ((size) % 2 != 0 && !(last) ? 1 : 0))
 
 /* Reads the controller clock into *date_time. */
 DROVIK_API int DROVIK_CALL Cli_GetPlcDateTime(S7Object client, DrovikCalendar* date_time);

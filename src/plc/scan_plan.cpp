@@ -10,11 +10,9 @@
 namespace kelvarn {
 namespace {
 
-// Sizes of the S7 read job and its reply (see the protocol notes of the library).
-constexpr int32_t kRequestHeaderBytes = 10 + 2;  // S7 header, function and item count
-constexpr int32_t kRequestItemBytes = 12;
-constexpr int32_t kReplyHeaderBytes = 12 + 2;  // S7 ack-data header, function and item count
-constexpr int32_t kReplyItemHeaderBytes = 4;
+// What one more item costs: its spec in the request, its header in the reply.
+constexpr int32_t kRequestItemBytes = DROVIK_READ_REQUEST_BYTES(1) - DROVIK_READ_REQUEST_BYTES(0);
+constexpr int32_t kReplyItemHeaderBytes = DROVIK_READ_REPLY_ITEM_BYTES(0, true);
 
 // The highest start byte a read item can name: its bit address has 24 bits.
 constexpr int32_t kHighestItemByte = 0x1FFFFF;
@@ -85,7 +83,7 @@ std::vector<TPlanRange> FitRequest(const std::vector<TEntryAddress>& entries,
                                    const std::vector<TSlotInPlan>& order, size_t first, size_t last,
                                    int32_t pdu, int32_t max_size, bool tidy = false) {
   constexpr int32_t kFreeGap = 4;
-  constexpr int32_t kItemCost = 12 + 4;
+  constexpr int32_t kItemCost = kRequestItemBytes + kReplyItemHeaderBytes;
   const size_t count = last - first + 1;
   std::vector<bool> merged(count, false);  // slot k joins the range of slot k - 1
   std::vector<size_t> optional;
@@ -102,7 +100,8 @@ std::vector<TPlanRange> FitRequest(const std::vector<TEntryAddress>& entries,
   }
   std::stable_sort(optional.begin(), optional.end(),
                    [&](size_t a, size_t b) { return order[first + a].Gap < order[first + b].Gap; });
-  const int max_items = std::min(kMaxItemsPerRequest, (pdu - ReadRequestBytes(0)) / 12);
+  const int max_items =
+      std::min(kMaxItemsPerRequest, (pdu - ReadRequestBytes(0)) / kRequestItemBytes);
   for (size_t k : optional) {
     if (items <= max_items) break;
     merged[k] = true;
@@ -160,15 +159,12 @@ std::vector<TSlotInPlan> PlanOrder(const std::vector<TEntryAddress>& entries,
 
 }  // namespace
 
-int32_t ReadRequestBytes(int item_count) {
-  return kRequestHeaderBytes + kRequestItemBytes * item_count;
-}
+int32_t ReadRequestBytes(int item_count) { return DROVIK_READ_REQUEST_BYTES(item_count); }
 
 int32_t ReadReplyBytes(const std::vector<int32_t>& item_sizes) {
-  int32_t bytes = kReplyHeaderBytes;
+  int32_t bytes = DROVIK_READ_REPLY_HEADER_BYTES;
   for (size_t i = 0; i < item_sizes.size(); ++i) {
-    bytes += kReplyItemHeaderBytes + item_sizes[i];
-    if (item_sizes[i] % 2 != 0 && i + 1 < item_sizes.size()) ++bytes;
+    bytes += DROVIK_READ_REPLY_ITEM_BYTES(item_sizes[i], i + 1 == item_sizes.size());
   }
   return bytes;
 }
@@ -176,7 +172,7 @@ int32_t ReadReplyBytes(const std::vector<int32_t>& item_sizes) {
 TScanPlan PlanScan(const std::vector<TEntryAddress>& entries, int32_t pdu) {
   TScanPlan plan;
   // The data of one item must fit a reply of its own.
-  const int32_t max_size = pdu - kReplyHeaderBytes - kReplyItemHeaderBytes;
+  const int32_t max_size = pdu - DROVIK_READ_REPLY_HEADER_BYTES - kReplyItemHeaderBytes;
   std::vector<int> travelling;
   for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
     const TEntryAddress& entry = entries[i];

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "plc/entry_address.h"
+#include "s7/include/drovik.h"
 
 // The scan plan: which byte ranges of the controller one packed scan reads, and in which read
 // requests, so that the number of round trips follows the bytes to read rather than the number of
@@ -33,13 +34,11 @@ struct TScanPlan {
 };
 
 // The most items the plan puts into one request (the library's limit for one call).
-inline constexpr int kMaxItemsPerRequest = 64;
+inline constexpr int kMaxItemsPerRequest = DROVIK_MAX_READ_ITEMS;
 
 // Bytes of a read request and of its reply for the given item sizes, as the controller counts
-// them against the PDU (and as Cli_ReadItems checks a job before it sends it; the sensor sees the
-// library only through that interface, so the count is written here too): the request's header,
-// function and item specs; the reply's header, function, item headers, data, and a fill byte after
-// every odd-length item but the last.
+// them against the PDU: the library's published rule (DROVIK_READ_REQUEST_BYTES and
+// DROVIK_READ_REPLY_*), which Cli_ReadItems applies before it sends a job.
 int32_t ReadRequestBytes(int item_count);
 int32_t ReadReplyBytes(const std::vector<int32_t>& item_sizes);
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "s7/include/drovik.h"
 #include "s7/src/codec/coding.h"
 #include "s7/src/codec/s7_pdu.h"
 
@@ -48,15 +49,12 @@ std::string BuildReadJob(uint16_t pdu_ref, std::span<const ReadItem> items) {
   return pdu;
 }
 
-size_t ReadJobSize(size_t item_count) {
-  return kS7HeaderSizeShort + kReadParamHeaderSize + item_count * kReadItemSize;
-}
+size_t ReadJobSize(size_t item_count) { return DROVIK_READ_REQUEST_BYTES(item_count); }
 
 size_t ReadReplySize(std::span<const ReadItem> items) {
-  size_t size = kS7HeaderSizeLong + kReadParamHeaderSize;
+  size_t size = DROVIK_READ_REPLY_HEADER_BYTES;
   for (size_t i = 0; i < items.size(); ++i) {
-    const size_t n = items[i].count;
-    size += kReadItemHeaderSize + n + (n % 2 == 1 && i + 1 < items.size() ? 1 : 0);
+    size += DROVIK_READ_REPLY_ITEM_BYTES(size_t{items[i].count}, i + 1 == items.size());
   }
   return size;
 }

@@ -33,13 +33,13 @@ std::string BuildReadJob(uint16_t pdu_ref, std::span<const ReadItem> items);
 // The same PDU appended to *out.
 void AppendReadJob(uint16_t pdu_ref, std::span<const ReadItem> items, std::string* out);
 
-// Bytes of the S7 PDU of a read job of `item_count` items: header 10, function and count 2, and
-// 12 per item.
+// Bytes of the S7 PDU of a read job of `item_count` items, by the rule the library publishes
+// (DROVIK_READ_REQUEST_BYTES): header 10, function and count 2, and 12 per item.
 size_t ReadJobSize(size_t item_count);
 // Bytes of the S7 PDU that answers a read job of BYTE items (count = bytes) when every item is
-// read: header 12, function and count 2, then per item its 4-byte header, its data, and a fill
-// byte when the data is odd and the item is not the last. A failed item takes less, so this is
-// what the reply may need at most.
+// read, by the published rule (DROVIK_READ_REPLY_*): header 12, function and count 2, then per item
+// its 4-byte header, its data, and a fill byte when the data is odd and the item is not the last.
+// A failed item takes less, so this is what the reply may need at most.
 size_t ReadReplySize(std::span<const ReadItem> items);
 
 // One item of a read response.
