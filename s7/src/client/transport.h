@@ -1,4 +1,4 @@
-// One TCP connection carrying TPKT frames: BSD sockets or Winsock, with timeouts.
+// One TCP connection carrying TPKT frames, with timeouts, on the socket seam (socket.h).
 #ifndef DROVIK_TRANSPORT_H_
 #define DROVIK_TRANSPORT_H_
 
@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "s7/src/client/socket.h"
+
 namespace drovik {
 
 // The only timeouts of the library. A dead controller costs one of them, once.
@@ -15,8 +17,6 @@ inline constexpr std::chrono::milliseconds kConnectTimeout{3000};
 inline constexpr std::chrono::milliseconds kReplyTimeout{3000};
 // How far past its deadline a send or receive may end when it times out.
 inline constexpr std::chrono::milliseconds kTimeoutSlack{10};
-
-using Deadline = std::chrono::steady_clock::time_point;
 
 // Splits "host[:port]" (port 1..65535, default 102). Returns 0 or kErrInvalidAddress.
 int ParseAddress(std::string_view text, std::string* host, uint16_t* port);
@@ -44,10 +44,10 @@ class Transport {
 
  private:
   int ReceiveExactly(size_t n, Deadline deadline, char* out);
-  // Sets the socket's send or receive timeout (option) to what is left until the deadline,
-  // unless the one in force (*current_ms) already ends close enough after it. Returns 0,
-  // kErrTcpReplyTimeout when the deadline has passed, or kErrTcpSocket.
-  int ArmTimeout(int option, int* current_ms, Deadline deadline);
+  // Sets the socket's send or receive timeout to what is left until the deadline, unless the one
+  // in force (*current_ms) already ends close enough after it. Returns 0, kErrTcpReplyTimeout
+  // when the deadline has passed, or kErrTcpSocket.
+  int ArmTimeout(SocketTimeout which, int* current_ms, Deadline deadline);
 
   // Bytes that arrived but were not asked for yet: one recv takes whatever the controller sent,
   // so a reply usually costs one read instead of one per frame part.
@@ -60,9 +60,9 @@ class Transport {
   int receive_timeout_ms_ = 0;
   int send_timeout_ms_ = 0;
 
-  uintptr_t socket_ = 0;  // int on POSIX, SOCKET on Windows; valid only while open_
+  SocketHandle socket_ = 0;  // valid only while open_
   bool open_ = false;
-  bool winsock_started_ = false;
+  bool sockets_started_ = false;
 };
 
 }  // namespace drovik
