@@ -8,16 +8,16 @@ namespace {
 
 constexpr int kRetryPauseMs = 2000;
 
-int ConnectByRackAndSlot(const TRunContext& ctx, const std::function<void(TConnectStep)>& step) {
+int ConnectByRackAndSlot(const TRunContext& ctx, const TConnectSteps& step) {
   TS7Client& client = *ctx.Client;
   client.SetConnectionType(ctx.ConnType);
-  step(TConnectStep::TypeSet);
+  step(TConnectStep::TypeSet, 0);
   int result = client.ConnectTo(ctx.PlcAddress, ctx.Rack, ctx.Slot);
   if (!client.Connected()) {
     // One retry: controllers busy with another connection often accept the second attempt.
     ctx.Os->Pause(kRetryPauseMs);
     ctx.Os->DispatchMessages();
-    step(TConnectStep::Retrying);
+    step(TConnectStep::Retrying, result);
     result = client.ConnectTo(ctx.PlcAddress, ctx.Rack, ctx.Slot);
   }
   return result;
@@ -51,7 +51,7 @@ uint16_t TsapFromText(const std::string& text) {
 
 bool ConnectsByTsap(const TRunContext& ctx) { return ctx.PlcType == "LOGO!"; }
 
-int ConnectPlc(const TRunContext& ctx, const std::function<void(TConnectStep)>& step) {
+int ConnectPlc(const TRunContext& ctx, const TConnectSteps& step) {
   return ConnectsByTsap(ctx) ? ConnectByTsap(ctx) : ConnectByRackAndSlot(ctx, step);
 }
 

@@ -10,7 +10,8 @@
 namespace kelvarn {
 
 // The points of the set-up its caller hears of as they happen, so that it can record them in
-// their place among the waits.
+// their place among the waits. Each comes with the library's result of the attempt made last
+// (0 before the first).
 enum class TConnectStep {
   TypeSet,   // the connection type is set; the first attempt follows
   Retrying,  // the first attempt left the client unconnected; after the pause the second follows
@@ -23,7 +24,8 @@ bool ConnectsByTsap(const TRunContext& ctx);
 // otherwise by rack and slot with ctx.ConnType, with one retry after a 2000 ms pause and one
 // dispatch of window messages when the first attempt leaves the client unconnected. Returns the
 // library's result of the last connect call: 0 when connected.
-int ConnectPlc(const TRunContext& ctx, const std::function<void(TConnectStep)>& step);
+using TConnectSteps = std::function<void(TConnectStep step, int last_result)>;
+int ConnectPlc(const TRunContext& ctx, const TConnectSteps& step);
 
 // Closes the connection; the result is not examined.
 void DisconnectPlc(const TRunContext& ctx);

@@ -28,8 +28,9 @@ class ConnectPlcTest : public ::testing::Test {
   }
   // Connects and records the steps it reported, each with the library calls made before it.
   int Connect() {
-    return ConnectPlc(run->ctx, [&](TConnectStep step) {
+    return ConnectPlc(run->ctx, [&](TConnectStep step, int last_result) {
       steps.push_back(step);
+      last_results.push_back(last_result);
       calls_before_step.push_back(FakeCli().Calls.size());
     });
   }
@@ -44,6 +45,7 @@ class ConnectPlcTest : public ::testing::Test {
   std::unique_ptr<testing::TTestRun> run;
   std::unique_ptr<TS7Client> client;
   std::vector<TConnectStep> steps;
+  std::vector<int> last_results;
   std::vector<size_t> calls_before_step;
 };
 
@@ -71,6 +73,7 @@ TEST_F(ConnectPlcTest, RetryAfterPauseWhenNotConnected) {
   for (const TCase& c : cases) {
     SetUp();
     steps.clear();
+    last_results.clear();
     FakeCli().ConnectResults = c.results;
     FakeCli().ConnectedFlags = c.flags;
     EXPECT_EQ(Connect(), c.result);
@@ -80,6 +83,8 @@ TEST_F(ConnectPlcTest, RetryAfterPauseWhenNotConnected) {
     EXPECT_EQ(ConnectCalls(),
               (TCalls{"SetConnectionType 1", "ConnectTo 10.0.0.5 0 2", "ConnectTo 10.0.0.5 0 2"}));
     EXPECT_EQ(steps, (std::vector<TConnectStep>{TConnectStep::TypeSet, TConnectStep::Retrying}));
+    // The retry hears what the first attempt answered.
+    EXPECT_EQ(last_results, (std::vector<int>{0, c.results.front()}));
   }
 }
 

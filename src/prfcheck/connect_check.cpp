@@ -13,8 +13,6 @@
 namespace kelvarn {
 namespace {
 
-constexpr int kRetryPauseMs = 2000;
-
 std::string Hex(const uint8_t* bytes, int count) {
   std::string text;
   char pair[4];
@@ -33,27 +31,21 @@ std::string TsapHex(const std::string& text) {
   return hex;
 }
 
-// Connects as ConnectPlc does, without its trace lines and document errors. Returns the library's
-// result of the last connect call.
-int Connect(TRunContext& ctx, TS7Client& client, std::string* report) {
-  if (ctx.PlcType == "LOGO!") {
+// Connects as the sensor does, telling in the report how it goes. Returns the library's result
+// of the last connect call.
+int Connect(TRunContext& ctx, std::string* report) {
+  if (ConnectsByTsap(ctx)) {
     *report += "Connecting to " + ctx.PlcAddress + " by TSAPs: local " +
                TsapHex(ctx.LocalTsapText) + ", remote " + TsapHex(ctx.RemoteTsapText) + "\n";
-    client.SetConnectionParams(ctx.PlcAddress, TsapFromText(ctx.LocalTsapText),
-                               TsapFromText(ctx.RemoteTsapText));
-    return client.Connect();
+  } else {
+    *report += "Connecting to " + ctx.PlcAddress + ", rack " + IntToStr(ctx.Rack) + ", slot " +
+               IntToStr(ctx.Slot) + ", connection type " + ConnectionTypeName(ctx.ConnType) + "\n";
   }
-  *report += "Connecting to " + ctx.PlcAddress + ", rack " + IntToStr(ctx.Rack) + ", slot " +
-             IntToStr(ctx.Slot) + ", connection type " + ConnectionTypeName(ctx.ConnType) + "\n";
-  client.SetConnectionType(ctx.ConnType);
-  int result = client.ConnectTo(ctx.PlcAddress, ctx.Rack, ctx.Slot);
-  if (!client.Connected()) {
-    *report += "  first attempt failed (" + Trim(ErrorText(result)) +
+  return ConnectPlc(ctx, [&](TConnectStep step, int last_result) {
+    if (step != TConnectStep::Retrying) return;
+    *report += "  first attempt failed (" + Trim(ErrorText(last_result)) +
                "); trying once more after 2 s, as the sensor does\n";
-    ctx.Os->Pause(kRetryPauseMs);
-    result = client.ConnectTo(ctx.PlcAddress, ctx.Rack, ctx.Slot);
-  }
-  return result;
+  });
 }
 
 void ReportClock(TRunContext& ctx, TS7Client& client, TConnectCheck* check) {
@@ -128,7 +120,7 @@ TConnectCheck ConnectAndRead(TProfileCheck& check, TPlatform& os) {
   TS7Client client;
   ctx.Client = &client;
   ctx.RunStart = std::chrono::steady_clock::now();
-  const int connected = Connect(ctx, client, &result.Report);
+  const int connected = Connect(ctx, &result.Report);
   if (connected != 0) {
     result.Report += "Connection failed: " + Trim(ErrorText(connected)) + "\n";
     result.Failed = true;

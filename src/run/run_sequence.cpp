@@ -78,7 +78,7 @@ void RunSequence(TRunContext& ctx) {
   ctx.Client = client.get();
   OpenDocument(ctx);
   const int connect_result =
-      ConnectPlc(ctx, [&](TConnectStep step) { ReportConnectStep(ctx, step); });
+      ConnectPlc(ctx, [&](TConnectStep step, int) { ReportConnectStep(ctx, step); });
   if (ReportConnection(ctx, connect_result)) {
     if (ctx.PlcType != "LOGO!") {
       // A failed read leaves the clock at 0 (30.12.99 00:00); only an exception ends the run.
