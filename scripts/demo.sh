@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian machine, builds everything and runs a real scan: the sensor reads the
-# example profile from the bundled simulated controller over ISO-on-TCP on loopback and prints its
-# result document; then a traced run and its trace file.
+# Sets up a fresh Debian machine for the native build (scripts/install-deps.sh build: compiler,
+# CMake, Ninja), builds the sensor, its library and the simulated controller, and runs a real
+# scan: the sensor reads the example profile from the bundled simulated controller over
+# ISO-on-TCP on loopback and prints its result document; then a traced run and its trace file.
+# The tests and their packages are scripts/test.sh's.
 # Usage (as root on a fresh machine): bash scripts/demo.sh
 #        (already set up):            bash scripts/demo.sh --no-install
 set -euo pipefail
@@ -9,9 +11,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
 
 if [[ "${1:-}" != "--no-install" ]]; then
-  bash "$root/scripts/install-deps.sh"
+  bash "$root/scripts/install-deps.sh" build
 fi
-bash "$root/scripts/build.sh" "$build"
+# Only what the demo runs: the build tree's tests are made by scripts/build.sh or scripts/test.sh.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARN_TESTS=OFF >/dev/null
+ninja -C "$build" -j"$(nproc)" kelvarn s7sim
 
 work=$(mktemp -d /tmp/kelvarn-demo-XXXXXX)
 sim_out=$work/s7sim.out

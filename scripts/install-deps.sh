@@ -1,19 +1,57 @@
 #!/usr/bin/env bash
-# Installs everything the build, the demo and the tests need on a Debian 12 machine (run as root).
+# Installs the Debian 12 packages a task needs (run as root):
+#   install-deps.sh build   the native build and the demo: compiler, CMake, Ninja
+#   install-deps.sh test    the build's, and what scripts/test.sh needs: GoogleTest, tshark (the
+#                           wire conformance test), the MinGW-w64 cross compiler and Wine
+#   install-deps.sh [all]   everything: also the benchmarks (Google Benchmark, hyperfine,
+#                           Python), the fuzzers (clang with libFuzzer) and the Windows kit (zip,
+#                           make)
+# Wine: 32-bit Wine (the i386 architecture) only where this machine can start 32-bit programs;
+# elsewhere 64-bit Wine and the 64-bit cross compiler, for which tests/windows/run_wine_suite.sh
+# then tests the 64-bit build of the same sources. Packages already installed are not asked for
+# again: when all are there, the package lists are not even updated.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  dpkg --add-architecture i386
+here=$(cd "$(dirname "$0")" && pwd)
+set_name=${1:-all}
+
+build=(cmake ninja-build g++)
+test=(googletest libgtest-dev libgmock-dev tshark
+      g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine)
+tools=(python3 libbenchmark-dev hyperfine clang libclang-rt-14-dev zip make)
+
+if bash "$here/can-run-32bit.sh"; then
+  wine_arch=i386
+  test+=(wine32:i386)
+else
+  wine_arch=
+  test+=(wine64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
+fi
+
+case $set_name in
+  build) wanted=("${build[@]}") ;;
+  test) wanted=("${build[@]}" "${test[@]}") ;;
+  all) wanted=("${build[@]}" "${test[@]}" "${tools[@]}") ;;
+  *)
+    echo "usage: install-deps.sh [build|test|all]" >&2
+    exit 2
+    ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2> /dev/null || true)
+  [[ $status == "install ok installed" ]] || missing+=("$package")
+done
+if ((${#missing[@]} == 0)); then
+  echo "install-deps: the packages for '$set_name' are installed"
+  exit 0
+fi
+
+if [[ -n $wine_arch ]] && ! dpkg --print-foreign-architectures | grep -qx "$wine_arch"; then
+  dpkg --add-architecture "$wine_arch"
 fi
 apt-get update
-apt-get install -y --no-install-recommends \
-  ca-certificates cmake ninja-build g++ make python3 \
-  googletest libgtest-dev libgmock-dev libbenchmark-dev \
-  tshark \
-  g++-mingw-w64-i686-posix binutils-mingw-w64-i686 zip \
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-  clang libclang-rt-14-dev \
-  hyperfine
-# 32-bit Wine for the Windows build's end-to-end suite, and 64-bit Wine for machines whose kernel
-# cannot run 32-bit programs (tests/windows/run_wine_suite.sh then tests the 64-bit build).
-apt-get install -y wine wine32 wine64
+# Without recommended packages: Wine's recommendations (graphics drivers, fonts, sound and media
+# plugins) are for desktop programs; the tests run console programs.
+apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,19 +1,113 @@
 #!/usr/bin/env bash
-# Runs every test: the native unit, library, simulator and end-to-end tests; the 32-bit Windows
-# build's checks and its end-to-end suite under Wine; and the whole native suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Needs the packages of scripts/install-deps.sh.
+# Runs every test: the native unit, library, simulator and end-to-end tests; the Windows build's
+# checks and its end-to-end suite under Wine; and the whole native suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer. Installs the packages it needs first
+# (scripts/install-deps.sh test; --no-install skips that).
+#
+# Three trees are built: build/ (native), build-win32/ (the Windows programs, and build-win32-x64/
+# where the machine cannot start 32-bit programs) and build-asan/. The native tree is built
+# first; the Windows and sanitizer trees are then built in the background, at a lower priority,
+# while the tests of the earlier phase run: those tests mostly wait (on timeouts and on the
+# simulated controller), the builds need the processor. Every phase runs even when an earlier
+# one failed; the exit code is 0 only when all passed. Build logs of the background builds are
+# in build/test-logs/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
+# Tests at once: twice the processors, as most of them sleep on a socket or a timeout.
+test_jobs=$((2 * jobs))
 
-echo "== native build and tests"
-bash "$root/scripts/build.sh" "$root/build"
-ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
+if [[ "${1:-}" != "--no-install" ]]; then
+  bash "$root/scripts/install-deps.sh" test
+fi
 
-echo "== 32-bit Windows build under Wine"
-KELVARN_NATIVE_BUILD="$root/build" JOBS=$jobs bash "$root/tests/windows/run_wine_suite.sh" "$root/build-win32"
+logs=$root/build/test-logs
+started=$SECONDS
+phase_start=$SECONDS
+timings=()
+failed=()
 
-echo "== sanitizer build and tests"
-bash "$root/scripts/build.sh" "$root/build-asan" -DKELVARN_SANITIZE=ON
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs"
+step() {
+  echo "== $*"
+  phase_start=$SECONDS
+}
+# done_phase NAME STATUS: records the phase's time and whether it failed.
+done_phase() {
+  timings+=("$(printf '%-22s %4d s' "$1" $((SECONDS - phase_start)))")
+  (($2 == 0)) || failed+=("$1")
+}
+
+step "native build"
+status=0
+bash "$root/scripts/build.sh" "$root/build" -DKELVARN_TESTS=ON || status=$?
+done_phase "native build" $status
+if ((status != 0)); then
+  echo "test.sh: the native build failed; nothing else can run" >&2
+  exit 1
+fi
+
+mkdir -p "$logs"
+rm -f "$logs"/*.rc
+# The background builds, one after the other: the Windows trees (needed first), then the
+# sanitizer tree. Each leaves its exit code in LOGS/NAME.rc.
+setsid bash -c '
+  root=$1 logs=$2 jobs=$3
+  KELVARN_WINE_STEPS=build KELVARN_NATIVE_BUILD=$root/build JOBS=$jobs \
+    nice -n 10 bash "$root/tests/windows/run_wine_suite.sh" "$root/build-win32" \
+    > "$logs/windows-build.log" 2>&1
+  echo $? > "$logs/windows-build.rc"
+  nice -n 10 bash "$root/scripts/build.sh" "$root/build-asan" -DKELVARN_TESTS=ON -DKELVARN_SANITIZE=ON \
+    > "$logs/asan-build.log" 2>&1
+  echo $? > "$logs/asan-build.rc"
+' background-builds "$root" "$logs" "$jobs" &
+builder=$!
+trap 'kill -- -$builder 2>/dev/null || true' EXIT
+
+# wait_for NAME: waits for the background build NAME; returns its exit code (showing its log's
+# end when it failed).
+wait_for() {
+  while [[ ! -f $logs/$1.rc ]]; do sleep 1; done
+  local rc
+  rc=$(cat "$logs/$1.rc")
+  if ((rc != 0)); then
+    echo "test.sh: the $1 failed; the end of $logs/$1.log:" >&2
+    tail -n 40 "$logs/$1.log" >&2
+  fi
+  return "$rc"
+}
+
+step "native tests"
+status=0
+ctest --test-dir "$root/build" --output-on-failure -j"$test_jobs" || status=$?
+done_phase "native tests" $status
+
+step "Windows build under Wine (waiting for its build)"
+status=0
+wait_for windows-build || status=$?
+done_phase "Windows build (wait)" $status
+if ((status == 0)); then
+  step "Windows build under Wine"
+  KELVARN_NATIVE_BUILD="$root/build" JOBS=$jobs TEST_JOBS=$test_jobs \
+    bash "$root/tests/windows/run_wine_suite.sh" "$root/build-win32" || status=$?
+  done_phase "Windows under Wine" $status
+fi
+
+step "sanitizer tests (waiting for their build)"
+status=0
+wait_for asan-build || status=$?
+done_phase "sanitizer build (wait)" $status
+if ((status == 0)); then
+  step "sanitizer tests"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$root/build-asan" --output-on-failure -j"$test_jobs" || status=$?
+  done_phase "sanitizer tests" $status
+fi
+
+echo "== times"
+printf '  %s\n' "${timings[@]}"
+echo "  total                  $((SECONDS - started)) s"
+if ((${#failed[@]} > 0)); then
+  echo "test.sh: FAILED: ${failed[*]}" >&2
+  exit 1
+fi
+echo "test.sh: all phases passed"

@@ -1,20 +1,27 @@
 #!/usr/bin/env bash
 # Cross-builds the 32-bit Windows sensor, library and tools (Prfcheck.exe, s7read.exe), checks
 # their import and export tables, and runs them under Wine: first a start-up check here, then the
-# end-to-end suite (tests/e2e), built natively and pointed at Kelvarn.exe and Prfcheck.exe through
-# KELVARN_SENSOR_CMD and KELVARN_PRFCHECK_CMD. The simulated controller it talks to is the Linux
-# one, on loopback.
+# end-to-end suite (tests/e2e), built natively and pointed at Kelvarn.exe, Prfcheck.exe and
+# s7read.exe through KELVARN_SENSOR_CMD, KELVARN_PRFCHECK_CMD and KELVARN_S7READ_CMD. The
+# simulated controller it talks to is the Linux one, on loopback.
 #
 # Usage: tests/windows/run_wine_suite.sh [BUILD_DIR [GTEST_ARGS...]]
 #   BUILD_DIR             the cross build (default: build-win32 in the repository); the Wine
 #                         prefix goes to BUILD_DIR/wineprefix
-#   GTEST_ARGS            passed to the suite, e.g. --gtest_filter=SetupErrors.*
+#   GTEST_ARGS            run the suite's program directly with these arguments, its tests one
+#                         after the other, e.g. --gtest_filter=SetupErrors.*
 #   KELVARN_NATIVE_BUILD  a configured native build (with tests) to build the suite in; without
 #                         it the suite is built in BUILD_DIR/host
 #   JOBS                  parallel build jobs (default 2)
+#   TEST_JOBS             tests run at once under Wine (default 4; they mostly wait on the
+#                         controller and the timeouts, not on the processor)
+#   KELVARN_WINE_STEPS    "build": only the cross builds (and the suite), no tables and no Wine;
+#                         scripts/test.sh makes them while the native tests run
 #   KELVARN_E2E_TARGET    the suite's CMake target (default kelvarn_e2e_tests)
-# The suite runs as one process, its tests one after the other: they share the prefix's one
-# path file C:\Prtg_Path.Txt. Exits 0 only when every step passed.
+# Without GTEST_ARGS the suite's tests run through ctest (label e2e), in parallel: each uses its
+# own ports and directories, and those that use the prefix's one path file C:\Prtg_Path.Txt hold
+# a ctest lock on it (tests/e2e/CMakeLists.txt), so they never meet. Exits 0 only when every step
+# passed.
 #
 # Some machines run a kernel without 32-bit emulation, where no i386 program (32-bit Wine's loader
 # included) can start. There the 32-bit build is still made and its tables checked, and the Wine
@@ -28,6 +35,8 @@ build=${1:-$repo/build-win32}
 shift || true
 host=${KELVARN_NATIVE_BUILD:-$build/host}
 jobs=${JOBS:-2}
+test_jobs=${TEST_JOBS:-4}
+steps=${KELVARN_WINE_STEPS:-all}
 e2e_target=${KELVARN_E2E_TARGET:-kelvarn_e2e_tests}
 
 step() { echo "== $*"; }
@@ -36,12 +45,49 @@ die() {
   exit 1
 }
 
+# Whether this machine can start 32-bit programs at all: 32-bit Wine's loader is one.
+can_run_32bit() {
+  local loader=/lib/ld-linux.so.2
+  [[ -x $loader ]] && "$loader" --version > /dev/null 2>&1
+}
+if [[ -z ${KELVARN_WINE_ARCH:-} ]]; then
+  if can_run_32bit; then
+    export KELVARN_WINE_ARCH=win32
+  else
+    export KELVARN_WINE_ARCH=win64
+  fi
+fi
+wine_build=$build
+[[ $KELVARN_WINE_ARCH == win64 ]] && wine_build=$build-x64
+
+# cross_build DIR TOOLCHAIN: the Windows programs of one architecture, as Release.
+cross_build() {
+  local dir=$1 toolchain=$2
+  mkdir -p "$dir"
+  if [[ ! -f $dir/CMakeCache.txt ]]; then
+    cmake -S "$repo" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/$toolchain" \
+      -DCMAKE_BUILD_TYPE=Release > "$dir/configure.log" 2>&1 ||
+      die "configure failed; see $dir/configure.log"
+  fi
+  cmake --build "$dir" --target kelvarn prfcheck s7read -j "$jobs"
+}
+
 step "cross build in $build"
-mkdir -p "$build"
-cmake -S "$repo" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-i686-w64-mingw32.cmake" \
-  -DCMAKE_BUILD_TYPE=Release > "$build/configure.log" 2>&1 ||
-  die "configure failed; see $build/configure.log"
-cmake --build "$build" --target kelvarn prfcheck s7read -j "$jobs"
+cross_build "$build" toolchain-i686-w64-mingw32.cmake
+if [[ $wine_build != "$build" ]]; then
+  step "64-bit cross build in $wine_build"
+  cross_build "$wine_build" toolchain-x86_64-w64-mingw32.cmake
+fi
+
+if [[ ! -f $host/CMakeCache.txt ]]; then
+  mkdir -p "$host"
+  cmake -S "$repo" -B "$host" -G Ninja -DKELVARN_TESTS=ON > "$host/configure.log" 2>&1 ||
+    die "native configure failed; see $host/configure.log"
+fi
+# The suite runs the Linux simulated controller; the sensor under Wine reaches it on loopback.
+step "the end-to-end suite in $host"
+cmake --build "$host" --target "$e2e_target" s7sim -j "$jobs"
+[[ $steps == build ]] && exit 0
 
 step "import and export tables"
 "$here/check_binaries_test.sh"
@@ -50,30 +96,9 @@ for tool in Prfcheck.exe s7read.exe; do
 done
 "$here/check_binaries.sh" "$build/bin"
 
-# Whether this machine can start 32-bit programs at all: 32-bit Wine's loader is one.
-can_run_32bit() {
-  local loader=/lib/ld-linux.so.2
-  [[ -x $loader ]] && "$loader" --version > /dev/null 2>&1
-}
-wine_build=$build
-if [[ -z ${KELVARN_WINE_ARCH:-} ]]; then
-  if can_run_32bit; then
-    export KELVARN_WINE_ARCH=win32
-  else
-    export KELVARN_WINE_ARCH=win64
-  fi
-fi
 if [[ $KELVARN_WINE_ARCH == win64 ]]; then
   echo "NOTE: this machine cannot execute 32-bit programs (its kernel has no IA-32 emulation);"
   echo "NOTE: the Wine steps run the 64-bit Windows build of the same sources under 64-bit Wine."
-  wine_build=$build-x64
-  step "64-bit cross build in $wine_build"
-  mkdir -p "$wine_build"
-  cmake -S "$repo" -B "$wine_build" \
-    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-x86_64-w64-mingw32.cmake" \
-    -DCMAKE_BUILD_TYPE=Release > "$wine_build/configure.log" 2>&1 ||
-    die "configure failed; see $wine_build/configure.log"
-  cmake --build "$wine_build" --target kelvarn prfcheck -j "$jobs"
 fi
 
 step "Wine prefix ($KELVARN_WINE_ARCH)"
@@ -86,13 +111,10 @@ step "start-up under Wine"
 
 step "end-to-end suite under Wine"
 [[ -f $repo/tests/e2e/CMakeLists.txt ]] || die "the end-to-end suite (tests/e2e) is not in the tree yet"
-if [[ ! -f $host/CMakeCache.txt ]]; then
-  mkdir -p "$host"
-  cmake -S "$repo" -B "$host" -DKELVARN_TESTS=ON > "$host/configure.log" 2>&1 ||
-    die "native configure failed; see $host/configure.log"
+if (($# > 0)); then
+  suite=$(find "$host" -type f -name "$e2e_target" -perm -u+x | head -n 1)
+  [[ -n $suite ]] || die "the suite's program $e2e_target was not built"
+  "$suite" "$@"
+else
+  ctest --test-dir "$host" -L e2e -j "$test_jobs" --output-on-failure
 fi
-# The suite runs the Linux simulated controller; the sensor under Wine reaches it on loopback.
-cmake --build "$host" --target "$e2e_target" s7sim -j "$jobs"
-suite=$(find "$host" -type f -name "$e2e_target" -perm -u+x | head -n 1)
-[[ -n $suite ]] || die "the suite's program $e2e_target was not built"
-"$suite" "$@"

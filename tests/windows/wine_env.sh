@@ -3,7 +3,8 @@
 #
 #   source tests/windows/wine_env.sh BUILD_DIR
 #
-# BUILD_DIR is the cross build (holding bin/Kelvarn.exe, bin/Prfcheck.exe and bin/Drovik.dll).
+# BUILD_DIR is the cross build (holding bin/Kelvarn.exe, bin/Prfcheck.exe, bin/s7read.exe and
+# bin/Drovik.dll).
 # KELVARN_WINE_ARCH names the prefix's kind: win32 (default; the 32-bit product build under 32-bit Wine) or win64
 # (a 64-bit build under 64-bit Wine, for machines that cannot execute 32-bit code). The prefix lives in
 # BUILD_DIR/wineprefix and is created once (wineboot -i, headless, no Mono or Gecko download);
@@ -14,6 +15,7 @@
 #   WINEPREFIX, WINEARCH, WINEDEBUG, WINEDLLOVERRIDES   the Wine set-up
 #   KELVARN_SENSOR_CMD    command prefix that starts the sensor: "wine BUILD_DIR/bin/Kelvarn.exe"
 #   KELVARN_PRFCHECK_CMD  the same for the profile checker: "wine BUILD_DIR/bin/Prfcheck.exe"
+#   KELVARN_S7READ_CMD    the same for the probe: "wine BUILD_DIR/bin/s7read.exe"
 #   KELVARN_TARGET        "windows": paths use backslashes, Linux directories appear below Z:
 #   KELVARN_PATH_FILE_HOST   where C:\Prtg_Path.Txt of the prefix lies on the Linux side
 
@@ -63,6 +65,7 @@ kelvarn_wine_setup() {
 
   export KELVARN_SENSOR_CMD="$wine_cmd $build_dir/bin/Kelvarn.exe"
   export KELVARN_PRFCHECK_CMD="$wine_cmd $build_dir/bin/Prfcheck.exe"
+  export KELVARN_S7READ_CMD="$wine_cmd $build_dir/bin/s7read.exe"
   export KELVARN_TARGET=windows
 
   wineserver -p
