@@ -3,12 +3,24 @@
 #include <exception>
 
 #include "platform/platform.h"
+#include "run/program_info.h"
 #include "run/sensor.h"
 
 int main(int argc, char** argv) {
   // First of all: it makes sure descriptors 0, 1 and 2 are open before anything opens a file.
   auto os = kelvarn::CreateSystemPlatform(argc, argv);
   try {
+    // A person asking for help or the version gets text, and no document and no trace.
+#ifdef _WIN32
+    constexpr const char* kLineEnd = "\r\n";
+#else
+    constexpr const char* kLineEnd = "\n";
+#endif
+    if (auto info = kelvarn::ProgramInfo(os->Argument(1), kLineEnd)) {
+      os->WriteStdout(*info);
+      os->FlushStdout();
+      return 0;
+    }
     kelvarn::RunSensor(*os);
     os->FlushStdout();
   } catch (const kelvarn::TOutputFailure& failure) {

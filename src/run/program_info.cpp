@@ -1,0 +1,58 @@
+#include "run/program_info.h"
+
+#include "run/startup.h"
+
+namespace kelvarn {
+namespace {
+
+// The version line is the one the trace file starts with, without its "SNS" tag.
+std::string VersionLine() {
+  return std::string(kProgramName) + " Ver " + kVersion + " / " + kBuildDate;
+}
+
+constexpr const char* kHelpLines[] = {
+    "usage: kelvarn <profile> [keywords...]      e.g.  kelvarn Plant1.Prf Scan=All",
+    "       kelvarn --help | --version",
+    "",
+    "Reads the controller the profile names and prints one channel per value in the monitor's",
+    "dialect (the sensor directory's Kelvarn.Dialect). Up to four keywords follow the profile:",
+    "  Scan=All          read every entry; Scan=Temp reads the entries whose line holds Temp;",
+    "                    without Scan= nothing is read",
+    "  \" Input,\" \" Output,\" \" Merkers,\" \" DBase,\"",
+    "                    only inputs, outputs, flags or data blocks (the comma belongs to it)",
+    "  Profiler.Prf      write the trace file Profiler.Trc into the sensor directory",
+    "  -h, --help        this text",
+    "  -V, --version     the version",
+    "",
+    "Exit status: 0 after every scan, errors included (they are in the document); 1 when the",
+    "document cannot be written (standard output closed, or its reader gone).",
+};
+
+bool AsksForHelp(std::string_view argument) {
+#ifdef _WIN32
+  if (argument == "/?") return true;
+#endif
+  return argument == "--help" || argument == "-h";
+}
+
+}  // namespace
+
+std::optional<std::string> ProgramInfo(std::string_view first_argument, std::string_view line_end) {
+  std::string text;
+  if (first_argument == "--version" || first_argument == "-V") {
+    text = VersionLine();
+    text += line_end;
+  } else if (AsksForHelp(first_argument)) {
+    text = VersionLine();
+    text += line_end;
+    for (const char* line : kHelpLines) {
+      text += line;
+      text += line_end;
+    }
+  } else {
+    return std::nullopt;
+  }
+  return text;
+}
+
+}  // namespace kelvarn
