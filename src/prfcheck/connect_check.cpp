@@ -131,20 +131,22 @@ TConnectCheck ConnectAndRead(TProfileCheck& check, TPlatform& os) {
                    ", negotiated " + IntToStr(client.PduNegotiated()) + "\n";
   ReportClock(ctx, client, &result);
 
+  // With a parameter line, the entries that line reads; else every entry.
+  const std::vector<TCheckedEntry>& entries = check.Line ? check.Line->Entries : check.Entries;
   std::vector<TEntryAddress> addresses;
-  for (const TCheckedEntry& entry : check.Entries) addresses.push_back(entry.Address);
+  for (const TCheckedEntry& entry : entries) addresses.push_back(entry.Address);
   const std::vector<TEntryRead> reads = ReadEntryOutcomes(ctx, addresses, TReadMode::Packed);
   client.Disconnect();
   ctx.Client = nullptr;
 
-  result.Report +=
-      "Entries read once, packed as the scan reads them: " + IntToStr(check.Entries.size()) + "\n";
+  result.Report += std::string(check.Line ? "Entries of the parameter line" : "Entries") +
+                   " read once, packed as the scan reads them: " + IntToStr(entries.size()) + "\n";
   int failed = 0;
-  for (size_t i = 0; i < check.Entries.size(); ++i) {
-    if (!ReportEntry(check.Entries[i], reads[i], &result.Report)) ++failed;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!ReportEntry(entries[i], reads[i], &result.Report)) ++failed;
   }
   if (failed > 0) {
-    result.Report += IntToStr(failed) + " of " + IntToStr(check.Entries.size()) +
+    result.Report += IntToStr(failed) + " of " + IntToStr(entries.size()) +
                      " entries give no channel; one failed entry puts the whole sensor into the "
                      "error state.\n";
     result.Failed = true;

@@ -16,9 +16,10 @@ struct TConnectCheck {
 
 // Connects to the profile's controller with the sensor's connection parameters (by TSAPs for
 // "LOGO!", else by rack, slot and connection type with the sensor's one retry after 2 s), reports
-// the PDU sizes and the controller clock, reads the entries of `check` in read order with the
-// packed scan and reports each one's line, address, bytes, value and unit, or its error with the
-// library's text. Nothing is traced and no result document is written.
+// the PDU sizes and the controller clock, reads the entries of `check` (those of its parameter
+// line, when one was given) in read order with the packed scan and reports each one's line,
+// address, bytes, value and unit, or its error with the library's text. Nothing is traced and no
+// result document is written.
 TConnectCheck ConnectAndRead(TProfileCheck& check, TPlatform& os);
 
 }  // namespace kelvarn

@@ -48,6 +48,9 @@ enum class TFindingKind {
   NoEntries,        // no accepted entry: a scan gives no channel
   // The whole scan.
   TooManyChannels,  // more channels than the monitor shows in one sensor
+  // A parameter line given on the command line.
+  KeywordIgnored,    // an argument after the fourth keyword, which the sensor does not read
+  LineReadsNothing,  // no Scan= keyword, or no entry line passes the line's filters
 };
 
 struct TFinding {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/dialect_record.h"
 #include "platform/platform.h"
@@ -14,11 +15,17 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: prfcheck PROFILE [--connect]\n"
+    "usage: prfcheck PROFILE [KEYWORDS...] [--connect]\n"
+    "       e.g. prfcheck Plant1.Prf Scan=All   or   prfcheck Plant1.Prf \" DBase,\" Scan=Temp\n"
     "\n"
     "Reads the profile as the sensor reads it and shows the header values and entries the sensor\n"
     "will use, the lines it ignores and why, and the channels a scan gives.\n"
+    "  KEYWORDS    the keywords of the monitor's parameter line after the profile name (up to\n"
+    "              four, as the sensor reads them: Scan=..., \" Input,\" \" Output,\" \" Merkers,\"\n"
+    "              \" DBase,\", Profiler.Prf): shows exactly the channels that line gives, in\n"
+    "              the order the sensor shows them, and warns when it reads nothing\n"
     "  --connect   also connect to the controller as the sensor does and read every entry once\n"
+    "              (with KEYWORDS, the entries of that line)\n"
     "\n"
     "Exit status: 0 nothing found, 1 something found (or an entry failed), 2 the profile cannot\n"
     "be read or the arguments are wrong.\n";
@@ -30,6 +37,12 @@ constexpr int kUsageError = 2;
 bool Print(const std::string& text) {
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
          std::fflush(stdout) == 0;
+}
+
+// The file name of a profile path: what the monitor passes as the sensor's first argument.
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.find_last_of(std::string(kelvarn::kPathSeparator) + "/");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The directory of a profile path, where the sensor directory's dialect record would lie.
@@ -49,6 +62,7 @@ std::optional<kelvarn::TDialect> InstalledDialect(kelvarn::TPlatform& os, const 
 
 int main(int argc, char** argv) {
   std::string profile;
+  std::vector<std::string> keywords;
   bool connect = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -58,11 +72,13 @@ int main(int argc, char** argv) {
     }
     if (arg == "--connect") {
       connect = true;
-    } else if (arg.starts_with("--") || !profile.empty()) {
+    } else if (arg.starts_with("--")) {
       std::fprintf(stderr, "prfcheck: unexpected argument %s (see --help)\n", argv[i]);
       return kUsageError;
-    } else {
+    } else if (profile.empty()) {
       profile = argv[i];
+    } else {
+      keywords.push_back(argv[i]);
     }
   }
   if (profile.empty()) {
@@ -79,8 +95,15 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
 
+  // A parameter line as the monitor passes it: the profile's file name, then the keywords.
+  std::optional<std::vector<std::string>> arguments;
+  if (!keywords.empty()) {
+    arguments.emplace(1, FileNameOf(profile));
+    arguments->insert(arguments->end(), keywords.begin(), keywords.end());
+  }
   kelvarn::TProfileCheck check =
-      kelvarn::CheckProfile(std::move(lines), InstalledDialect(*os, DirectoryOf(*os, profile)));
+      kelvarn::CheckProfile(std::move(lines), InstalledDialect(*os, DirectoryOf(*os, profile)),
+                            std::move(arguments));
   bool found = !check.Findings.empty();
   bool written = Print(kelvarn::FormatReport(check, profile));
   if (connect) {

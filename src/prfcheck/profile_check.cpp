@@ -64,7 +64,8 @@ std::string FormatFinding(const TFinding& finding) {
   return finding.Line > 0 ? "line " + IntToStr(finding.Line) + ": " + finding.Text : finding.Text;
 }
 
-TProfileCheck CheckProfile(std::vector<std::string> lines, std::optional<TDialect> dialect) {
+TProfileCheck CheckProfile(std::vector<std::string> lines, std::optional<TDialect> dialect,
+                           const std::optional<std::vector<std::string>>& arguments) {
   TProfileCheck check;
   check.Lines = std::move(lines);
   check.Ctx = std::make_unique<TRunContext>();
@@ -78,6 +79,10 @@ TProfileCheck CheckProfile(std::vector<std::string> lines, std::optional<TDialec
   CheckHeader(check.Lines, *check.Ctx, &check.Findings);
   CheckEntries(check.Lines, *check.Ctx, check.Entries, &check.Findings);
   CheckChannelCounts(check.Counts, dialect, &check.Findings);
+  if (arguments) {
+    check.Line = ReadParameterLine(check.Lines, *arguments);
+    CheckParameterLine(*check.Line, dialect, &check.Findings);
+  }
   std::stable_sort(check.Findings.begin(), check.Findings.end(),
                    [](const TFinding& a, const TFinding& b) {
                      const int line_a = a.Line > 0 ? a.Line : INT32_MAX;
@@ -110,6 +115,7 @@ std::string FormatReport(const TProfileCheck& check, const std::string& profile_
     keywords.resize(std::max<size_t>(keywords.size(), 20), ' ');
     report += "  " + keywords + IntToStr(count.Channels) + "\n";
   }
+  if (check.Line) report += "\n" + FormatParameterLine(*check.Line);
 
   report += "\n";
   if (check.Findings.empty()) {

@@ -3,11 +3,11 @@
 #include <array>
 #include <vector>
 
-#include "common/area.h"
 #include "common/dialect_record.h"
 #include "common/text.h"
 #include "output/document.h"
 #include "output/trace.h"
+#include "profile/keywords.h"
 
 namespace kelvarn {
 namespace {
@@ -56,12 +56,11 @@ bool ReadInstallRoot(TRunContext& ctx, std::string* root) {
 }  // namespace
 
 std::string JoinParams(TPlatform& os) {
-  std::string params;
-  for (int position = 1; position <= 5; ++position) {
-    std::string argument = os.Argument(position);
-    if (!argument.empty()) params = Trim(params + " " + argument);
+  std::vector<std::string> arguments;
+  for (int position = 1; position <= kParamArguments; ++position) {
+    arguments.push_back(os.Argument(position));
   }
-  return params;
+  return JoinArguments(arguments);
 }
 
 bool ResolveSensorDir(TRunContext& ctx) {
@@ -97,19 +96,10 @@ bool ResolveSensorDir(TRunContext& ctx) {
 }
 
 bool ReadKeywords(TRunContext& ctx) {
-  // Tested in the table's order, so a later keyword overrides an earlier one.
-  ctx.AreaFilter.clear();
-  for (const TArea& area : kAreas) {
-    if (Contains(ctx.Params, area.Keyword)) ctx.AreaFilter = std::string(1, area.Letter);
-  }
-
-  ctx.ScanFilter.clear();
-  int at = Pos("Scan=", ctx.Params);
-  if (at > 0) {
-    std::string word = Copy(ctx.Params, at + 5) + " ";
-    ctx.ScanFilter = word.substr(0, word.find(' '));
-  }
-  return Contains(ctx.Params, "Profiler.Prf");
+  const TKeywords keywords = ParseKeywords(ctx.Params);
+  ctx.AreaFilter = keywords.AreaFilter;
+  ctx.ScanFilter = keywords.ScanFilter;
+  return keywords.Trace;
 }
 
 bool StartUp(TRunContext& ctx) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "e2e/plant_fixture.h"
@@ -87,7 +88,7 @@ TEST_F(PrfcheckTest, ChannelLimitOfTheInstallation) {
 TEST_F(PrfcheckTest, ProfileOrArgumentsWrong) {
   Profile("192.168.0.10", kEntries);
   for (const TLines& args : {TLines{"Missing.Prf"}, TLines{}, TLines{"Plant1.Prf", "--bogus"},
-                             TLines{"Plant1.Prf", "Other.Prf"}}) {
+                             TLines{"--connect"}, TLines{"Plant1.Prf", "Scan=All", "--bogus"}}) {
     const TRunResult result = Check(args);
     EXPECT_EQ(result.ExitCode, 2) << (args.empty() ? "no arguments" : args.back());
     EXPECT_EQ(result.Stdout, "");
@@ -125,6 +126,109 @@ TEST_F(PrfcheckTest, ConnectWithPutGetAccessOff) {
       ": error: CPU : Access denied - allow PUT/GET access and use non-optimized blocks\n";
   ExpectInOrder(result.Stdout, {"  line 9: EX0.1" + denied, "  line 7: MW10" + denied,
                                 "  line 8: DB10.DBD4" + denied, "3 of 3 entries give no channel"});
+}
+
+// A parameter line asked of the checker against the same line given to the sensor: the checker
+// must list exactly the channels the sensor's document holds, in the same order.
+class ParameterLineTest : public TPlantTest {
+ protected:
+  // Entries out of their read order; two hold "Pump", one of them in the data block.
+  static constexpr const char* kLines =
+      "* DB10.DBD4: Pressure Pump;bar;Real\r\n* MW10: Speed;rpm;Int\r\n* EX0.1: Burner on\r\n"
+      "* MW2: Pump hours;h;Int\r\n* AB3: Valve\r\n";
+  TRunResult Check(const TLines& keywords) {
+    TLines args = {"Plant1.Prf"};
+    args.insert(args.end(), keywords.begin(), keywords.end());
+    TRunResult result = TSensorRunner::Prfcheck().Run(dir.Path(), args, 60);
+    EXPECT_FALSE(result.TimedOut);
+    std::erase(result.Stdout, '\r');
+    return result;
+  }
+  // The channel names of the checker's parameter line section ("  N. name [unit] (line ...").
+  static TLines CheckedChannels(const std::string& report) {
+    static const std::regex kChannel("\n  [0-9]+\\. (.*?)( \\[[^\\]]*\\])? \\(line [0-9]+, [^)]*\\)");
+    TLines names;
+    const size_t section = report.find("Parameter line: ");
+    if (section == std::string::npos) return {"<no parameter line section>"};
+    for (std::sregex_iterator it(report.begin() + section, report.end(), kChannel), end; it != end;
+         ++it) {
+      names.push_back((*it)[1]);
+    }
+    return names;
+  }
+  // The channel names of the sensor's XML document.
+  static TLines DocumentChannels(const std::string& document) {
+    static const std::regex kChannel("<Channel>([^<]*)</Channel>");
+    TLines names;
+    for (std::sregex_iterator it(document.begin(), document.end(), kChannel), end; it != end; ++it) {
+      names.push_back((*it)[1]);
+    }
+    return names;
+  }
+};
+
+TEST_F(ParameterLineTest, ShowsTheChannelsOfTheSensorInItsOrder) {
+  Plant("set M 10 01 2C\nset DB 10 4 41 AA 66 66\n", kLines);
+  const TLines lines[] = {{"Scan=All"},
+                          {" Merkers,", "Scan=All"},
+                          {"Scan=Pump"},
+                          {"Scan=Pump", " DBase,"},
+                          {" Input,", "Profiler.Prf", "Scan=Burner"}};
+  for (const TLines& keywords : lines) {
+    TLines args = {"Plant1.Prf"};
+    args.insert(args.end(), keywords.begin(), keywords.end());
+    const std::string document = RunIn(TMode::Packed, args).Stdout;
+    const TLines shown = DocumentChannels(document);
+    ASSERT_FALSE(shown.empty()) << document;
+    const TRunResult checked = Check(keywords);
+    EXPECT_EQ(checked.ExitCode, 0) << checked.Stdout;
+    EXPECT_EQ(CheckedChannels(checked.Stdout), shown) << checked.Stdout;
+    EXPECT_NE(checked.Stdout.find("Channels in the order the sensor shows them: " +
+                                  std::to_string(shown.size()) + "\n"),
+              std::string::npos)
+        << checked.Stdout;
+  }
+  // All five in read order: inputs, outputs, flags by address, data blocks.
+  EXPECT_EQ(CheckedChannels(Check({"Scan=All"}).Stdout),
+            (TLines{"E0.1: Burner on", "AB3: Valve", "MW2: Pump hours", "MW10: Speed",
+                    "DB10.DBD4: Pressure Pump"}));
+}
+
+TEST_F(ParameterLineTest, WarnsWhenTheLineReadsNothingOrTooMuch) {
+  std::string many;  // 51 entries with "Hot" in their line, and one without
+  for (int i = 0; i < 51; ++i) many += "* MB" + std::to_string(i) + ": Hot " + std::to_string(i) + "\r\n";
+  many += "* MW60: Cold\r\n";
+  dir.Write("Plant1.Prf", Header("192.168.0.10") + kLines + many);
+  const struct {
+    TLines keywords;
+    std::string warning;
+  } cases[] = {
+      {{"Profiler.Prf"}, "the line 'Plant1.Prf Profiler.Prf' has no Scan= keyword: the sensor reads "
+                         "no entry and shows no channel."},
+      {{"Scan=Nowhere"}, "no entry line passes 'Scan=Nowhere' with all areas: the sensor reads no "
+                         "entry"},
+      {{" Input,", "Scan=Pump"}, "no entry line passes 'Scan=Pump' with area keyword 'Input,'"},
+      {{"Scan=Hot"}, "a scan with 'Scan=Hot' gives 51 channels, and the monitor shows at most 50"},
+      {{"Scan=Cold", "a", "b", "c", "d"}, "it ignores 'd'."},
+  };
+  for (const auto& c : cases) {
+    const TRunResult result = Check(c.keywords);
+    EXPECT_EQ(result.ExitCode, 1) << result.Stdout;
+    EXPECT_NE(result.Stdout.find(c.warning), std::string::npos) << result.Stdout;
+  }
+  // Without keywords there is no parameter line to judge.
+  EXPECT_EQ(Check({}).Stdout.find("Parameter line"), std::string::npos);
+}
+
+TEST_F(ParameterLineTest, ConnectReadsTheEntriesOfTheLine) {
+  Plant("set M 10 01 2C\n", kLines);
+  const TRunResult result = Check({"Scan=Speed", "--connect"});
+  EXPECT_EQ(result.ExitCode, 0) << result.Stdout;
+  ExpectInOrder(result.Stdout, {"  1. MW10: Speed [rpm] (line 8, MW10)\n",
+                                "Entries of the parameter line read once, packed as the scan "
+                                "reads them: 1\n",
+                                "  line 8: MW10: bytes 01 2C = 300 rpm\n",
+                                "Every entry gives its channel."});
 }
 
 }  // namespace

@@ -1,0 +1,93 @@
+#include "prfcheck/parameter_line.h"
+
+#include <memory>
+
+#include "common/area.h"
+#include "common/run_context.h"
+#include "common/text.h"
+#include "prfcheck/channel_count.h"
+#include "profile/read_profile.h"
+
+namespace kelvarn {
+namespace {
+
+std::string AreaWords(const std::string& filter) {
+  if (filter.empty()) return "all areas";
+  for (const TArea& area : kAreas) {
+    if (filter[0] == area.Letter) return "area keyword '" + Trim(area.Keyword) + "'";
+  }
+  return filter;
+}
+
+}  // namespace
+
+TParameterLine ReadParameterLine(const std::vector<std::string>& lines,
+                                 const std::vector<std::string>& arguments) {
+  TParameterLine line;
+  line.Params = JoinArguments(arguments);
+  for (size_t i = kParamArguments; i < arguments.size(); ++i) line.Ignored.push_back(arguments[i]);
+  line.Keywords = ParseKeywords(line.Params);
+
+  auto ctx = std::make_unique<TRunContext>();
+  ctx->ScanFilter = line.Keywords.ScanFilter;
+  ctx->AreaFilter = line.Keywords.AreaFilter;
+  ReadProfileLines(lines, *ctx);
+  line.Entries = CheckedEntries(lines, *ctx);
+  for (const TCheckedEntry& entry : line.Entries) {
+    if (GivesChannel(entry)) ++line.Channels;
+  }
+  return line;
+}
+
+void CheckParameterLine(const TParameterLine& line, std::optional<TDialect> dialect,
+                        TFindings* findings) {
+  for (const std::string& ignored : line.Ignored) {
+    findings->push_back({0, TFindingKind::KeywordIgnored,
+                         "the sensor reads the profile name and four keywords; it ignores '" +
+                             ignored + "'. Fold it into the four."});
+  }
+  if (line.Keywords.ScanFilter.empty()) {
+    findings->push_back(
+        {0, TFindingKind::LineReadsNothing,
+         "the line '" + line.Params +
+             "' has no Scan= keyword: the sensor reads no entry and shows no channel. Add "
+             "Scan=All (every entry) or Scan=WORD (the entries whose line contains WORD)."});
+  } else if (line.Entries.empty()) {
+    findings->push_back({0, TFindingKind::LineReadsNothing,
+                         "no entry line passes 'Scan=" + line.Keywords.ScanFilter + "' with " +
+                             AreaWords(line.Keywords.AreaFilter) +
+                             ": the sensor reads no entry and shows no channel."});
+  }
+  std::string keywords = line.Params;
+  const size_t blank = keywords.find(' ');
+  keywords = blank == std::string::npos ? "" : keywords.substr(blank + 1);
+  CheckChannelCounts({{keywords, line.Channels}}, dialect, findings);
+}
+
+std::string FormatParameterLine(const TParameterLine& line) {
+  std::string text = "Parameter line: " + line.Params + "\n";
+  text += "  Scan word: " +
+          (line.Keywords.ScanFilter.empty() ? std::string("none (nothing is read)")
+                                            : line.Keywords.ScanFilter) +
+          "; " + AreaWords(line.Keywords.AreaFilter) +
+          "; trace file: " + (line.Keywords.Trace ? "written" : "not written") + "\n";
+  text += "  Channels in the order the sensor shows them: " + IntToStr(line.Channels) + "\n";
+  int channel = 0;
+  for (const TCheckedEntry& entry : line.Entries) {
+    const std::string where =
+        "(line " + IntToStr(entry.Line) + ", " + AddressPart(entry.Address.OriginalText) + ")";
+    if (GivesChannel(entry)) {
+      text += "  " + IntToStr(++channel) + ". " + entry.Channel.Name;
+      if (!entry.Channel.Unit.empty()) text += " [" + entry.Channel.Unit + "]";
+      text += " " + where + "\n";
+    } else {
+      const std::string why = !entry.Address.Valid                     ? "invalid address"
+                              : entry.Address.Width == TEntryWidth::None ? "no area code the sensor reads"
+                                                                         : entry.Channel.Error;
+      text += "  -  no channel " + where + ": " + why + "\n";
+    }
+  }
+  return text;
+}
+
+}  // namespace kelvarn
