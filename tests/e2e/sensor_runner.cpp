@@ -40,6 +40,11 @@ const TSensorRunner& TSensorRunner::Prfcheck() {
   return runner;
 }
 
+const TSensorRunner& TSensorRunner::S7read() {
+  static const TSensorRunner runner("KELVARN_S7READ_CMD", KELVARN_NATIVE_S7READ);
+  return runner;
+}
+
 TSensorRunner::TSensorRunner(const char* command_variable, const char* native_program) {
   windows_ = Env("KELVARN_TARGET") == "windows";
   command_ = SplitWords(Env(command_variable));

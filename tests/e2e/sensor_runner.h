@@ -9,6 +9,7 @@
 //   KELVARN_SENSOR_CMD  command prefix that starts the sensor (default: the native program),
 //                       e.g. "wine /build/bin/Kelvarn.exe"
 //   KELVARN_PRFCHECK_CMD  the same for the profile checker, e.g. "wine /build/bin/Prfcheck.exe"
+//   KELVARN_S7READ_CMD  the same for the probe, e.g. "wine /build/bin/s7read.exe"
 //   KELVARN_TARGET      "windows" when that command runs the Windows build
 //   WINEPREFIX          the Wine prefix whose drive C holds the path file
 namespace kelvarn::e2e {
@@ -34,6 +35,8 @@ class TSensorRunner {
   static const TSensorRunner& Get();
   // The runner of the profile checker the environment describes.
   static const TSensorRunner& Prfcheck();
+  // The runner of the probe s7read the environment describes.
+  static const TSensorRunner& S7read();
 
   bool Windows() const { return windows_; }
   // The path separator the sensor uses.

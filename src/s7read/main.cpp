@@ -1,0 +1,372 @@
+// s7read: connects to one controller as the sensor does, shows the negotiated PDU and the
+// controller clock, and reads either addresses written as in a profile (MW10, DB20.DBD4;Real,
+// EX0.1), each shown with its bytes and the value the sensor decodes from them, or the bytes of
+// one area in hex. For the person setting up a profile: it answers "do rack, slot, TSAPs and
+// addresses work, and what will the sensor show?" before the sensor runs.
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/text.h"
+#include "plc/decode_entry.h"
+#include "plc/entry_address.h"
+#include "plc/error_text.h"
+#include "plc/read_area.h"
+#include "plc/s7client.h"
+#include "profile/read_profile.h"
+
+namespace {
+
+using kelvarn::TEntryAddress;
+using kelvarn::TEntryWidth;
+
+const char kUsage[] =
+    "usage: s7read HOST[:PORT] [options] ADDRESS[;TYPE]...\n"
+    "       s7read HOST[:PORT] [options] [--area A] [--db N] [--start N] [--size N]\n"
+    "\n"
+    "Connects to an S7 controller or LOGO! module over ISO-on-TCP as the sensor does and shows\n"
+    "the negotiated PDU length and the controller clock. Then, for each ADDRESS written as in a\n"
+    "profile, the bytes read and the value the sensor decodes from them; or, in the --area form,\n"
+    "the bytes of an area in hex.\n"
+    "\n"
+    "  HOST                 IPv4 address or host name, optionally :port (default 102)\n"
+    "  ADDRESS              EB EW ED AB AW AD MB MW MD with the byte address (MW10),\n"
+    "                       DBn.DBB DBn.DBW DBn.DBD (DB20.DBD4), a bit EX AX MX with .bit (EX0.1)\n"
+    "  ;TYPE                Int, DInt, Bcd or Real, as in a profile entry; without it the\n"
+    "                       sensor's default of the width (unsigned Int, signed DInt for a double\n"
+    "                       word)\n"
+    "connection options:\n"
+    "  --rack N             rack 0..7 (default 0)\n"
+    "  --slot N             slot 0..31 (default 2; S7-1200/1500 usually 1 or 0)\n"
+    "  --type T             connection type: pg, op, basic or 1..3 (default pg)\n"
+    "  --local-tsap HH.HH   connect by TSAPs instead of rack and slot (LOGO!, gateways);\n"
+    "  --remote-tsap HH.HH  both are needed, e.g. --local-tsap 01.00 --remote-tsap 02.00\n"
+    "the --area form (instead of addresses):\n"
+    "  --area A             E (inputs), A (outputs), M (flags) or DB (default DB)\n"
+    "  --db N               data block number (default 1)\n"
+    "  --start N            first byte (default 0)\n"
+    "  --size N             number of bytes (default 16)\n"
+    "  --help               this text\n"
+    "\n"
+    "Exit status: 0 on success, 1 when the controller or the connection fails or an address\n"
+    "gives no value, 2 on bad usage.\n";
+
+// One address given on the command line, parsed as the sensor parses a profile entry.
+struct TProbe {
+  std::string Given;  // as typed, type word included
+  std::string Text;   // the address alone
+  TEntryAddress Address;
+  std::string Type;  // the value type the sensor decodes with; "bit" for a bit
+};
+
+struct Options {
+  std::string host;
+  int rack = 0;
+  int slot = 2;
+  int type = DROVIK_CONN_PG;
+  bool by_tsap = false;
+  bool has_local = false, has_remote = false;
+  uint16_t local_tsap = 0, remote_tsap = 0;
+  bool area_form = false;  // one of --area, --db, --start, --size given
+  std::string area = "DB";
+  int db = 1;
+  int start = 0;
+  int size = 16;
+  std::vector<TProbe> probes;
+};
+
+bool ParseInt(const char* text, int min, int max, int* out) {
+  char* end = nullptr;
+  long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || v < min || v > max) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+// "01.00", "01:00", "0100" or "0x0100": two hex bytes.
+bool ParseTsap(std::string_view text, uint16_t* out) {
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text.remove_prefix(2);
+  }
+  std::string digits;
+  for (char ch : text) {
+    if (ch == '.' || ch == ':' || ch == '-' || ch == ' ') continue;
+    if (!std::isxdigit(static_cast<unsigned char>(ch))) return false;
+    digits.push_back(ch);
+  }
+  if (digits.empty() || digits.size() > 4) return false;
+  *out = static_cast<uint16_t>(std::strtoul(digits.c_str(), nullptr, 16));
+  return true;
+}
+
+bool ParseType(std::string_view text, int* out) {
+  if (text == "pg" || text == "PG")
+    *out = DROVIK_CONN_PG;
+  else if (text == "op" || text == "OP")
+    *out = DROVIK_CONN_OP;
+  else if (text == "basic" || text == "BASIC")
+    *out = DROVIK_CONN_BASIC;
+  else
+    return ParseInt(std::string(text).c_str(), 1, 255, out);
+  return true;
+}
+
+// Why the profile's entry tests refuse an address, in words for the command line.
+const char* RefusalReason(kelvarn::TEntryTest test) {
+  switch (test) {
+    case kelvarn::TEntryTest::DigitAfterArea:
+      return "a width letter (B, W, D or X) must follow the area letter";
+    case kelvarn::TEntryTest::AreaLetter:
+      return "the area letter must be E, A, M or D";
+    case kelvarn::TEntryTest::DataBlockBit:
+      return "a data block is read by byte, word or double word (DBB, DBW, DBD), not by bit";
+    case kelvarn::TEntryTest::DataBlockNumber:
+      return "the block number must follow DB";
+    case kelvarn::TEntryTest::DataBlockDot:
+      return "a data-block address is written DBn.DBB, DBn.DBW or DBn.DBD";
+    default:
+      return "the sensor would not read it";
+  }
+}
+
+// Parses "ADDRESS[;TYPE]" as the profile entry "* ADDRESS: ADDRESS;;TYPE" is parsed: the same
+// entry tests, address parsing and type words. False, after a message, when it is no address
+// of the profile language.
+bool ParseProbe(const std::string& given, TProbe* probe) {
+  const size_t semicolon = given.find(';');
+  const std::string address = given.substr(0, semicolon);
+  const std::string type = semicolon == std::string::npos ? "" : given.substr(semicolon + 1);
+  if (!type.empty() && type != "Int" && type != "DInt" && type != "Dint" && type != "Bcd" &&
+      type != "Real") {
+    std::fprintf(stderr, "s7read: unknown type '%s' in %s (use Int, DInt, Bcd or Real)\n",
+                 type.c_str(), given.c_str());
+    return false;
+  }
+  const std::string line = "* " + address + ": " + address + (type.empty() ? "" : ";;" + type);
+  const kelvarn::TEntryTest refused = kelvarn::FailedEntryTest(line, "All", "");
+  const char* reason = nullptr;
+  kelvarn::TAddressCarry carry;
+  probe->Given = given;
+  probe->Text = address;
+  probe->Address = kelvarn::ParseEntryAddress(kelvarn::Copy(line, 3), &carry);
+  if (address.empty() || address.find_first_of(" :") != std::string::npos) {
+    reason = "write the address alone, e.g. MW10";
+  } else if (refused != kelvarn::TEntryTest::Passed) {
+    reason = RefusalReason(refused);
+  } else if (!probe->Address.Valid) {
+    reason = "a number of the address is no whole decimal number";
+  } else if (probe->Address.Width == TEntryWidth::None) {
+    reason = "no area code the sensor reads";
+  }
+  if (reason != nullptr) {
+    std::fprintf(stderr, "s7read: %s is no address of a profile: %s (see --help)\n",
+                 address.c_str(), reason);
+    return false;
+  }
+  probe->Type = probe->Address.Width == TEntryWidth::Bit
+                    ? "bit"
+                    : kelvarn::ValueType(probe->Address.Width, probe->Address.EntryText);
+  return true;
+}
+
+bool TakesValue(std::string_view option) {
+  return option == "--rack" || option == "--slot" || option == "--type" ||
+         option == "--local-tsap" || option == "--remote-tsap" || option == "--area" ||
+         option == "--db" || option == "--start" || option == "--size";
+}
+
+// Returns 0 when the options are usable, 2 (after a message) otherwise, 1 for --help.
+int ParseOptions(int argc, char** argv, Options* o) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") return 1;
+    if (!arg.starts_with("-")) {
+      if (o->host.empty()) {
+        o->host = argv[i];
+        continue;
+      }
+      TProbe probe;
+      if (!ParseProbe(argv[i], &probe)) return 2;
+      o->probes.push_back(probe);
+      continue;
+    }
+    if (!TakesValue(arg)) {
+      std::fprintf(stderr, "s7read: unknown option %s (see --help)\n", argv[i]);
+      return 2;
+    }
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "s7read: %s needs a value\n", argv[i]);
+      return 2;
+    }
+    const char* value = argv[++i];
+    bool ok = true;
+    if (arg == "--rack") {
+      ok = ParseInt(value, 0, 7, &o->rack);
+    } else if (arg == "--slot") {
+      ok = ParseInt(value, 0, 31, &o->slot);
+    } else if (arg == "--type") {
+      ok = ParseType(value, &o->type);
+    } else if (arg == "--local-tsap") {
+      ok = o->has_local = ParseTsap(value, &o->local_tsap);
+    } else if (arg == "--remote-tsap") {
+      ok = o->has_remote = ParseTsap(value, &o->remote_tsap);
+    } else {
+      o->area_form = true;
+      if (arg == "--db") {
+        ok = ParseInt(value, 1, 65535, &o->db);
+      } else if (arg == "--start") {
+        ok = ParseInt(value, 0, 0x1FFFFF, &o->start);
+      } else if (arg == "--size") {
+        ok = ParseInt(value, 1, 65535, &o->size);
+      } else {
+        std::string a = value;
+        for (char& ch : a) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        o->area = a;
+        ok = a == "E" || a == "A" || a == "M" || a == "DB";
+      }
+    }
+    if (!ok) {
+      // For --area, name the areas there are: a person typing I or Q (the English letters)
+      // learns the letters used here.
+      const char* valid = arg == "--area" ? " (use E, A, M or DB)" : "";
+      std::fprintf(stderr, "s7read: bad value for %s: %s%s\n", argv[i - 1], value, valid);
+      return 2;
+    }
+  }
+  if (o->host.empty()) {
+    std::fprintf(stderr, "s7read: no host given (see --help)\n");
+    return 2;
+  }
+  if (o->area_form && !o->probes.empty()) {
+    std::fprintf(stderr,
+                 "s7read: give either addresses or --area, --db, --start and --size, not both\n");
+    return 2;
+  }
+  if (o->has_local != o->has_remote) {
+    std::fprintf(stderr, "s7read: give both --local-tsap and --remote-tsap\n");
+    return 2;
+  }
+  o->by_tsap = o->has_local;
+  return 0;
+}
+
+std::string Text(int code) { return kelvarn::Trim(kelvarn::ErrorText(code)); }
+
+void PrintHex(const std::vector<unsigned char>& bytes, int start) {
+  for (size_t row = 0; row < bytes.size(); row += 16) {
+    std::printf("%6zu ", static_cast<size_t>(start) + row);
+    std::string ascii;
+    for (size_t i = row; i < row + 16; ++i) {
+      if (i < bytes.size()) {
+        std::printf(" %02X", bytes[i]);
+        ascii.push_back(bytes[i] >= 32 && bytes[i] < 127 ? static_cast<char>(bytes[i]) : '.');
+      } else {
+        std::printf("   ");
+      }
+    }
+    std::printf("  %s\n", ascii.c_str());
+  }
+}
+
+int Fail(const char* what, int code) {
+  std::fprintf(stderr, "s7read: %s failed (error 0x%X): %s\n", what, code, Text(code).c_str());
+  return 1;
+}
+
+// Reads one area's bytes and dumps them in hex.
+int ReadAreaBytes(const Options& o, kelvarn::TS7Client& client) {
+  std::vector<unsigned char> bytes(static_cast<size_t>(o.size));
+  int rc;
+  if (o.area == "DB")
+    rc = client.DBRead(o.db, o.start, o.size, bytes.data());
+  else if (o.area == "M")
+    rc = client.MBRead(o.start, o.size, bytes.data());
+  else if (o.area == "E")
+    rc = client.EBRead(o.start, o.size, bytes.data());
+  else
+    rc = client.ABRead(o.start, o.size, bytes.data());
+  std::string where = o.area == "DB" ? "DB" + std::to_string(o.db) : o.area;
+  if (rc != 0) return Fail(("read of " + where).c_str(), rc);
+  std::printf("%s from byte %d, %d bytes:\n", where.c_str(), o.start, o.size);
+  PrintHex(bytes, o.start);
+  return 0;
+}
+
+// Reads each address with the sensor's own read of its area and shows its bytes and the value
+// the sensor decodes from them. Returns 1 when one of them gives no value.
+int ReadProbes(const Options& o, kelvarn::TS7Client& client) {
+  int result = 0;
+  for (const TProbe& probe : o.probes) {
+    uint8_t bytes[4] = {};
+    std::printf("%s (%s): ", probe.Text.c_str(), probe.Type.c_str());
+    const int rc = kelvarn::ReadArea(client, probe.Address, bytes);
+    if (rc != 0) {
+      std::printf("error: %s\n", Text(rc).c_str());
+      result = 1;
+      continue;
+    }
+    std::string hex = "bytes";
+    for (int32_t i = 0; i < probe.Address.Bytes(); ++i) {
+      char byte[4];
+      std::snprintf(byte, sizeof byte, " %02X", bytes[i]);
+      hex += byte;
+    }
+    const kelvarn::TChannel channel = kelvarn::DecodeChannel(probe.Address, bytes);
+    if (!channel.Error.empty()) {
+      std::printf("%s, no value: %s\n", hex.c_str(), channel.Error.c_str());
+      result = 1;
+    } else {
+      std::printf("%s = %s\n", hex.c_str(), channel.Value.c_str());
+    }
+  }
+  return result;
+}
+
+int Run(const Options& o, kelvarn::TS7Client& client) {
+  int rc;
+  if (o.by_tsap) {
+    std::printf("Connecting to %s, local TSAP %02X.%02X, remote TSAP %02X.%02X\n", o.host.c_str(),
+                o.local_tsap >> 8, o.local_tsap & 0xFF, o.remote_tsap >> 8, o.remote_tsap & 0xFF);
+    rc = client.SetConnectionParams(o.host, o.local_tsap, o.remote_tsap);
+    if (rc == 0) rc = client.Connect();
+  } else {
+    std::printf("Connecting to %s, rack %d, slot %d, connection type %d\n", o.host.c_str(), o.rack,
+                o.slot, o.type);
+    rc = client.SetConnectionType(static_cast<uint16_t>(o.type));
+    if (rc == 0) rc = client.ConnectTo(o.host, o.rack, o.slot);
+  }
+  if (rc != 0) return Fail("connection", rc);
+
+  std::printf("PDU length: requested %d, negotiated %d\n", client.PduRequested(),
+              client.PduNegotiated());
+  double clock = 0;
+  rc = client.GetPlcDateTime(clock);
+  if (rc == 0) {
+    std::printf("Controller clock: %s\n", kelvarn::FormatClock(clock).c_str());
+  } else {
+    // The clock is informative only: go on with the reads.
+    std::printf("Controller clock: not available (error 0x%X): %s\n", rc, Text(rc).c_str());
+  }
+  const int result = o.probes.empty() ? ReadAreaBytes(o, client) : ReadProbes(o, client);
+  client.Disconnect();
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  int usage = ParseOptions(argc, argv, &options);
+  if (usage == 1) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (usage != 0) return 2;
+  kelvarn::TS7Client client;
+  const int rc = Run(options, client);
+  return std::fflush(stdout) == 0 ? rc : 1;
+}

@@ -1,0 +1,128 @@
+// The probe s7read run as a program against the simulated controller: addresses as a profile
+// writes them, decoded as the sensor decodes them; the --area form; and its usage errors. The same
+// tests run the Windows build under Wine.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "e2e/plant_fixture.h"
+
+namespace kelvarn::e2e {
+namespace {
+
+class S7readTest : public ::testing::Test {
+ protected:
+  // Runs the probe; its output without CR (Windows writes CR LF).
+  TRunResult Probe(const TLines& args) {
+    TRunResult result = TSensorRunner::S7read().Run(dir.Path(), args, 60);
+    EXPECT_FALSE(result.TimedOut);
+    std::erase(result.Stdout, '\r');
+    std::erase(result.Stderr, '\r');
+    return result;
+  }
+  void Controller(const std::string& config) {
+    sim = std::make_unique<kelvarn::testing::TSimProcess>(config);
+    ASSERT_TRUE(sim->Started()) << sim->Error();
+  }
+  TTempDir dir;
+  std::unique_ptr<kelvarn::testing::TSimProcess> sim;
+};
+
+TEST_F(S7readTest, AddressesShowTheirBytesAndTheSensorsValue) {
+  Controller("set M 10 01 2C\nset E 0 03\nset DB 10 4 41 AA 66 66 12\n");
+  const TRunResult result =
+      Probe({sim->Address(), "MW10", "DB10.DBD4;Real", "DB10.DBD4", "EX0.1", "DB10.DBB8;Bcd",
+             "MW10;DInt", "--slot", "2"});
+  EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
+  EXPECT_EQ(result.Stdout, "Connecting to " + sim->Address() +
+                               ", rack 0, slot 2, connection type 1\n"
+                               "PDU length: requested 480, negotiated 240\n"
+                               "Controller clock: 18.01.22 08:05\n"
+                               "MW10 (Int): bytes 01 2C = 300\n"
+                               "DB10.DBD4 (Real): bytes 41 AA 66 66 = 21.299\n"
+                               "DB10.DBD4 (DInt): bytes 41 AA 66 66 = 1101686374\n"
+                               "EX0.1 (bit): bytes 03 = 1\n"
+                               "DB10.DBB8 (Bcd): bytes 12 = 12\n"
+                               // A word knows no DInt: the sensor reads it as Int.
+                               "MW10 (Int): bytes 01 2C = 300\n");
+}
+
+TEST_F(S7readTest, AddressThatGivesNoValueFailsAfterTheOthers) {
+  Controller("set M 10 01 2C\ndb 10 missing\n");
+  const TRunResult result = Probe({sim->Address(), "DB10.DBW0", "MW10;Real", "MW10"});
+  EXPECT_EQ(result.ExitCode, 1);
+  EXPECT_NE(result.Stdout.find("DB10.DBW0 (Int): error: CPU : Object does not exist - check the "
+                               "data block number\n"
+                               "MW10 (Real): bytes 01 2C, no value: Real needs a double word "
+                               "(MW10: MW10)\n"
+                               "MW10 (Int): bytes 01 2C = 300\n"),
+            std::string::npos)
+      << result.Stdout;
+}
+
+TEST_F(S7readTest, AreaFormDumpsBytes) {
+  Controller("set M 10 01 2C 59 5A\n");
+  const TRunResult result =
+      Probe({sim->Address(), "--area", "m", "--start", "10", "--size", "4"});
+  EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
+  EXPECT_NE(result.Stdout.find("M from byte 10, 4 bytes:\n    10  01 2C 59 5A"), std::string::npos)
+      << result.Stdout;
+}
+
+TEST_F(S7readTest, ControllerThatIsNotThere) {
+  // A port nobody listens on: the connection fails with the library's text.
+  const TRunResult result = Probe({"127.0.0.1:1", "MW10"});
+  EXPECT_EQ(result.ExitCode, 1);
+  EXPECT_NE(result.Stderr.find("s7read: connection failed (error"), std::string::npos)
+      << result.Stderr;
+}
+
+TEST_F(S7readTest, UsageErrorsAreCaughtBeforeConnecting) {
+  // Host 127.0.0.1:1 refuses connections: none of these may get that far.
+  const struct {
+    TLines args;
+    std::string message;
+  } cases[] = {
+      {{"127.0.0.1:1", "--foo"}, "s7read: unknown option --foo (see --help)\n"},
+      {{"127.0.0.1:1", "MW10", "--bogus", "1"}, "s7read: unknown option --bogus (see --help)\n"},
+      {{"127.0.0.1:1", "--slot"}, "s7read: --slot needs a value\n"},
+      {{"127.0.0.1:1", "--area", "I"}, "s7read: bad value for --area: I (use E, A, M or DB)\n"},
+      {{"127.0.0.1:1", "M10"},
+       "s7read: M10 is no address of a profile: a width letter (B, W, D or X) must follow the "
+       "area letter (see --help)\n"},
+      {{"127.0.0.1:1", "DB1.DBX0.1"},
+       "s7read: DB1.DBX0.1 is no address of a profile: a data block is read by byte, word or "
+       "double word (DBB, DBW, DBD), not by bit (see --help)\n"},
+      {{"127.0.0.1:1", "QW2"},
+       "s7read: QW2 is no address of a profile: the area letter must be E, A, M or D (see "
+       "--help)\n"},
+      {{"127.0.0.1:1", "MWx"},
+       "s7read: MWx is no address of a profile: a number of the address is no whole decimal "
+       "number (see --help)\n"},
+      {{"127.0.0.1:1", "MW10;real"},
+       "s7read: unknown type 'real' in MW10;real (use Int, DInt, Bcd or Real)\n"},
+      {{"127.0.0.1:1", "MW10", "--start", "4"},
+       "s7read: give either addresses or --area, --db, --start and --size, not both\n"},
+      {{"--rack", "1"}, "s7read: no host given (see --help)\n"},
+  };
+  for (const auto& c : cases) {
+    const TRunResult result = Probe(c.args);
+    EXPECT_EQ(result.ExitCode, 2) << c.message;
+    EXPECT_EQ(result.Stderr, c.message);
+    EXPECT_EQ(result.Stdout, "");
+  }
+}
+
+TEST_F(S7readTest, HelpListsBothForms) {
+  const TRunResult result = Probe({"--help"});
+  EXPECT_EQ(result.ExitCode, 0);
+  EXPECT_TRUE(result.Stdout.starts_with(
+      "usage: s7read HOST[:PORT] [options] ADDRESS[;TYPE]...\n"
+      "       s7read HOST[:PORT] [options] [--area A] [--db N] [--start N] [--size N]\n"))
+      << result.Stdout;
+  EXPECT_EQ(result.Stderr, "");
+}
+
+}  // namespace
+}  // namespace kelvarn::e2e
