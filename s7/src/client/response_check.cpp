@@ -69,9 +69,8 @@ int TakeReadBytes(const ItemData& item, size_t size, std::string_view* bytes, Fa
 
 int JudgeReadItem(const ItemData& item, size_t size, std::string_view* bytes, int* item_result,
                   Fault* why) {
+  // The same rule as a single read's: a failed item's return code decides.
   if (item.return_code != kItemSuccess) {
-    // GetItemData has already held a failed item to a length of 0.
-    if (item.transport_size != kDataTsNull) return ProtocolError(Fault::kS7TransportSize, why);
     *item_result = ItemErrorCode(item.return_code);
     return 0;
   }

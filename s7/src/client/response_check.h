@@ -30,8 +30,9 @@ int ParseReadResponse(std::string_view pdu, uint16_t pdu_ref, size_t item_count,
 int TakeReadBytes(const ItemData& item, size_t size, std::string_view* bytes, Fault* why = nullptr);
 // Judges one item of a multi-item byte read, where an item's failure is that item's result and
 // not the job's: returns 0 with *item_result set to 0 (and *bytes to exactly `size` bytes) or to
-// the item error code; returns kErrProtocol when the item is malformed: a failed item that is not
-// exactly rc 00 00 00, or a read item as TakeReadBytes rejects it.
+// the item error code of a failed item, judged as TakeReadBytes judges it (the return code
+// decides, whatever the item's transport size); returns kErrProtocol for a read item that
+// TakeReadBytes rejects.
 int JudgeReadItem(const ItemData& item, size_t size, std::string_view* bytes, int* item_result,
                   Fault* why = nullptr);
 // A clock response: userdata response for group time / read clock, error 0, data FF 09 00 0A.

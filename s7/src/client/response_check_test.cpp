@@ -264,10 +264,6 @@ TEST(CodecRead, MultiItemReplyIsJudgedItemByItem) {
     int rc;
   } cases[] = {
       {"an item shorter than asked", Bytes(kMultiReply), {4, 1, 2}, kErrProtocol},
-      {"a failed item with a transport size",
-       Bytes("32 03 00 00 00 09 00 02 00 0A 00 00 04 02 05 04 00 00 FF 04 00 10 DD EE"),
-       {1, 2},
-       kErrProtocol},
       {"access denied for the whole job",
        Bytes("32 02 00 00 00 09 00 00 00 00 81 04"),
        {3, 1, 2},
@@ -278,19 +274,66 @@ TEST(CodecRead, MultiItemReplyIsJudgedItemByItem) {
   }
 }
 
+// A failed item answered as the first of two items, then 2 good bytes; and alone.
+std::string TwoItemReply(const std::string& failed_item) {
+  return BuildS7Pdu(kRosctrAckData, 9, Bytes("04 02"), Bytes(failed_item + " FF 04 00 10 DD EE"));
+}
+std::string OneItemReply(const std::string& failed_item) {
+  return BuildS7Pdu(kRosctrAckData, 9, Bytes("04 01"), Bytes(failed_item));
+}
+
+TEST(CodecRead, FailedItemIsJudgedAlikeAloneAndAmongOthers) {
+  struct Case {
+    const char* item;
+    int rc;                         // the item's result, or the job's protocol error
+    const char* alone = nullptr;    // the item as the last one, when it differs (no fill byte)
+  } cases[] = {
+      {"05 00 00 00", kErrItemOutOfRange},
+      {"05 04 00 00", kErrItemOutOfRange},  // a transport size of BYTE, no data
+      {"05 09 00 00", kErrItemOutOfRange},  // octet string, no data
+      {"0A 1F 00 00", kErrItemObjectMissing},      // a size no item has
+      {"03 04 00 10 AA BB", kErrItemAccessDenied},  // data the failure carries anyway
+      {"03 09 00 03 AA BB CC 00", kErrItemAccessDenied, "03 09 00 03 AA BB CC"},  // odd, filled
+      {"05 04 00 09", kErrProtocol},                      // a bit length of no whole byte
+      {"05 09 00 03 AA BB CC", kErrProtocol},             // odd data without its fill byte
+      {"05 09 00 40 AA", kErrProtocol},                   // data past the end of the reply
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    std::vector<int> results;
+    std::vector<std::string> bytes;
+    const int multi = DecodeMultiRead(TwoItemReply(c.item), 9, {2, 2}, &results, &bytes);
+    if (c.rc == kErrProtocol) {
+      EXPECT_EQ(multi, kErrProtocol);
+      continue;
+    }
+    ASSERT_EQ(multi, 0);
+    EXPECT_EQ(results, (std::vector<int>{c.rc, 0}));
+    EXPECT_EQ(bytes[1], Bytes("DD EE"));
+    // The same item alone, as a single read gets it (its fill byte then is trailing).
+    const std::string alone = c.alone != nullptr ? c.alone : c.item;
+    std::vector<ItemData> items;
+    ASSERT_EQ(ParseReadResponse(OneItemReply(alone), 9, 1, &items), 0);
+    std::string_view got;
+    EXPECT_EQ(TakeReadBytes(items[0], 2, &got), c.rc);
+  }
+}
+
 TEST(CodecRead, MultiItemReplyCorruptionIsRejectedOrHarmless) {
   const std::string pdu = Bytes(kMultiReply);
   ForEachCorruption(pdu, [](std::string_view corrupt, size_t pos, int value) {
     std::vector<int> results;
     std::vector<std::string> bytes;
     if (DecodeMultiRead(corrupt, 9, {3, 1, 2}, &results, &bytes) != 0) return;
-    // Accepted only in the redundancy id, the data and fill bytes, or the failed item's return
-    // code turned into another failure.
-    bool free = pos == 2 || pos == 3 || (pos >= 18 && pos <= 21) || pos >= 30;
-    bool other_failure = pos == 22 && value != kItemSuccess;
+    // Accepted only in the redundancy id, the data and fill bytes, the failed item's transport
+    // size (23; its return code decides), or a return code turned into another failure (14, 22,
+    // 26: a failure's return code decides whatever its size and length say).
+    bool free = pos == 2 || pos == 3 || (pos >= 18 && pos <= 21) || pos == 23 || pos >= 30;
+    const int item = pos == 14 ? 0 : pos == 22 ? 1 : pos == 26 ? 2 : -1;
+    bool other_failure = item >= 0 && value != kItemSuccess;
     EXPECT_TRUE(free || other_failure) << "accepted corruption at " << pos << " = " << value;
     if (other_failure) {
-      EXPECT_EQ(results[1], ItemErrorCode(static_cast<uint8_t>(value)));
+      EXPECT_EQ(results[item], ItemErrorCode(static_cast<uint8_t>(value)));
     }
     if (free) {
       EXPECT_EQ(results, (std::vector<int>{0, kErrItemObjectMissing, 0}));

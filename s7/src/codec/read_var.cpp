@@ -93,22 +93,27 @@ Fault GetItemData(std::string_view* in, bool last, ItemData* item) {
   if (!GetU8(in, &out.return_code) || !GetU8(in, &out.transport_size) || !GetU16(in, &length)) {
     return Fault::kTruncated;
   }
+  const bool failed = out.return_code != kItemSuccess;
   size_t n = length;
   if (out.transport_size == kDataTsBit) {
     n = length;  // one byte per bit
   } else if (LengthInBits(out.transport_size)) {
     if (length % 8 != 0) return Fault::kS7ItemLength;
     n = length / 8;
-  } else if (out.transport_size != kDataTsNull && out.transport_size != kDataTsReal &&
+  } else if (!failed && out.transport_size != kDataTsNull && out.transport_size != kDataTsReal &&
              out.transport_size != kDataTsOctet) {
     return Fault::kS7TransportSize;
   }
-  if (out.return_code != kItemSuccess && n != 0) return Fault::kS7ItemLength;
-  if (!GetBytes(in, n, &out.data)) return Fault::kS7ItemLength;
+  // A failed item's return code is what counts, whatever its size and length say; what it
+  // carries is passed over (its length counted in bytes where the size has no unit of its own),
+  // so that the items after it are found where they are.
+  std::string_view data;
+  if (!GetBytes(in, n, &data)) return Fault::kS7ItemLength;
   if (n % 2 == 1 && !last) {
     std::string_view fill;
     if (!GetBytes(in, 1, &fill)) return Fault::kS7ItemLength;
   }
+  out.data = failed ? data.substr(0, 0) : data;
   *item = out;
   return Fault::kNone;
 }

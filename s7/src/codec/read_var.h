@@ -52,7 +52,9 @@ struct ItemData {
 // and a fill byte when data is odd and the item is not the last. A failed item (return code
 // other than 0xFF) is written as rc 00 00 00 whatever data holds.
 void PutItemData(std::string* dst, const ItemData& item, bool last);
-// Reads one item including its fill byte; the length is checked against what remains.
+// Reads one item including its fill byte; the length is checked against what remains. A failed
+// item (return code other than 0xFF) may name any transport size and carry data, which is passed
+// over: its data view stays empty.
 Fault GetItemData(std::string_view* in, bool last, ItemData* item);
 
 // The parameter and data parts of a read reply to a job of `item_count` items: function 04, an
