@@ -66,6 +66,9 @@ TEST(ConfigTest, EveryKeyChangesItsField) {
                   "malformed_reply 5\n"
                   "segment_size 7\n"
                   "stall_in_reply 2 2500\n"
+                  "multi_item_reply no_fill\n"
+                  "grant_pdu 960\n"
+                  "tpdu_size 256\n"
                   "log_requests\n",
                   &config, &error))
       << error;
@@ -98,6 +101,9 @@ TEST(ConfigTest, EveryKeyChangesItsField) {
   EXPECT_EQ(faults.StopAfterJobs, 1);
   EXPECT_EQ(faults.CloseAfterJobs, 3);
   EXPECT_EQ(faults.ResetInReply, 2);
+  EXPECT_EQ(faults.MultiItemReply, TMultiItemReply::NoFill);
+  EXPECT_EQ(faults.GrantPdu, 960);
+  EXPECT_EQ(faults.TpduLimit, 256);
   EXPECT_TRUE(faults.Dribble);
   EXPECT_EQ(faults.WrongPduRef, 4);
   EXPECT_EQ(faults.MalformedReply, 5);
@@ -152,6 +158,11 @@ TEST(ConfigTest, BadLinesNameTheirLineNumber) {
       "stall_in_reply 2",
       "stall_in_reply 0 100",
       "log_requests all",
+      "multi_item_reply",
+      "multi_item_reply sometimes",
+      "grant_pdu 63",
+      "tpdu_size 200",
+      "tpdu_size 2048",
       "access_denied yes",
       "single_item_reads 1",
       "colour red",

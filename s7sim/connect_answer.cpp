@@ -35,7 +35,11 @@ TConnectAnswer AnswerConnectRequest(const TSimConfig& config, std::string_view t
   confirm.dst_ref = request.src_ref;
   confirm.src_ref = kServerReference;
   confirm.class_option = 0;
-  confirm.tpdu_size = std::min(request.tpdu_size.value_or(kCotpTpduSize1024), kCotpTpduSize1024);
+  uint8_t largest = kCotpTpduSize1024;
+  while (config.Faults.TpduLimit > 0 && (size_t{1} << largest) > size_t(config.Faults.TpduLimit)) {
+    --largest;
+  }
+  confirm.tpdu_size = std::min(request.tpdu_size.value_or(kCotpTpduSize1024), largest);
   answer.TpduSize = size_t{1} << *confirm.tpdu_size;
   answer.Verdict = TConnectVerdict::Confirm;
   answer.Tpdu = BuildCotpConnection(confirm);

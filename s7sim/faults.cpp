@@ -1,5 +1,7 @@
 #include "s7sim/faults.h"
 
+#include <utility>
+
 #include "s7sim/numbers.h"
 
 namespace s7sim {
@@ -53,6 +55,44 @@ bool ParseStall(const std::vector<std::string>& args, TSimFaults* faults, std::s
   return true;
 }
 
+bool ParseMultiItemReply(const std::vector<std::string>& args, TSimFaults* faults,
+                         std::string* error) {
+  static const std::pair<const char*, TMultiItemReply> kKinds[] = {
+      {"count_plus", TMultiItemReply::CountPlus},
+      {"count_minus", TMultiItemReply::CountMinus},
+      {"longer", TMultiItemReply::Longer},
+      {"shorter", TMultiItemReply::Shorter},
+      {"no_fill", TMultiItemReply::NoFill},
+      {"transport_size", TMultiItemReply::TransportSize},
+      {"failed_with_size", TMultiItemReply::FailedWithSize},
+      {"over_pdu", TMultiItemReply::OverPdu},
+      {"other_ref", TMultiItemReply::OtherRef},
+      {"trailing", TMultiItemReply::Trailing},
+      {"close", TMultiItemReply::Close},
+      {"silence", TMultiItemReply::Silence},
+  };
+  for (const auto& [name, kind] : kKinds) {
+    if (args.size() == 1 && args[0] == name) {
+      faults->MultiItemReply = kind;
+      return true;
+    }
+  }
+  *error = "expects one of count_plus, count_minus, longer, shorter, no_fill, transport_size, "
+           "failed_with_size, over_pdu, other_ref, trailing, close, silence";
+  return false;
+}
+
+bool ParseTpduLimit(const std::vector<std::string>& args, TSimFaults* faults, std::string* error) {
+  int64_t value = 0;
+  if (args.size() != 1 || !ParseNumber(args[0], 128, 1024, &value) ||
+      (value & (value - 1)) != 0) {
+    *error = "expects 128, 256, 512 or 1024";
+    return false;
+  }
+  faults->TpduLimit = static_cast<int>(value);
+  return true;
+}
+
 }  // namespace
 
 bool ParseFaultLine(std::string_view key, const std::vector<std::string>& args, TSimFaults* faults,
@@ -68,6 +108,17 @@ bool ParseFaultLine(std::string_view key, const std::vector<std::string>& args, 
   if (key == "segment_size") return ParseCount(args, 1, &faults->SegmentSize, error);
   if (key == "stall_in_reply") return ParseStall(args, faults, error);
   if (key == "item_rc") return ParseItemFault(args, faults, error);
+  if (key == "multi_item_reply") return ParseMultiItemReply(args, faults, error);
+  if (key == "tpdu_size") return ParseTpduLimit(args, faults, error);
+  if (key == "grant_pdu") {
+    int64_t value = 0;
+    if (args.size() != 1 || !ParseNumber(args[0], 64, 8192, &value)) {
+      *error = "expects a PDU length 64..8192";
+      return false;
+    }
+    faults->GrantPdu = static_cast<int>(value);
+    return true;
+  }
   bool* flag = key == "dribble"             ? &faults->Dribble
                : key == "access_denied"     ? &faults->AccessDenied
                : key == "single_item_reads" ? &faults->SingleItemReads

@@ -31,6 +31,24 @@
 //                               nothing more; the connection stays open until the client closes it
 //   log_requests                keep every S7 PDU received, in order of arrival, for a test that
 //                               runs the server in its own process (TSimServer::LoggedRequests)
+//   multi_item_reply KIND       misanswer every read var job of more than one item (jobs of one
+//                               item are answered well), as controllers of other makes, gateways
+//                               and old firmware do:
+//                                 count_plus, count_minus  an item count one more / one less
+//                                 longer, shorter          the first read item one byte longer /
+//                                                          shorter than asked (length field too)
+//                                 no_fill                  no fill byte after odd-length items
+//                                 transport_size           read items with transport size 0x07
+//                                 failed_with_size         failed items as rc 04 00 00 and
+//                                                          rc 09 00 00 in turn (return code rules)
+//                                 over_pdu                 the reply padded past the granted PDU
+//                                 other_ref                another PDU reference
+//                                 trailing                 two bytes after the last item
+//                                 close                    close the connection (orderly FIN)
+//                                 silence                  never answer; the connection stays open
+//   grant_pdu N                 grant N (64..8192) in the setup whatever the client asked for
+//   tpdu_size N                 confirm a TPDU size of at most N bytes (128, 256, 512 or 1024) and
+//                               close the connection when a longer TPDU arrives
 #ifndef S7SIM_FAULTS_H
 #define S7SIM_FAULTS_H
 
@@ -51,6 +69,23 @@ struct TItemFault {
   uint8_t ReturnCode = 0;
 };
 
+// How every read var job of more than one item is misanswered (multi_item_reply).
+enum class TMultiItemReply {
+  Correct,
+  CountPlus,
+  CountMinus,
+  Longer,
+  Shorter,
+  NoFill,
+  TransportSize,
+  FailedWithSize,
+  OverPdu,
+  OtherRef,
+  Trailing,
+  Close,
+  Silence,
+};
+
 struct TSimFaults {
   int RefuseConnections = 0;
   bool AccessDenied = false;
@@ -67,6 +102,9 @@ struct TSimFaults {
   int StallInReply = 0;    // job number, 0: never
   int StallMs = 0;         // the wait before the half reply of StallInReply
   bool LogRequests = false;
+  TMultiItemReply MultiItemReply = TMultiItemReply::Correct;
+  int GrantPdu = 0;   // the PDU granted whatever was asked, 0: the smaller of wish and pdu
+  int TpduLimit = 0;  // the largest TPDU confirmed and taken, 0: 1024, not enforced
 };
 
 // Applies one config line whose key names a fault. Returns false with *error set when the key is

@@ -44,6 +44,7 @@ std::string AnswerSetup(const TSimConfig& config, TSessionState* state, const S7
   SetupParams granted = wish;
   uint16_t largest = static_cast<uint16_t>(std::max<int>(config.PduLength, kMinPduLength));
   granted.pdu_length = std::max(std::min(wish.pdu_length, largest), kMinPduLength);
+  if (config.Faults.GrantPdu > 0) granted.pdu_length = static_cast<uint16_t>(config.Faults.GrantPdu);
   state->SetupDone = true;
   state->PduLength = granted.pdu_length;
   std::string param;
@@ -145,6 +146,33 @@ void PutAnswerItem(std::string* dst, const TItemAnswer& answer, bool last) {
   PutItemData(dst, ItemData{answer.ReturnCode, answer.TransportSize, answer.Data}, last);
 }
 
+// Writes the items of a reply misanswered as the multi_item_reply fault says (see faults.h);
+// the faults that change the items themselves are applied here, the others by the caller.
+void PutSpoiltItems(TMultiItemReply spoil, std::vector<TItemAnswer> answers, std::string* data) {
+  auto first_read = std::find_if(answers.begin(), answers.end(), [](const TItemAnswer& a) {
+    return a.ReturnCode == kItemSuccess && !a.IsBit;
+  });
+  if (first_read != answers.end() && spoil == TMultiItemReply::Longer) first_read->Data += '\x00';
+  if (first_read != answers.end() && spoil == TMultiItemReply::Shorter) first_read->Data.pop_back();
+  int failed = 0;
+  for (size_t i = 0; i < answers.size(); ++i) {
+    TItemAnswer& answer = answers[i];
+    const bool last = i + 1 == answers.size();
+    if (answer.ReturnCode != kItemSuccess && spoil == TMultiItemReply::FailedWithSize) {
+      PutU8(data, answer.ReturnCode);
+      PutU8(data, failed++ % 2 == 0 ? kDataTsByte : kDataTsOctet);
+      PutU16(data, 0);
+      continue;
+    }
+    if (answer.ReturnCode == kItemSuccess && !answer.IsBit &&
+        spoil == TMultiItemReply::TransportSize) {
+      answer.TransportSize = kDataTsReal;
+    }
+    // Written as the last item, an odd one gets no fill byte.
+    PutAnswerItem(data, answer, last || spoil == TMultiItemReply::NoFill);
+  }
+}
+
 std::string AnswerReadVar(const TSimConfig& config, const TSessionState& state,
                           const S7Pdu& request) {
   uint16_t ref = request.header.pdu_ref;
@@ -158,14 +186,31 @@ std::string AnswerReadVar(const TSimConfig& config, const TSessionState& state,
   }
   if (config.Faults.SingleItemReads && count > 1) return FrameError(ref);
   std::string data;
-  for (size_t i = 0; i < count; ++i) {
-    std::string_view item = param.substr(kReadParamHeaderSize + i * kReadItemSize, kReadItemSize);
-    PutAnswerItem(&data, ReadItemFromMemory(config, item), i + 1 == count);
+  const TMultiItemReply spoil = count > 1 ? config.Faults.MultiItemReply : TMultiItemReply::Correct;
+  if (spoil == TMultiItemReply::Correct) {
+    for (size_t i = 0; i < count; ++i) {
+      std::string_view item = param.substr(kReadParamHeaderSize + i * kReadItemSize, kReadItemSize);
+      PutAnswerItem(&data, ReadItemFromMemory(config, item), i + 1 == count);
+    }
+  } else {
+    std::vector<TItemAnswer> answers;
+    for (size_t i = 0; i < count; ++i) {
+      std::string_view item = param.substr(kReadParamHeaderSize + i * kReadItemSize, kReadItemSize);
+      answers.push_back(ReadItemFromMemory(config, item));
+    }
+    PutSpoiltItems(spoil, std::move(answers), &data);
   }
   std::string answer_param{static_cast<char>(kFuncReadVar), static_cast<char>(count)};
   if (kS7HeaderSizeLong + answer_param.size() + data.size() > state.PduLength) {
     return FrameError(ref);
   }
+  if (spoil == TMultiItemReply::CountPlus) answer_param[1] = static_cast<char>(count + 1);
+  if (spoil == TMultiItemReply::CountMinus) answer_param[1] = static_cast<char>(count - 1);
+  if (spoil == TMultiItemReply::Trailing) data.append(2, '\x00');
+  if (spoil == TMultiItemReply::OverPdu) {
+    data.resize(state.PduLength + 1 - kS7HeaderSizeLong - answer_param.size(), '\x00');
+  }
+  if (spoil == TMultiItemReply::OtherRef) ++ref;
   return BuildS7Pdu(kRosctrAckData, ref, answer_param, data);
 }
 
@@ -228,6 +273,14 @@ std::string AnswerUserData(const TSimConfig& config, const S7Pdu& request) {
 }
 
 }  // namespace
+
+bool IsMultiItemRead(std::string_view pdu) {
+  S7Pdu request;
+  return ParseS7Pdu(pdu, &request) == Fault::kNone && request.header.rosctr == kRosctrJob &&
+         request.param.size() >= kReadParamHeaderSize &&
+         static_cast<uint8_t>(request.param[0]) == kFuncReadVar &&
+         static_cast<uint8_t>(request.param[1]) > 1;
+}
 
 std::optional<std::string> AnswerPdu(const TSimConfig& config, TSessionState* state,
                                      std::string_view pdu) {

@@ -28,7 +28,12 @@ struct TSessionState {
 //   - a userdata request other than the clock read: userdata answer with error 0x8104
 // Each read item gets its own return code: 0x05 for a malformed item, a bit number on a byte
 // access, or a range beyond the area; 0x06 for counters, timers and unknown transport sizes;
-// 0x0A for an unknown area or a missing data block; or the code an item_rc fault forces.
+// 0x0A for an unknown area or a missing data block; or the code an item_rc fault forces. Jobs of
+// several items are misanswered as the multi_item_reply fault says, but for close and silence,
+// which the session carries out.
+// True when `pdu` is a read var job of more than one item.
+bool IsMultiItemRead(std::string_view pdu);
+
 std::optional<std::string> AnswerPdu(const TSimConfig& config, TSessionState* state,
                                      std::string_view pdu);
 

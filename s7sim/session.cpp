@@ -31,13 +31,15 @@ bool ReadTpdu(TStreamReader* reader, std::string* frame, std::string_view* tpdu)
 }
 
 // Reads DT TPDUs until one carries EOT and gives the joined S7 PDU. False when the client
-// disconnects (DR or end of stream) or sends anything but data.
-bool ReadPdu(TStreamReader* reader, std::string* frame, std::string* pdu) {
+// disconnects (DR or end of stream), sends anything but data, or a TPDU longer than
+// max_tpdu (0: any length).
+bool ReadPdu(TStreamReader* reader, size_t max_tpdu, std::string* frame, std::string* pdu) {
   pdu->clear();
   bool complete = false;
   while (!complete) {
     std::string_view tpdu;
     if (!ReadTpdu(reader, frame, &tpdu)) return false;
+    if (max_tpdu > 0 && tpdu.size() > max_tpdu) return false;
     if (AppendDataSegment(tpdu, kMaxJoinedPdu, pdu, &complete) != Fault::kNone) return false;
   }
   return true;
@@ -113,11 +115,15 @@ TSessionEnd ServeConnection(int fd, const TSimConfig& config, bool refuse, const
   }
   TSessionState state;
   bool stalled = false;
-  for (int job = 1; ReadPdu(&reader, &frame, &pdu); ++job) {
+  const size_t max_tpdu = faults.TpduLimit > 0 ? connect.TpduSize : 0;
+  for (int job = 1; ReadPdu(&reader, max_tpdu, &frame, &pdu); ++job) {
     if (log != nullptr) log->Add(pdu);
     if (IsPastLimit(faults.CloseAfterJobs, job)) break;
+    const bool multi_item = IsMultiItemRead(pdu);
+    if (multi_item && faults.MultiItemReply == TMultiItemReply::Close) break;
     // Read on, never answer.
     if (stalled || IsPastLimit(faults.StopAfterJobs, job)) continue;
+    if (multi_item && faults.MultiItemReply == TMultiItemReply::Silence) continue;
     std::optional<std::string> answer = AnswerPdu(config, &state, pdu);
     if (!answer) break;
     SpoilAnswer(faults, job, &*answer);
