@@ -85,7 +85,11 @@ TEST_F(ReadItemsTest, SeveralAreasAndOddSizesInOneJob) {
 }
 
 TEST_F(ReadItemsTest, ItemErrorsInTheMiddleLeaveTheOtherItemsRead) {
-  Start("item_rc M 20 0x03\n");
+  // Failed items answered as rc 00 00 00, or with a transport size and no data: the return code
+  // decides either way, as in a single read.
+  for (const char* spoil : {"", "multi_item_reply failed_with_size\n"}) {
+  SCOPED_TRACE(spoil);
+  Start(std::string("item_rc M 20 0x03\n") + spoil);
   TItems items;
   items.Add(DROVIK_AREA_MK, 0, 0, 3);
   items.Add(DROVIK_AREA_MK, 0, 20, 1);    // forced: access to the object not allowed
@@ -99,6 +103,72 @@ TEST_F(ReadItemsTest, ItemErrorsInTheMiddleLeaveTheOtherItemsRead) {
   EXPECT_TRUE(items.HoldsPattern(0));
   EXPECT_TRUE(items.HoldsPattern(4));
   for (size_t i : {1, 2, 3}) EXPECT_TRUE(items.Untouched(i)) << "item " << i;
+  EXPECT_TRUE(client_.Connected());
+  }
+}
+
+// A controller that misanswers every job of several items: each such job fails as a whole and
+// closes the connection, with no buffer written; a job of one item on the same connection is
+// read before.
+TEST_F(ReadItemsTest, MisansweredJobsOfSeveralItemsFailWholeAndClose) {
+  struct Case {
+    const char* kind;
+    int code;
+  } cases[] = {
+      {"count_plus", drovik::kErrProtocol},
+      {"count_minus", drovik::kErrProtocol},
+      {"longer", drovik::kErrProtocol},
+      {"shorter", drovik::kErrProtocol},
+      {"no_fill", drovik::kErrProtocol},
+      {"transport_size", drovik::kErrProtocol},
+      {"other_ref", drovik::kErrProtocol},
+      {"trailing", drovik::kErrProtocol},
+      {"over_pdu", drovik::kErrIsoFrame},
+      {"close", drovik::kErrTcpClosed},
+      {"silence", drovik::kErrTcpReplyTimeout},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Start(std::string("multi_item_reply ") + c.kind + "\n");
+    TItems one;
+    one.Add(DROVIK_AREA_MK, 0, 0, 3);
+    ASSERT_EQ(Cli_ReadItems(client_.Handle(), one.Get(), 1), 0);
+    EXPECT_TRUE(one.HoldsPattern(0));
+    TItems items;
+    items.Add(DROVIK_AREA_MK, 0, 0, 3);  // odd, so that a fill byte follows
+    items.Add(DROVIK_AREA_DB, 1, 7, 2);
+    EXPECT_EQ(Cli_ReadItems(client_.Handle(), items.Get(), items.Count()), c.code);
+    EXPECT_EQ(items.Results(), std::vector<int>(2, c.code));
+    EXPECT_TRUE(items.Untouched(0) && items.Untouched(1));
+    EXPECT_FALSE(client_.Connected());
+  }
+}
+
+// A controller that grants more than the client asked for: the client keeps to its own 480.
+TEST_F(ReadItemsTest, GrantAboveTheWishIsHeldToTheWish) {
+  Start("grant_pdu 960\n");
+  int32_t requested = 0, negotiated = 0;
+  ASSERT_EQ(Cli_GetPduLength(client_.Handle(), &requested, &negotiated), 0);
+  EXPECT_EQ(requested, 480);
+  EXPECT_EQ(negotiated, 960);
+  TItems fits;  // 14 + 4 + 462 = 480
+  fits.Add(DROVIK_AREA_DB, 3, 0, 462);
+  ASSERT_EQ(Cli_ReadItems(client_.Handle(), fits.Get(), 1), 0);
+  EXPECT_TRUE(fits.HoldsPattern(0));
+  TItems too_large;
+  too_large.Add(DROVIK_AREA_DB, 3, 0, 463);
+  EXPECT_EQ(Cli_ReadItems(client_.Handle(), too_large.Get(), 1), drovik::kErrInvalidArgument);
+  EXPECT_TRUE(client_.Connected());
+}
+
+// A controller that confirms a TPDU size of 128 and closes the connection on a longer TPDU: a
+// request of 39 items (480 bytes) goes out in segments of at most 128 bytes and is answered.
+TEST_F(ReadItemsTest, RequestsLongerThanTheConfirmedTpduGoOutInSegments) {
+  Start("pdu 480\ntpdu_size 128\n");
+  TItems items;
+  for (int i = 0; i < 39; ++i) items.Add(DROVIK_AREA_DB, 1 + i % 10, i * 3, 1 + i % 4);
+  ASSERT_EQ(Cli_ReadItems(client_.Handle(), items.Get(), items.Count()), 0);
+  for (int i = 0; i < items.Count(); ++i) EXPECT_TRUE(items.HoldsPattern(i)) << i;
   EXPECT_TRUE(client_.Connected());
 }
 

@@ -59,6 +59,7 @@ int Client::SetConnectionParams(std::string_view address, uint16_t local_tsap,
 int Client::Connect() {
   Disconnect();
   negotiated_pdu_ = 0;
+  tpdu_size_ = kDefaultTpduSize;
   std::string host;
   uint16_t port;
   int rc = ParseAddress(address_, &host, &port);
@@ -111,6 +112,9 @@ int Client::IsoConnect() {
       cc.dst_ref != kCotpSourceRef) {
     return kErrIsoFrame;
   }
+  // The confirmed size bounds every TPDU we send; without one, class 0's default holds. A
+  // confirm above what we asked for is held to our own wish.
+  tpdu_size_ = size_t{1} << std::min(cc.tpdu_size.value_or(kCotpTpduSizeMin), kCotpTpduSize1024);
   return 0;
 }
 
@@ -141,8 +145,15 @@ uint16_t Client::NextPduRef() {
 
 int Client::Exchange(std::string_view request, std::string* response) {
   Deadline deadline = std::chrono::steady_clock::now() + kReplyTimeout;
+  // A request longer than a TPDU the controller takes goes out in segments, the last one
+  // marked as the end of the request.
+  const size_t segment = tpdu_size_ - kCotpDtSize;
   request_frame_.clear();
-  AppendDataFrame(request, true, &request_frame_);
+  do {
+    const size_t n = std::min(segment, request.size());
+    AppendDataFrame(request.substr(0, n), n == request.size(), &request_frame_);
+    request.remove_prefix(n);
+  } while (!request.empty());
   int rc = transport_.Send(request_frame_, deadline);
   if (rc != 0) return rc;
   response->clear();

@@ -21,6 +21,8 @@ namespace drovik {
 
 // The smallest PDU the client works with: a smaller grant leaves no room for data.
 inline constexpr uint16_t kMinPduLength = 64;
+// The TPDU size of class 0 when a connection confirm names none.
+inline constexpr size_t kDefaultTpduSize = size_t{1} << kCotpTpduSizeMin;
 
 class Client {
  public:
@@ -75,6 +77,8 @@ class Client {
   // The failure that closed the connection or made the last connect fail; 0 when none.
   int closed_by_ = 0;
   int negotiated_pdu_ = 0;
+  // The largest TPDU the controller takes, as its connection confirm says.
+  size_t tpdu_size_ = kDefaultTpduSize;
   uint16_t pdu_ref_ = 0;
   // Buffers kept from job to job, so that a read allocates nothing once they have grown.
   std::string request_pdu_;
