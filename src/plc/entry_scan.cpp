@@ -32,7 +32,7 @@ class TPackedReader {
       : ctx_(ctx), entries_(entries), reads_(reads) {}
 
   void Run() {
-    const TScanPlan plan = PlanScan(entries_, ctx_.Client->PduNegotiated());
+    const TScanPlan plan = PlanScan(entries_, ctx_.Client->PduWorking());
     for (const TPlanRequest& request : plan.Requests) {
       if (broken_code_ != 0 || BudgetUsedUp(ctx_)) break;
       if (singles_) {

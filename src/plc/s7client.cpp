@@ -1,5 +1,6 @@
 #include "plc/s7client.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -72,6 +73,13 @@ int32_t TS7Client::PduNegotiated() {
   int32_t negotiated = 0;
   Cli_GetPduLength(handle_, &requested, &negotiated);
   return negotiated;
+}
+
+int32_t TS7Client::PduWorking() {
+  int32_t requested = 0;
+  int32_t negotiated = 0;
+  Cli_GetPduLength(handle_, &requested, &negotiated);
+  return std::min(requested, negotiated);
 }
 
 namespace {

@@ -34,6 +34,9 @@ class TS7Client {
   bool Connected();
   int32_t PduRequested();
   int32_t PduNegotiated();
+  // The PDU the library works with: what the controller granted, but never more than was asked
+  // for, since the library holds a larger grant to its own wish.
+  int32_t PduWorking();
 
  private:
   S7Object handle_;
