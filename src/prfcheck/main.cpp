@@ -2,9 +2,13 @@
 // entry once from the controller. For the person who writes a profile, before the sensor is added
 // to the monitor.
 #include <cstdio>
+#include <filesystem>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "common/dialect_record.h"
@@ -34,9 +38,37 @@ constexpr int kNothingFound = 0;
 constexpr int kFound = 1;
 constexpr int kUsageError = 2;
 
-bool Print(const std::string& text) {
-  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-         std::fflush(stdout) == 0;
+// Writes through the platform, which also knows a standard output that was closed when the
+// program started (and was pointed at the null device); false when the text went nowhere.
+bool Print(kelvarn::TPlatform& os, const std::string& text) {
+#ifdef _WIN32
+  // Lines end with CR LF on Windows, as a console and an editor there expect.
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+#else
+  const std::string& out = text;
+#endif
+  try {
+    os.WriteStdout(out);
+    os.FlushStdout();
+    return true;
+  } catch (const kelvarn::TOutputFailure&) {
+    return false;
+  }
+}
+
+// Why a profile path that is no readable file was not read, in words that are true of it.
+std::string WhyNotRead(const std::string& path, kelvarn::TReadResult read) {
+  if (read == kelvarn::TReadResult::Unreadable) return "cannot be read";
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (status.type() == std::filesystem::file_type::not_found) return "does not exist";
+  if (status.type() == std::filesystem::file_type::directory) return "is a directory, not a file";
+  if (error) return "cannot be read";
+  return "is not a regular file (a FIFO, a socket or a device)";
 }
 
 // The file name of a profile path: what the monitor passes as the sensor's first argument.
@@ -58,17 +90,54 @@ std::optional<kelvarn::TDialect> InstalledDialect(kelvarn::TPlatform& os, const 
   return install.Dialect;
 }
 
+// Reads and checks the profile (and with `connect` reads its entries) and prints the report;
+// `keywords` are those of the parameter line after the profile's name.
+int CheckAndReport(kelvarn::TPlatform& os, const std::string& profile,
+                   const std::vector<std::string>& keywords, bool connect) {
+  std::vector<std::string> lines;
+  const kelvarn::TReadResult read = os.ReadLines(profile, &lines);
+  if (read != kelvarn::TReadResult::Ok) {
+    std::fprintf(stderr, "prfcheck: the profile %s %s\n", profile.c_str(),
+                 WhyNotRead(profile, read).c_str());
+    return kUsageError;
+  }
+
+  // A parameter line as the monitor passes it: the profile's file name, then the keywords.
+  std::optional<std::vector<std::string>> arguments;
+  if (!keywords.empty()) {
+    arguments.emplace(1, FileNameOf(profile));
+    arguments->insert(arguments->end(), keywords.begin(), keywords.end());
+  }
+  kelvarn::TProfileCheck check =
+      kelvarn::CheckProfile(std::move(lines), InstalledDialect(os, DirectoryOf(os, profile)),
+                            std::move(arguments));
+  bool found = !check.Findings.empty();
+  bool written = Print(os, kelvarn::FormatReport(check, profile));
+  if (connect) {
+    written = Print(os, "\nController\n") && written;
+    const kelvarn::TConnectCheck result = kelvarn::ConnectAndRead(check, os);
+    written = Print(os, result.Report) && written;
+    found = found || result.Failed;
+  }
+  if (!written) {
+    std::fprintf(stderr, "prfcheck: the report could not be written\n");
+    return kUsageError;
+  }
+  return found ? kFound : kNothingFound;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all: it makes sure descriptors 0, 1 and 2 are open before anything opens a file.
+  auto os = kelvarn::CreateSystemPlatform(argc, argv);
   std::string profile;
   std::vector<std::string> keywords;
   bool connect = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
-      Print(kUsage);
-      return kNothingFound;
+      return Print(*os, kUsage) ? kNothingFound : kUsageError;
     }
     if (arg == "--connect") {
       connect = true;
@@ -85,36 +154,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "prfcheck: no profile given (see --help)\n");
     return kUsageError;
   }
-
-  auto os = kelvarn::CreateSystemPlatform(argc, argv);
-  std::vector<std::string> lines;
-  const kelvarn::TReadResult read = os->ReadLines(profile, &lines);
-  if (read != kelvarn::TReadResult::Ok) {
-    std::fprintf(stderr, "prfcheck: the profile %s %s\n", profile.c_str(),
-                 read == kelvarn::TReadResult::Missing ? "does not exist" : "cannot be read");
-    return kUsageError;
+  try {
+    return CheckAndReport(*os, profile, keywords, connect);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "prfcheck: the profile %s is too large for memory\n", profile.c_str());
+  } catch (const std::length_error&) {
+    std::fprintf(stderr, "prfcheck: the profile %s is too large for memory\n", profile.c_str());
   }
-
-  // A parameter line as the monitor passes it: the profile's file name, then the keywords.
-  std::optional<std::vector<std::string>> arguments;
-  if (!keywords.empty()) {
-    arguments.emplace(1, FileNameOf(profile));
-    arguments->insert(arguments->end(), keywords.begin(), keywords.end());
-  }
-  kelvarn::TProfileCheck check =
-      kelvarn::CheckProfile(std::move(lines), InstalledDialect(*os, DirectoryOf(*os, profile)),
-                            std::move(arguments));
-  bool found = !check.Findings.empty();
-  bool written = Print(kelvarn::FormatReport(check, profile));
-  if (connect) {
-    written = Print("\nController\n") && written;
-    const kelvarn::TConnectCheck result = kelvarn::ConnectAndRead(check, *os);
-    written = Print(result.Report) && written;
-    found = found || result.Failed;
-  }
-  if (!written) {
-    std::fprintf(stderr, "prfcheck: the report could not be written\n");
-    return kUsageError;
-  }
-  return found ? kFound : kNothingFound;
+  return kUsageError;
 }

@@ -1,6 +1,8 @@
 #include "profile/read_profile.h"
 
 #include <iterator>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -108,9 +110,19 @@ std::string EntrySortKey(const std::string& line) {
 
 bool ReadProfile(TRunContext& ctx) {
   ClearEntries(&ctx.Entries);
-  std::vector<std::string> lines;
-  if (ctx.Os->ReadLines(ctx.ProfilePath, &lines) != TReadResult::Ok) return false;
-  ReadProfileLines(lines, ctx);
+  try {
+    std::vector<std::string> lines;
+    if (ctx.Os->ReadLines(ctx.ProfilePath, &lines) != TReadResult::Ok) return false;
+    ReadProfileLines(lines, ctx);
+  } catch (const std::bad_alloc&) {
+    // A profile larger than the memory the process can have is as unreadable as a locked one:
+    // the run reports it in its document instead of ending without one.
+    ClearEntries(&ctx.Entries);
+    return false;
+  } catch (const std::length_error&) {
+    ClearEntries(&ctx.Entries);
+    return false;
+  }
   return true;
 }
 

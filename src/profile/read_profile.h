@@ -42,8 +42,9 @@ enum class TEntryTest {
 // ctx.Entries from slot 0, sorted by area, address and text; every other slot holds kEmptySlot.
 // At most kEntrySlots entries are kept; later accepted lines are dropped. A PlcType beginning
 // "S7 - " is normalised to "S7-".
-// Returns false, with the table cleared and the header fields untouched, when the file is missing
-// or cannot be read; the caller reports it.
+// Returns false, with the table cleared, when the file is missing, cannot be read, or is too large
+// for the memory the process can have; the caller reports it. The header fields are untouched,
+// but for the last case, where those of lines read before memory ran out may be set.
 bool ReadProfile(TRunContext& ctx);
 
 // What ReadProfile does with the lines of the profile once they are read: the header fields, the

@@ -1,10 +1,12 @@
 // The profile checker run as a program: its exit codes, its report, and with --connect its reads
 // from a simulated controller. The same tests run the Windows build under Wine.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "e2e/plant_fixture.h"
 
@@ -93,6 +95,51 @@ TEST_F(PrfcheckTest, ProfileOrArgumentsWrong) {
     EXPECT_EQ(result.ExitCode, 2) << (args.empty() ? "no arguments" : args.back());
     EXPECT_EQ(result.Stdout, "");
   }
+}
+
+// A profile path that names no readable file ends the check with exit code 2 and a message that
+// is true of what the path names; so does a profile larger than the memory the checker can have.
+TEST_F(PrfcheckTest, ProfileThatIsNoFileOrTooLarge) {
+  const std::string folder = dir.Write("Folder/x", "");
+  struct Case {
+    std::string path;
+    std::string says;
+    bool native_only;
+  };
+  std::vector<Case> cases = {
+      {"Missing.Prf", "does not exist", false},
+      {"Folder", "is a directory, not a file", false},
+      {"/dev/null", "is not a regular file", true},
+      {"Pipe.Prf", "is not a regular file", true},
+      {"Huge.Prf", "is too large for memory", true},
+  };
+  const bool windows = TSensorRunner::Prfcheck().Windows();
+  if (!windows) {
+    ASSERT_EQ(mkfifo((dir.Path() + "/Pipe.Prf").c_str(), 0600), 0);
+    WriteSparseFile(dir.Path() + "/Huge.Prf", int64_t{4} << 30);
+  }
+  for (const Case& c : cases) {
+    if (c.native_only && (windows || (c.path == "Huge.Prf" && AddressSpaceReserved()))) continue;
+    SCOPED_TRACE(c.path);
+    const TRunResult result =
+        TSensorRunner::Prfcheck().Run(dir.Path(), {c.path}, 60, {}, TStdout::Pipe,
+                                      c.path == "Huge.Prf" ? 128 : 0);
+    EXPECT_FALSE(result.TimedOut);
+    EXPECT_EQ(result.ExitCode, 2);
+    EXPECT_EQ(result.Stdout, "");
+    EXPECT_NE(result.Stderr.find("the profile " + c.path + " " + c.says), std::string::npos)
+        << result.Stderr;
+  }
+}
+
+// A report that goes nowhere is no success.
+TEST_F(PrfcheckTest, StandardOutputClosed) {
+  Profile("192.168.0.10", kEntries);
+  const TRunResult result =
+      TSensorRunner::Prfcheck().Run(dir.Path(), {"Plant1.Prf"}, 60, {}, TStdout::Closed);
+  EXPECT_EQ(result.ExitCode, 2);
+  EXPECT_NE(result.Stderr.find("the report could not be written"), std::string::npos)
+      << result.Stderr;
 }
 
 TEST_F(PrfcheckTest, ConnectReadsEveryEntry) {

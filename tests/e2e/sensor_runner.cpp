@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,7 +71,7 @@ std::string TSensorRunner::SensorPath(const std::string& linux_path) const {
 
 TRunResult TSensorRunner::Run(const std::string& cwd, const std::vector<std::string>& args,
                               int timeout_seconds, const TEnvironment& environment,
-                              TStdout how) const {
+                              TStdout how, int address_space_mb) const {
   std::vector<std::string> argv_text = command_;
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -102,6 +103,11 @@ TRunResult TSensorRunner::Run(const std::string& cwd, const std::vector<std::str
     for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
     // The sensor must see a broken pipe as the monitor's would be: the signal at its default.
     signal(SIGPIPE, SIG_DFL);
+    if (address_space_mb > 0) {
+      const rlim_t bytes = static_cast<rlim_t>(address_space_mb) << 20;
+      const rlimit limit{bytes, bytes};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
     execvp(argv[0], argv.data());
     _exit(127);
   }
@@ -162,6 +168,27 @@ std::string TTempDir::Write(const std::string& relative, const std::string& cont
   std::filesystem::create_directories(full.parent_path());
   std::ofstream(full, std::ios::binary) << content;
   return full.string();
+}
+
+bool AddressSpaceReserved() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#else
+  return false;
+#endif
+#else
+  return false;
+#endif
+}
+
+void WriteSparseFile(const std::string& path, int64_t bytes) {
+  std::ofstream(path, std::ios::binary).close();
+  if (truncate(path.c_str(), static_cast<off_t>(bytes)) != 0) {
+    throw std::runtime_error("cannot make the sparse file " + path);
+  }
 }
 
 std::string ReadFileBytes(const std::string& path) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,10 +52,12 @@ class TSensorRunner {
   using TEnvironment = std::vector<std::pair<std::string, std::string>>;
 
   // Starts the sensor in `cwd` with `args` and `environment`, its standard output connected as
-  // `out`; kills it after `timeout_seconds`. Standard error is always captured.
+  // `out`; kills it after `timeout_seconds`. Standard error is always captured. A non-zero
+  // `address_space_mb` limits the process's address space (native programs only), so that a
+  // large enough input runs it out of memory.
   TRunResult Run(const std::string& cwd, const std::vector<std::string>& args,
                  int timeout_seconds = 60, const TEnvironment& environment = {},
-                 TStdout out = TStdout::Pipe) const;
+                 TStdout out = TStdout::Pipe, int address_space_mb = 0) const;
 
  private:
   // `command_variable` names the environment variable of the command prefix; `native_program`
@@ -79,6 +82,13 @@ class TTempDir {
  private:
   std::string path_;
 };
+
+// True when the tests run the programs of a build whose memory checks reserve far more address
+// space than the programs use (AddressSanitizer), so that no address-space limit can be set.
+bool AddressSpaceReserved();
+
+// A file of `bytes` zero bytes and no line break that takes no room on disk (a sparse file).
+void WriteSparseFile(const std::string& path, int64_t bytes);
 
 // The whole content of a file, or "<missing>".
 std::string ReadFileBytes(const std::string& path);

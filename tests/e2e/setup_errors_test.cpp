@@ -76,6 +76,20 @@ TEST_F(SetupErrorTest, MissingProfileIs1006InEachDialect) {
   }
 }
 
+// A profile larger than the memory the sensor can have is reported like any profile that cannot
+// be read, in the document, and the run ends in order.
+TEST_F(SetupErrorTest, ProfileTooLargeForMemoryIs1006) {
+  if (Sensor().Windows() || AddressSpaceReserved()) GTEST_SKIP() << "no address-space limit";
+  dir.Write("Kelvarn.Dialect", "ConText\r\n");
+  WriteSparseFile(dir.Path() + "/Plant1.Prf", int64_t{4} << 30);
+  const TRunResult result =
+      Sensor().Run(dir.Path(), {"Plant1.Prf", "Scan=All"}, 60, {}, TStdout::Pipe, 128);
+  EXPECT_FALSE(result.TimedOut);
+  EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
+  EXPECT_EQ(result.Stdout,
+            "Error 1006: Profile " + Dir() + Sensor().Sep() + "Plant1.Prf cannot be read...\r\n");
+}
+
 TEST_F(SetupErrorTest, ArgumentsReachTheProfilePathAsGiven) {
   dir.Write("Kelvarn.Dialect", "ConText");
   const std::string path = Dir() + Sensor().Sep();
