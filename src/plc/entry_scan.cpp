@@ -41,11 +41,9 @@ class TPackedReader {
         ReadRequest(request);
       }
     }
-    // Entries no read item can name travel on their own, each getting the library's own answer.
-    for (int index : plan.SingleReads) {
-      if (broken_code_ != 0) break;
-      ReadSingle(ctx_, entries_[index], &reads_[index]);
-    }
+    // Entries no read item can name travel on their own, each getting the library's own answer:
+    // it refuses them before sending anything, so they get it after a broken connection too.
+    for (int index : plan.SingleReads) ReadSingle(ctx_, entries_[index], &reads_[index]);
     Finish();
   }
 
@@ -69,9 +67,21 @@ class TPackedReader {
                                 buffers[i].data(),
                                 0};
     }
+    // A connection lost before this request (e.g. by the clock read) is no failure of its own.
+    const bool was_connected = ctx_.Client->Connected();
     const int code = ctx_.Client->ReadItems(items.data(), static_cast<int32_t>(items.size()));
     if (code != 0) {
       if (!ctx_.Client->Connected()) {
+        // A request of several entries that broke the connection (a malformed or oversized
+        // reply, a timeout, a close) says nothing about the entries: controllers of other makes
+        // fail this way on requests that one read per entry never sends. Connect again and read
+        // one entry per request from here on, this request's entries first. A request of one
+        // entry is that entry's own read, and its failure stands.
+        if (was_connected && EntriesOf(request) > 1 && Reconnect()) {
+          singles_ = true;
+          ReadEachEntry(request);
+          return;
+        }
         broken_code_ = code;
         return;
       }
@@ -82,6 +92,20 @@ class TPackedReader {
       return;
     }
     for (size_t i = 0; i < items.size(); ++i) TakeItem(request.Ranges[i], items[i], buffers[i]);
+  }
+
+  static size_t EntriesOf(const TPlanRequest& request) {
+    size_t count = 0;
+    for (const TPlanRange& range : request.Ranges) count += range.Entries.size();
+    return count;
+  }
+
+  // Connects again with the parameters of the run's connection (the library keeps them), once
+  // per run and only within the run's time budget. True when connected.
+  bool Reconnect() {
+    if (reconnected_ || BudgetUsedUp(ctx_)) return false;
+    reconnected_ = true;
+    return ctx_.Client->Connect() == 0 && ctx_.Client->Connected();
   }
 
   void TakeItem(const TPlanRange& range, const DrovikReadItem& item, const std::string& bytes) {
@@ -124,6 +148,7 @@ class TPackedReader {
   const std::vector<TEntryAddress>& entries_;
   std::vector<TEntryRead>& reads_;
   bool singles_ = false;
+  bool reconnected_ = false;
   int broken_code_ = 0;
   bool broken_shown_ = false;
 };

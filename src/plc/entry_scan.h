@@ -34,9 +34,12 @@ TEntryRead ReadSingleEntry(TRunContext& ctx, const TEntryAddress& entry);
 // Reads the entries that are read (TEntryAddress::IsRead) in the given mode: one outcome per
 // entry, in entry order (the others keep an outcome that is not Done). Packed, entries go by the
 // scan plan; a range whose item fails is read again entry by entry, a controller that refuses a
-// request of several items is read one entry per request from then on, and after a broken
-// connection the first entry not answered takes the failure. Once the run's time budget is used
-// up no exchange starts; the entries not read by then are OutOfTime.
+// request of several items is read one entry per request from then on, and a request of several
+// entries that breaks the connection is followed by a new connection (with the same parameters,
+// once per run, within the budget) and one entry per request from then on, that request's
+// entries included. After a broken connection that stands, the first entry not answered that the
+// library would send for takes the failure. Once the run's time budget is used up no exchange
+// starts; the entries not read by then are OutOfTime.
 std::vector<TEntryRead> ReadEntryOutcomes(TRunContext& ctx,
                                           const std::vector<TEntryAddress>& entries,
                                           TReadMode mode);

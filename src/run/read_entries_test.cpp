@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "plc/entry_scan.h"
@@ -108,18 +109,53 @@ TEST(EntryScanTest, RefusedRequestOfSeveralItemsFallsBackToSingleReads) {
                                          "DBRead 3 0 4", "DBRead 3 4 2"}));
 }
 
+// A request of several entries that breaks the connection: connected again with the run's
+// parameters (the library's Cli_Connect), every entry is read on its own, the document and the
+// trace are those of one read per entry, and the reconnection is the only extra call.
+TEST(EntryScanTest, BrokenRequestOfSeveralEntriesReconnectsAndReadsEachEntry) {
+  const TScanOutput single = Scan(kPlant, TReadMode::Single, [] {});
+  const TScanOutput packed = Scan(kPlant, TReadMode::Packed, [] {
+    FakeCli().ReadItemsResults = {kTimeout};
+    FakeCli().ConnectedFlags = {1, 0};  // before the request, after it
+  });
+  EXPECT_EQ(packed.Document, single.Document);
+  EXPECT_EQ(packed.Trace, single.Trace);
+  EXPECT_EQ(packed.Calls,
+            (TLines{"GetPduLength", "GetConnected", "ReadItems 2", "GetConnected", "Connect",
+                    "GetConnected",
+                    "MBRead 10 2", "MBRead 13 1", "MBRead 20 4", "DBRead 3 0 4", "DBRead 3 4 2"}));
+}
+
+// When the connection cannot be had again, the first entry not answered takes the failure.
 TEST(EntryScanTest, BrokenConnectionFailsTheFirstUnansweredEntry) {
   const TScanOutput packed = Scan(kPlant, TReadMode::Packed, [] {
     FakeCli().ReadItemsResults = {kTimeout};
-    FakeCli().ConnectedFlags = {0};
+    FakeCli().ConnectResults = {0, kTimeout};  // the run's connection, then the one again
+    FakeCli().ConnectedFlags = {1, 0};
     FakeCli().ReadFailure = 2;  // what the library answers on a closed connection
     FakeCli().ErrorTexts[2] = "CLI : Not connected";
     FakeCli().Areas.clear();
   });
   EXPECT_EQ(Reads(packed.Calls),
             (TLines{"ReadItems 2", "MBRead 13 1", "MBRead 20 4", "DBRead 3 0 4", "DBRead 3 4 2"}));
+  EXPECT_EQ(std::count(packed.Calls.begin(), packed.Calls.end(), "Connect"), 1);
   EXPECT_NE(packed.Document.find("# Error: MW-Read: SPS TCP : Reply timed out\r\n"
                                  "# Error: MB-Read: SPS CLI : Not connected\r\n"),
+            std::string::npos)
+      << packed.Document;
+}
+
+// A connection already lost before the first request (the clock read's failure, say) is not
+// made again: one read per entry would find it lost too.
+TEST(EntryScanTest, ConnectionLostBeforeTheRequestIsNotMadeAgain) {
+  const TScanOutput packed = Scan(kPlant, TReadMode::Packed, [] {
+    FakeCli().ReadItemsResults = {2};
+    FakeCli().ConnectedFlags = {0, 0};
+    FakeCli().ReadFailure = 2;
+    FakeCli().ErrorTexts[2] = "CLI : Not connected";
+  });
+  EXPECT_EQ(std::count(packed.Calls.begin(), packed.Calls.end(), "Connect"), 0);
+  EXPECT_NE(packed.Document.find("# Error: MW-Read: SPS CLI : Not connected\r\n"),
             std::string::npos)
       << packed.Document;
 }

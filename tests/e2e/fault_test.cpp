@@ -29,7 +29,9 @@ std::string NotConnectedAfter(const std::string& cause) {
 
 TEST_F(FaultTest, MisbehavingController) {
   // Faults that count jobs from the fourth on meet the packed scan after its last job (both
-  // entries travel in job 3): those cases read one entry per request.
+  // entries travel in job 3): those cases read one entry per request. A packed job 3 that fails
+  // is followed by a new connection (job 1 its setup) and one read per entry, so that the
+  // second entry's read is job 3 again: those faults give each mode a document of its own.
   struct TCase {
     std::string fault;
     std::string document;
@@ -37,8 +39,14 @@ TEST_F(FaultTest, MisbehavingController) {
   } cases[] = {
       {"dribble", kValues + kSummary},
       {"delay_ms 2500", kValues + kSummary},
-      {"wrong_pdu_ref 3", kProtocolError + NotConnectedAfter(kProtocolText) + "\r\n"},
-      {"malformed_reply 3", kProtocolError + NotConnectedAfter(kProtocolText) + "\r\n"},
+      {"wrong_pdu_ref 3", kProtocolError + NotConnectedAfter(kProtocolText) + "\r\n",
+       TMode::Single},
+      {"malformed_reply 3", kProtocolError + NotConnectedAfter(kProtocolText) + "\r\n",
+       TMode::Single},
+      {"wrong_pdu_ref 3", "ConText.MB0__a 42, <MB0: a (Int)>\r\n" + kProtocolError + "\r\n",
+       TMode::Packed},
+      {"malformed_reply 3", "ConText.MB0__a 42, <MB0: a (Int)>\r\n" + kProtocolError + "\r\n",
+       TMode::Packed},
       {"wrong_pdu_ref 4", "ConText.MB0__a 42, <MB0: a (Int)>\r\n" + kProtocolError + "\r\n",
        TMode::Single},
       {"close_after 3",
@@ -61,24 +69,31 @@ TEST_F(FaultTest, MisbehavingController) {
 
 TEST_F(FaultTest, ResetInTheMiddleOfAReply) {
   Plant(std::string(kMemory) + "reset_in_reply 3\n", kEntries, "ConText");
-  const std::string document = Run({"Plant1.Prf", "Profiler.Prf", "Scan=All"}, 30).Stdout;
+  const TLines args = {"Plant1.Prf", "Profiler.Prf", "Scan=All"};
   // Linux reports the reset as such. Wine's sockets report a reset that arrives after data as a
   // close, or as a reset when it arrives before the sensor's next receive: both are right there.
-  const std::string reset =
-      "TCP : Connection reset by the controller - check its connection resources and the network";
-  const std::string closed =
-      "TCP : Connection closed by the controller - check its connection resources";
-  const bool seen_as_close =
-      Sensor().Windows() &&
-      document.find("Connection closed by the controller") != std::string::npos;
-  const std::string cause = seen_as_close ? closed : reset;
-  EXPECT_EQ(document,
-            "# Error: MB-Read: SPS " + cause + "\r\n" + NotConnectedAfter(cause) + "\r\n");
+  auto cause_in = [](const std::string& document) -> std::string {
+    const bool seen_as_close =
+        Sensor().Windows() &&
+        document.find("Connection closed by the controller") != std::string::npos;
+    return seen_as_close
+               ? "TCP : Connection closed by the controller - check its connection resources"
+               : "TCP : Connection reset by the controller - check its connection resources and "
+                 "the network";
+  };
+  const std::string single = Run(args, 30, TMode::Single).Stdout;
+  EXPECT_EQ(single, "# Error: MB-Read: SPS " + cause_in(single) + "\r\n" +
+                        NotConnectedAfter(cause_in(single)) + "\r\n");
+  // Packed, the reset job held both entries: connected again, the first entry is read and the
+  // second one's read (job 3 again) is reset.
+  const std::string packed = Run(args, 30, TMode::Packed).Stdout;
+  EXPECT_EQ(packed, "ConText.MB0__a 42, <MB0: a (Int)>\r\n# Error: MB-Read: SPS " +
+                        cause_in(packed) + "\r\n\r\n");
 }
 
 TEST_F(FaultTest, ErrorsInTheXmlDialect) {
   Plant(std::string(kMemory) + "malformed_reply 3\n", kEntries);
-  EXPECT_EQ(Run({"Plant1.Prf", "Profiler.Prf", "Scan=All"}).Stdout,
+  EXPECT_EQ(Run({"Plant1.Prf", "Profiler.Prf", "Scan=All"}, 60, TMode::Single).Stdout,
             "\r\n<Prtg>\r\n<Error>1</Error>\r\n<Text>MB-Read: SPS CPU : Malformed response "
             "(protocol error) - the device is not an S7 controller or the connection is "
             "disturbed</Text>\r\n\r\n<Error>1</Error>\r\n<Text>MB-Read: SPS LIB : Not connected - "
