@@ -92,6 +92,63 @@ TEST_F(PackedScanTest, ConnectionThatBreaksBetweenRequests) {
   EXPECT_EQ(lines[60], "");
 }
 
+// Controllers of other makes, gateways and old firmware that answer requests of several items
+// wrongly, or set limits of their own: each fault, which only a request of several items meets,
+// gives the document and trace of one read per entry (and of a controller without the fault).
+// The plant needs several requests at PDU 240 and has odd-sized items and failing items.
+TEST_F(PackedScanTest, ImperfectControllersReadAlikeInBothModes) {
+  std::string entries = "* MB30: denied\r\n* EW3: e\r\n* AD5: a;u;DInt\r\n* DB1.DBB1: d1\r\n"
+                        "* DB2.DBW40: d2\r\n* DB11.DBB0: missing\r\n* MB1030: beyond\r\n";
+  for (int i = 0; i < 30; ++i) {
+    entries += "* MB" + std::to_string(i * 8) + ": m" + std::to_string(i) + "\r\n";
+  }
+  const std::string plant = "item_rc M 30 0x03\ndb 11 missing\n";
+  Plant(plant, entries, "ConText");
+  const std::string clean = Run(kTraced).Stdout;
+  ASSERT_EQ(Lines(clean).size(), 38u) << clean;  // 37 entries; no summary after an error
+  const char* const faults[] = {
+      "multi_item_reply count_plus",     "multi_item_reply count_minus",
+      "multi_item_reply longer",         "multi_item_reply shorter",
+      "multi_item_reply no_fill",        "multi_item_reply transport_size",
+      "multi_item_reply failed_with_size", "multi_item_reply over_pdu",
+      "multi_item_reply other_ref",      "multi_item_reply trailing",
+      "multi_item_reply close",          "multi_item_reply silence",
+      "grant_pdu 960",                   "tpdu_size 128",
+  };
+  for (const char* fault : faults) {
+    SCOPED_TRACE(fault);
+    Plant(plant + fault + "\n", entries, "ConText");
+    EXPECT_EQ(Run(kTraced).Stdout, clean);
+  }
+}
+
+// A LOGO! connects by TSAPs: after a request of several items fails, the connection made again
+// uses the same TSAPs, which the controller insists on.
+TEST_F(PackedScanTest, ReconnectionKeepsTheTsaps) {
+  std::string entries;
+  for (int i = 0; i < 30; ++i) entries += "* MB" + std::to_string(i * 8) + ": m\r\n";
+  Plant("local_tsap 01.00\nremote_tsap 02.00\nmulti_item_reply trailing\n", entries, "ConText",
+        "LOGO!", "SPS-Local..: 01.00\r\nSPS-Remote.: 02.00\r\n");
+  const TLines lines = Lines(Run(kTraced).Stdout);
+  ASSERT_EQ(lines.size(), 32u);
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(lines[i].substr(0, 10), "ConText.MB") << lines[i];
+}
+
+// The connection closes on the first read job while the first entries in read order are ones the
+// library refuses without sending anything (a negative start, data block 0): they keep their own
+// errors, the entry in flight gets the close, and a later refused entry (a data block above
+// 65535) its own error again.
+TEST_F(PackedScanTest, EntriesRefusedUnsentKeepTheirErrorsWhenTheConnectionBreaks) {
+  Plant("close_after 2\n",
+        "* DB70000.DBB1: b\r\n* DB1.DBW4: d\r\n* DB0.DBW2: a\r\n* MB-1: c\r\n", "ConText");
+  const std::string invalid = ": SPS LIB : Invalid argument - check start, size and data block number";
+  EXPECT_EQ(Lines(Run(kTraced).Stdout),
+            (TLines{"# Error: MB-Read" + invalid, "# Error: DW-Read" + invalid,
+                    "# Error: DW-Read: SPS TCP : Connection closed by the controller - check its "
+                    "connection resources",
+                    "# Error: DB-Read" + invalid, ""}));
+}
+
 TEST_F(PackedScanTest, TimeBudgetEndsTheReadsInTime) {
   // Every reply 2.9 s late: connection, setup and clock take 8.7 s, then one entry per 2.9 s
   // until 40 s have passed; the rest are reported, and the run ends on its own before the
