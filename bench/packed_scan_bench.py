@@ -8,6 +8,12 @@ scan (connection request, setup and clock included), through a counting relay be
 simulator, and times traced scans (process start to exit) against the simulator with reply delays
 of 0, 1 and 5 ms. Prints medians and the ratio of the two modes.
 
+Then the 1025-entry plant against a controller that misanswers every read of several items
+(multi_item_reply count_plus and close, 5 ms per reply): the packed scan's first request fails,
+it connects again and reads one entry per request, so its wall time should stay within 1.2 times
+that of one read per entry (one reconnection, not a timeout per request). Both modes must write
+the same document.
+
 Usage: bench/packed_scan_bench.py [BUILD_DIR] [RUNS] [PDU]   (default: build, 5 runs, PDU 240)
 """
 import os
@@ -151,6 +157,26 @@ def main():
                     print("%8d  %7d  %9.1f  %9.1f  %13.1f" % (delay, count, medians[0],
                                                               medians[1],
                                                               medians[1] / medians[0]))
+
+        print()
+        print("1025 entries, a controller that misanswers every read of several items, 5 ms per "
+              "reply; median of %d runs (ms)" % runs)
+        print("fault                          packed_ms  single_ms  packed/single")
+        for kind in ("count_plus", "close"):
+            config = "pdu %d\ndelay_ms 5\nmulti_item_reply %s\n" % (pdu, kind)
+            with Simulator(s7sim, config) as sim:
+                write_profile(sim.address, 1025)
+                medians = []
+                documents = []
+                for _, single in modes:
+                    scans = [run_scan(sensor, work, single) for _ in range(runs)]
+                    medians.append(statistics.median(t for t, _ in scans))
+                    documents.append(scans[0][1])
+                if documents[0] != documents[1]:
+                    sys.exit("the two modes wrote different documents against %s" % kind)
+                print("multi_item_reply %-12s  %9.1f  %9.1f  %13.2f" % (kind, medians[0],
+                                                                      medians[1],
+                                                                      medians[0] / medians[1]))
 
 
 if __name__ == "__main__":

@@ -114,17 +114,19 @@ void CheckReadResponse(std::string_view pdu, uint16_t ref, size_t item_count, ui
       FUZZ_CHECK(bytes.size() == size);
       FUZZ_CHECK(bytes.data() == item.data.data());
     }
-    // The multi-item read judges the same item: a failure is the item's result, never the job's.
+    // The multi-item read judges the same item as the single read: a failure is the item's
+    // result (its return code decides, whatever its size), never the job's.
     std::string_view judged;
     int item_result = -1;
     why = Fault::kNone;
     const int judge = JudgeReadItem(item, size, &judged, &item_result, &why);
     CheckCode(judge, why);
-    if (judge == 0 && item.return_code == kItemSuccess) {
-      FUZZ_CHECK(take == 0 && item_result == 0 && judged.data() == bytes.data());
-    } else if (judge == 0) {
-      FUZZ_CHECK(item.transport_size == kDataTsNull);
-      FUZZ_CHECK(item_result == ItemErrorCode(item.return_code) && item_result == take);
+    if (item.return_code == kItemSuccess) {
+      FUZZ_CHECK((judge == 0) == (take == 0));
+      if (judge == 0) FUZZ_CHECK(item_result == 0 && judged.data() == bytes.data());
+    } else {
+      FUZZ_CHECK(judge == 0 && item_result == ItemErrorCode(item.return_code) &&
+                 item_result == take);
     }
   }
 
