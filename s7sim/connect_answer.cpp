@@ -36,7 +36,8 @@ TConnectAnswer AnswerConnectRequest(const TSimConfig& config, std::string_view t
   confirm.src_ref = kServerReference;
   confirm.class_option = 0;
   uint8_t largest = kCotpTpduSize1024;
-  while (config.Faults.TpduLimit > 0 && (size_t{1} << largest) > size_t(config.Faults.TpduLimit)) {
+  while (config.Faults.TpduLimit > 0 &&
+         (size_t{1} << largest) > static_cast<size_t>(config.Faults.TpduLimit)) {
     --largest;
   }
   confirm.tpdu_size = std::min(request.tpdu_size.value_or(kCotpTpduSize1024), largest);

@@ -77,15 +77,15 @@ bool ParseMultiItemReply(const std::vector<std::string>& args, TSimFaults* fault
       return true;
     }
   }
-  *error = "expects one of count_plus, count_minus, longer, shorter, no_fill, transport_size, "
-           "failed_with_size, over_pdu, other_ref, trailing, close, silence";
+  *error =
+      "expects one of count_plus, count_minus, longer, shorter, no_fill, transport_size, "
+      "failed_with_size, over_pdu, other_ref, trailing, close, silence";
   return false;
 }
 
 bool ParseTpduLimit(const std::vector<std::string>& args, TSimFaults* faults, std::string* error) {
   int64_t value = 0;
-  if (args.size() != 1 || !ParseNumber(args[0], 128, 1024, &value) ||
-      (value & (value - 1)) != 0) {
+  if (args.size() != 1 || !ParseNumber(args[0], 128, 1024, &value) || (value & (value - 1)) != 0) {
     *error = "expects 128, 256, 512 or 1024";
     return false;
   }

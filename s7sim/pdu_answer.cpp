@@ -44,7 +44,8 @@ std::string AnswerSetup(const TSimConfig& config, TSessionState* state, const S7
   SetupParams granted = wish;
   uint16_t largest = static_cast<uint16_t>(std::max<int>(config.PduLength, kMinPduLength));
   granted.pdu_length = std::max(std::min(wish.pdu_length, largest), kMinPduLength);
-  if (config.Faults.GrantPdu > 0) granted.pdu_length = static_cast<uint16_t>(config.Faults.GrantPdu);
+  if (config.Faults.GrantPdu > 0)
+    granted.pdu_length = static_cast<uint16_t>(config.Faults.GrantPdu);
   state->SetupDone = true;
   state->PduLength = granted.pdu_length;
   std::string param;

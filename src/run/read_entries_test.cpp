@@ -120,10 +120,9 @@ TEST(EntryScanTest, BrokenRequestOfSeveralEntriesReconnectsAndReadsEachEntry) {
   });
   EXPECT_EQ(packed.Document, single.Document);
   EXPECT_EQ(packed.Trace, single.Trace);
-  EXPECT_EQ(packed.Calls,
-            (TLines{"GetPduLength", "GetConnected", "ReadItems 2", "GetConnected", "Connect",
-                    "GetConnected",
-                    "MBRead 10 2", "MBRead 13 1", "MBRead 20 4", "DBRead 3 0 4", "DBRead 3 4 2"}));
+  EXPECT_EQ(packed.Calls, (TLines{"GetPduLength", "GetConnected", "ReadItems 2", "GetConnected",
+                                  "Connect", "GetConnected", "MBRead 10 2", "MBRead 13 1",
+                                  "MBRead 20 4", "DBRead 3 0 4", "DBRead 3 4 2"}));
 }
 
 // When the connection cannot be had again, the first entry not answered takes the failure.

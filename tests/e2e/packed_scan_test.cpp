@@ -97,8 +97,9 @@ TEST_F(PackedScanTest, ConnectionThatBreaksBetweenRequests) {
 // gives the document and trace of one read per entry (and of a controller without the fault).
 // The plant needs several requests at PDU 240 and has odd-sized items and failing items.
 TEST_F(PackedScanTest, ImperfectControllersReadAlikeInBothModes) {
-  std::string entries = "* MB30: denied\r\n* EW3: e\r\n* AD5: a;u;DInt\r\n* DB1.DBB1: d1\r\n"
-                        "* DB2.DBW40: d2\r\n* DB11.DBB0: missing\r\n* MB1030: beyond\r\n";
+  std::string entries =
+      "* MB30: denied\r\n* EW3: e\r\n* AD5: a;u;DInt\r\n* DB1.DBB1: d1\r\n"
+      "* DB2.DBW40: d2\r\n* DB11.DBB0: missing\r\n* MB1030: beyond\r\n";
   for (int i = 0; i < 30; ++i) {
     entries += "* MB" + std::to_string(i * 8) + ": m" + std::to_string(i) + "\r\n";
   }
@@ -107,13 +108,20 @@ TEST_F(PackedScanTest, ImperfectControllersReadAlikeInBothModes) {
   const std::string clean = Run(kTraced).Stdout;
   ASSERT_EQ(Lines(clean).size(), 38u) << clean;  // 37 entries; no summary after an error
   const char* const faults[] = {
-      "multi_item_reply count_plus",     "multi_item_reply count_minus",
-      "multi_item_reply longer",         "multi_item_reply shorter",
-      "multi_item_reply no_fill",        "multi_item_reply transport_size",
-      "multi_item_reply failed_with_size", "multi_item_reply over_pdu",
-      "multi_item_reply other_ref",      "multi_item_reply trailing",
-      "multi_item_reply close",          "multi_item_reply silence",
-      "grant_pdu 960",                   "tpdu_size 128",
+      "multi_item_reply count_plus",
+      "multi_item_reply count_minus",
+      "multi_item_reply longer",
+      "multi_item_reply shorter",
+      "multi_item_reply no_fill",
+      "multi_item_reply transport_size",
+      "multi_item_reply failed_with_size",
+      "multi_item_reply over_pdu",
+      "multi_item_reply other_ref",
+      "multi_item_reply trailing",
+      "multi_item_reply close",
+      "multi_item_reply silence",
+      "grant_pdu 960",
+      "tpdu_size 128",
   };
   for (const char* fault : faults) {
     SCOPED_TRACE(fault);
@@ -139,9 +147,10 @@ TEST_F(PackedScanTest, ReconnectionKeepsTheTsaps) {
 // errors, the entry in flight gets the close, and a later refused entry (a data block above
 // 65535) its own error again.
 TEST_F(PackedScanTest, EntriesRefusedUnsentKeepTheirErrorsWhenTheConnectionBreaks) {
-  Plant("close_after 2\n",
-        "* DB70000.DBB1: b\r\n* DB1.DBW4: d\r\n* DB0.DBW2: a\r\n* MB-1: c\r\n", "ConText");
-  const std::string invalid = ": SPS LIB : Invalid argument - check start, size and data block number";
+  Plant("close_after 2\n", "* DB70000.DBB1: b\r\n* DB1.DBW4: d\r\n* DB0.DBW2: a\r\n* MB-1: c\r\n",
+        "ConText");
+  const std::string invalid =
+      ": SPS LIB : Invalid argument - check start, size and data block number";
   EXPECT_EQ(Lines(Run(kTraced).Stdout),
             (TLines{"# Error: MB-Read" + invalid, "# Error: DW-Read" + invalid,
                     "# Error: DW-Read: SPS TCP : Connection closed by the controller - check its "

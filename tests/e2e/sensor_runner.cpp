@@ -70,8 +70,8 @@ std::string TSensorRunner::SensorPath(const std::string& linux_path) const {
 }
 
 TRunResult TSensorRunner::Run(const std::string& cwd, const std::vector<std::string>& args,
-                              int timeout_seconds, const TEnvironment& environment,
-                              TStdout how, int address_space_mb) const {
+                              int timeout_seconds, const TEnvironment& environment, TStdout how,
+                              int address_space_mb) const {
   std::vector<std::string> argv_text = command_;
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;

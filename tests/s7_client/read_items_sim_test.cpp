@@ -88,22 +88,22 @@ TEST_F(ReadItemsTest, ItemErrorsInTheMiddleLeaveTheOtherItemsRead) {
   // Failed items answered as rc 00 00 00, or with a transport size and no data: the return code
   // decides either way, as in a single read.
   for (const char* spoil : {"", "multi_item_reply failed_with_size\n"}) {
-  SCOPED_TRACE(spoil);
-  Start(std::string("item_rc M 20 0x03\n") + spoil);
-  TItems items;
-  items.Add(DROVIK_AREA_MK, 0, 0, 3);
-  items.Add(DROVIK_AREA_MK, 0, 20, 1);    // forced: access to the object not allowed
-  items.Add(DROVIK_AREA_MK, 0, 1023, 2);  // beyond the 1024 flags
-  items.Add(DROVIK_AREA_DB, 11, 0, 4);    // no such block
-  items.Add(DROVIK_AREA_PE, 0, 21, 1);
-  ASSERT_EQ(Cli_ReadItems(client_.Handle(), items.Get(), items.Count()), 0);
-  EXPECT_EQ(items.Results(),
-            (std::vector<int>{0, drovik::kErrItemAccessDenied, drovik::kErrItemOutOfRange,
-                              drovik::kErrItemObjectMissing, 0}));
-  EXPECT_TRUE(items.HoldsPattern(0));
-  EXPECT_TRUE(items.HoldsPattern(4));
-  for (size_t i : {1, 2, 3}) EXPECT_TRUE(items.Untouched(i)) << "item " << i;
-  EXPECT_TRUE(client_.Connected());
+    SCOPED_TRACE(spoil);
+    Start(std::string("item_rc M 20 0x03\n") + spoil);
+    TItems items;
+    items.Add(DROVIK_AREA_MK, 0, 0, 3);
+    items.Add(DROVIK_AREA_MK, 0, 20, 1);    // forced: access to the object not allowed
+    items.Add(DROVIK_AREA_MK, 0, 1023, 2);  // beyond the 1024 flags
+    items.Add(DROVIK_AREA_DB, 11, 0, 4);    // no such block
+    items.Add(DROVIK_AREA_PE, 0, 21, 1);
+    ASSERT_EQ(Cli_ReadItems(client_.Handle(), items.Get(), items.Count()), 0);
+    EXPECT_EQ(items.Results(),
+              (std::vector<int>{0, drovik::kErrItemAccessDenied, drovik::kErrItemOutOfRange,
+                                drovik::kErrItemObjectMissing, 0}));
+    EXPECT_TRUE(items.HoldsPattern(0));
+    EXPECT_TRUE(items.HoldsPattern(4));
+    for (size_t i : {1, 2, 3}) EXPECT_TRUE(items.Untouched(i)) << "item " << i;
+    EXPECT_TRUE(client_.Connected());
   }
 }
 
@@ -115,16 +115,11 @@ TEST_F(ReadItemsTest, MisansweredJobsOfSeveralItemsFailWholeAndClose) {
     const char* kind;
     int code;
   } cases[] = {
-      {"count_plus", drovik::kErrProtocol},
-      {"count_minus", drovik::kErrProtocol},
-      {"longer", drovik::kErrProtocol},
-      {"shorter", drovik::kErrProtocol},
-      {"no_fill", drovik::kErrProtocol},
-      {"transport_size", drovik::kErrProtocol},
-      {"other_ref", drovik::kErrProtocol},
-      {"trailing", drovik::kErrProtocol},
-      {"over_pdu", drovik::kErrIsoFrame},
-      {"close", drovik::kErrTcpClosed},
+      {"count_plus", drovik::kErrProtocol},     {"count_minus", drovik::kErrProtocol},
+      {"longer", drovik::kErrProtocol},         {"shorter", drovik::kErrProtocol},
+      {"no_fill", drovik::kErrProtocol},        {"transport_size", drovik::kErrProtocol},
+      {"other_ref", drovik::kErrProtocol},      {"trailing", drovik::kErrProtocol},
+      {"over_pdu", drovik::kErrIsoFrame},       {"close", drovik::kErrTcpClosed},
       {"silence", drovik::kErrTcpReplyTimeout},
   };
   for (const Case& c : cases) {

@@ -285,18 +285,18 @@ std::string OneItemReply(const std::string& failed_item) {
 TEST(CodecRead, FailedItemIsJudgedAlikeAloneAndAmongOthers) {
   struct Case {
     const char* item;
-    int rc;                         // the item's result, or the job's protocol error
-    const char* alone = nullptr;    // the item as the last one, when it differs (no fill byte)
+    int rc;                       // the item's result, or the job's protocol error
+    const char* alone = nullptr;  // the item as the last one, when it differs (no fill byte)
   } cases[] = {
       {"05 00 00 00", kErrItemOutOfRange},
-      {"05 04 00 00", kErrItemOutOfRange},  // a transport size of BYTE, no data
-      {"05 09 00 00", kErrItemOutOfRange},  // octet string, no data
-      {"0A 1F 00 00", kErrItemObjectMissing},      // a size no item has
+      {"05 04 00 00", kErrItemOutOfRange},          // a transport size of BYTE, no data
+      {"05 09 00 00", kErrItemOutOfRange},          // octet string, no data
+      {"0A 1F 00 00", kErrItemObjectMissing},       // a size no item has
       {"03 04 00 10 AA BB", kErrItemAccessDenied},  // data the failure carries anyway
       {"03 09 00 03 AA BB CC 00", kErrItemAccessDenied, "03 09 00 03 AA BB CC"},  // odd, filled
-      {"05 04 00 09", kErrProtocol},                      // a bit length of no whole byte
-      {"05 09 00 03 AA BB CC", kErrProtocol},             // odd data without its fill byte
-      {"05 09 00 40 AA", kErrProtocol},                   // data past the end of the reply
+      {"05 04 00 09", kErrProtocol},           // a bit length of no whole byte
+      {"05 09 00 03 AA BB CC", kErrProtocol},  // odd data without its fill byte
+      {"05 09 00 40 AA", kErrProtocol},        // data past the end of the reply
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
