@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/area.h"
+#include "common/data_block_bit.h"
 #include "common/text.h"
 #include "profile/sort_entries.h"
 
@@ -25,6 +26,11 @@ char CharAt(const std::string& line, size_t position) {
 bool IsOneOf(char c, std::string_view set) { return c != '\0' && set.find(c) != set.npos; }
 
 bool IsDataBlockEntry(const std::string& line) { return line.starts_with("* DB"); }
+
+// A data-block bit written DBn.DBXb.i; every other line holding "DBX" is dropped.
+bool IsDataBlockBitEntry(const std::string& line) {
+  return DataBlockBitShape(EntryLineAddress(line)) == TDataBlockBitShape::Valid;
+}
 
 // The last 8 characters of "00000000" followed by `number`.
 std::string EightDigits(const std::string& number) {
@@ -74,7 +80,7 @@ TEntryTest FailedEntryTest(const std::string& line, const std::string& scan_filt
     return TEntryTest::AreaFilter;
   }
   if (FindArea(area) == nullptr) return TEntryTest::AreaLetter;
-  if (Contains(line, "DBX")) return TEntryTest::DataBlockBit;
+  if (Contains(line, "DBX") && !IsDataBlockBitEntry(line)) return TEntryTest::DataBlockBit;
   if (IsDataBlockEntry(line)) {
     if (!IsOneOf(CharAt(line, 5), kDigits)) return TEntryTest::DataBlockNumber;
     const int colon = Pos(":", line);
@@ -104,6 +110,9 @@ std::string EntrySortKey(const std::string& line) {
     // Skip ".DB" and the width letter after it: DB10.DBW4 gives 4.
     const int db = Pos(".DB", target);
     block_address = db > 0 ? Copy(target, db + 4) : Copy(target, 4);
+    // A bit sorts by the byte that holds it, as the bits of the other areas do by their main
+    // number: DB1.DBX10.3 with DB1.DBB10.
+    if (IsDataBlockBitEntry(line)) block_address.resize(block_address.find('.'));
   }
   return std::string(AreaRank(CharAt(line, 3))) + EightDigits(address) + EightDigits(block_address);
 }

@@ -31,7 +31,7 @@ enum class TEntryTest {
   ScanFilter,       // the line does not contain the Scan= word
   AreaFilter,       // the area letter is not the one the area keyword asks for
   AreaLetter,       // the 3rd character is not E, A, M or D
-  DataBlockBit,     // the line contains "DBX"
+  DataBlockBit,     // the line contains "DBX" and is no data-block bit DBn.DBXb.i
   DataBlockNumber,  // "* DB" not followed by a digit
   DataBlockDot,     // a data-block entry without a "." before its first ":"
 };

@@ -62,8 +62,27 @@ TEST_F(ReadProfileTest, WorkedExample) {
   }));
   EXPECT_EQ(ctx_.IpText, "192.168.0.10");
   EXPECT_EQ(ctx_.ConnType, 2);
+  // The data-block bit is read and sorts by the byte that holds it.
   EXPECT_EQ(Stored(), (std::vector<std::string>{"EB0: Inputs;;Int", "MW100000020: Count;pcs;Int",
-                                                "MW20: Speed;rpm;Int", "DB10.DBD4: Level;m;Real"}));
+                                                "MW20: Speed;rpm;Int", "DB10.DBX0.1: Valve;;Int",
+                                                "DB10.DBD4: Level;m;Real"}));
+}
+
+// Data-block bits sort with the other entries of their block by byte, whatever the bit, and keep
+// to their block; entries of one byte sort by their text.
+TEST_F(ReadProfileTest, DataBlockBitsSortByTheirByte) {
+  ASSERT_TRUE(ReadLines({
+      "* DB1.DBW100: w",
+      "* DB1.DBX10.3: c",
+      "* DB2.DBX0.0: e",
+      "* DB1.DBB40: d",
+      "* DB1.DBX10.0: b",
+      "* DB1.DBB10: a",
+      "* MX0.0: m",
+  }));
+  EXPECT_EQ(Stored(), (std::vector<std::string>{"MX0.0: m", "DB1.DBB10: a", "DB1.DBX10.0: b",
+                                                "DB1.DBX10.3: c", "DB1.DBB40: d", "DB1.DBW100: w",
+                                                "DB2.DBX0.0: e"}));
 }
 
 TEST_F(ReadProfileTest, HeaderLinesSetTheirFields) {
@@ -149,7 +168,22 @@ TEST(AcceptsEntryTest, EntryTests) {
       {"* M", "All", "", true},  // no 4th character to test
       {"* ", "All", "", false},
       {"* MW2: Name;DBX;Int", "All", "", false},
-      {"* DB10.DBX0.1: Valve", "All", "", false},
+      // A data-block bit is accepted in exactly the form DBn.DBXb.i, bit 0 to 7; every other
+      // line holding "DBX" is dropped.
+      {"* DB10.DBX0.1: Valve", "All", "", true},
+      {"* DB1.DBX10.7: V10.7;;x", "All", "D", true},
+      {"* DB1.DBX10.7: V10.7", "V10", "", true},
+      {"* DB1.DBX10.7: V10.7", "All", "M", false},
+      {"* DB1.DBX10.7: DBX in the name too", "All", "", true},
+      {"* DB1.DBX10.8: x", "All", "", false},
+      {"* DB1.DBX10.07: x", "All", "", false},
+      {"* DB1.DBX10: x", "All", "", false},
+      {"* DB1.DBX10.3 : x", "All", "", false},
+      {"* DB1.DBX.3: x", "All", "", false},
+      {"* DB1.DBX10.3", "All", "", false},
+      {"* DB.DBX10.3: x", "All", "", false},
+      {"* DB1.dbx10.3: x", "All", "", true},  // no "DBX": an area-D entry of no known width
+      {"* MX1.3: DBX", "All", "", false},
       {"* MW2: Temp;C", "Temp", "", true},
       {"* MW2: temp;C", "Temp", "", false},
       {"* MW2: x;C;Int", "Int", "", true},  // the filter may match the type
@@ -228,6 +262,14 @@ TEST(EntrySortKeyTest, AreaRankMainNumberBlockAddress) {
        "40"
        "00000005"
        "0000B5.X"},  // no ".DB": from the 4th character
+      {"* DB10.DBX4.3: Valve",
+       "40"
+       "00000010"
+       "00000004"},  // a bit sorts by its byte
+      {"* DB10.DBW4.3: x",
+       "40"
+       "00000010"
+       "000004.3"},  // other data-block entries keep the text after the width letter
   };
   for (const auto& c : cases) EXPECT_EQ(EntrySortKey(c.Line), c.Key) << c.Line;
 }
