@@ -1,7 +1,8 @@
 // The value decoding of one entry with arbitrary area code, entry text, bit number, data-block
 // number and read bytes, and the Real text of arbitrary bit patterns. Nothing may crash or read
-// past the entry's bytes; whole values must be the bytes read as an integer or as BCD; Real texts
-// are plain fixed notation with at most three decimals and within 0.001 of the controller's value.
+// past the entry's bytes; whole values must be the bytes read as an integer (signed or unsigned)
+// or as BCD; Real texts are plain fixed notation with at most three decimals and within 0.001 of
+// the controller's value.
 //
 // Input:
 //   byte 0      area code: one of kAreaCodes, or past them the raw bytes 1-2
@@ -83,6 +84,19 @@ int64_t IntOf(const uint8_t* bytes, int count) {
   return count == 4 ? static_cast<int64_t>(static_cast<int32_t>(value)) : int64_t{value};
 }
 
+// The bytes as a two's-complement number of their width (Signed), and as an unsigned one.
+int64_t UnsignedOf(const uint8_t* bytes, int count) {
+  int64_t value = 0;
+  for (int i = 0; i < count; ++i) value = value << 8 | bytes[i];
+  return value;
+}
+
+int64_t SignedOf(const uint8_t* bytes, int count) {
+  const int64_t value = UnsignedOf(bytes, count);
+  const int64_t span = int64_t{1} << (8 * count);
+  return value >= span / 2 ? value - span : value;
+}
+
 // The Real text of a bit pattern, checked against the value it stands for.
 void CheckRealText(const std::string& text, uint32_t bits) {
   FUZZ_CHECK(text.find_first_of("eE") == std::string::npos);
@@ -152,7 +166,8 @@ void CheckChannel(const TEntryAddress& entry, const TChannel& channel, const uin
   }
   FUZZ_CHECK(IsInteger(channel.Value));
   const int64_t value = std::strtoll(channel.Value.c_str(), nullptr, 10);
-  FUZZ_CHECK(value == IntOf(bytes, width) || value == BcdOf(bytes, width));
+  FUZZ_CHECK(value == IntOf(bytes, width) || value == BcdOf(bytes, width) ||
+             value == SignedOf(bytes, width) || value == UnsignedOf(bytes, width));
 }
 
 }  // namespace

@@ -55,14 +55,21 @@ std::string WholeValueText(TEntryWidth width, const std::string& type, const uin
     return width == TEntryWidth::DoubleWord ? RealBitsText(PlcRealBits(bytes)) : "";
   uint32_t value = 0;
   for (int k = 0; k < count; ++k) value = value << 8 | bytes[k];
+  if (type == "Signed") {
+    // Two's complement of the entry's own width: FF E7 is -25 as a word, 65511 unsigned.
+    const int64_t span = int64_t{1} << (8 * count);
+    return IntToStr(value >= span / 2 ? value - span : value);
+  }
+  if (type == "Unsigned") return IntToStr(value);
   if (width == TEntryWidth::DoubleWord) return IntToStr(static_cast<int32_t>(value));
   return IntToStr(value);
 }
 
 }  // namespace
 
-// A keyword counts only when a blank or the end of the text follows it; later columns win over
-// earlier ones, so Real beats Bcd beats the integer keywords wherever they stand.
+// A keyword counts only when a blank or the end of the text follows it; later tests win over
+// earlier ones, so Real beats Bcd beats Signed beats Unsigned beats the integer keywords wherever
+// they stand.
 std::string ValueType(TEntryWidth width, const std::string& entry_text) {
   const std::string text = entry_text + " ";
   const std::string whole = width == TEntryWidth::DoubleWord ? "DInt" : "Int";
@@ -70,6 +77,8 @@ std::string ValueType(TEntryWidth width, const std::string& entry_text) {
   std::string type = whole;
   if (Contains(text, ";Int ")) type = whole;
   if (wide && (Contains(text, ";DInt ") || Contains(text, ";Dint "))) type = whole;
+  if (Contains(text, ";Unsigned ")) type = "Unsigned";
+  if (Contains(text, ";Signed ")) type = "Signed";
   if (Contains(text, ";Bcd ")) type = "Bcd";
   if (wide && Contains(text, ";Real ")) type = "Real";
   return type;

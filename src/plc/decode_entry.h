@@ -12,8 +12,9 @@
 namespace kelvarn {
 
 // The value type of an entry of the given width from the type keywords of its entry text: "Int",
-// "DInt", "Bcd" or "Real". A byte knows no Real and no DInt spelling; a word typed Real gives
-// "Real", which DecodeChannel refuses.
+// "DInt", "Bcd", "Real", "Signed" (two's complement of the entry's width) or "Unsigned" (a double
+// word as 0 to 4294967295; a byte or word as Int). A byte knows no Real and no DInt spelling; a
+// word typed Real gives "Real", which DecodeChannel refuses.
 std::string ValueType(TEntryWidth width, const std::string& entry_text);
 
 // Decodes an entry from the bytes read for it: `bytes` holds at least entry.Bytes() bytes, the

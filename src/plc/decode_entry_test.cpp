@@ -127,6 +127,54 @@ TEST(DecodeChannelTest, TypeKeywords) {
   });
 }
 
+// Signed and Unsigned on every width, at the extremes of each, and their rank among the other
+// type words: Real, then Bcd, then Signed, then Unsigned, then the integer words. A type word
+// counts only when a blank or the end of the text follows it.
+TEST(DecodeChannelTest, SignedAndUnsigned) {
+  const std::vector<uint8_t> one = {0x3F, 0x80, 0x00, 0x00};
+  ExpectChannels({
+      {"MB1: t;C;Signed", "MB", -1, {0xFF}, "MB1: t", "-1", "C"},
+      {"MB1: t;C;Signed", "MB", -1, {0x80}, "MB1: t", "-128", "C"},
+      {"MB1: t;C;Signed", "MB", -1, {0x7F}, "MB1: t", "127", "C"},
+      {"MB1: t;C;Signed", "MB", -1, {0x00}, "MB1: t", "0", "C"},
+      {"MB1: t;C;Unsigned", "MB", -1, {0xFF}, "MB1: t", "255", "C"},
+      {"MW2: t;0.1 C;Signed", "MW", -1, {0xFF, 0xE7}, "MW2: t", "-25", "0.1 C"},
+      {"MW2: t;C;Signed", "MW", -1, {0x80, 0x00}, "MW2: t", "-32768", "C"},
+      {"MW2: t;C;Signed", "MW", -1, {0x7F, 0xFF}, "MW2: t", "32767", "C"},
+      {"MW2: t;C;Signed", "MW", -1, {0x00, 0xFF}, "MW2: t", "255", "C"},
+      {"MW2: t;C;Unsigned", "MW", -1, {0xFF, 0xFF}, "MW2: t", "65535", "C"},
+      {"MD4: t;C;Signed", "MD", -1, {0x80, 0x00, 0x00, 0x00}, "MD4: t", "-2147483648", "C"},
+      {"MD4: t;C;Signed", "MD", -1, {0x7F, 0xFF, 0xFF, 0xFF}, "MD4: t", "2147483647", "C"},
+      {"MD4: t;C;Signed", "MD", -1, {0xFF, 0xFF, 0xFF, 0xFF}, "MD4: t", "-1", "C"},
+      {"MD4: t;C;Unsigned", "MD", -1, {0xFF, 0xFF, 0xFF, 0xFF}, "MD4: t", "4294967295", "C"},
+      {"MD4: t;C;Unsigned", "MD", -1, {0x80, 0x00, 0x00, 0x00}, "MD4: t", "2147483648", "C"},
+      {"MD4: t;C;Unsigned", "MD", -1, {0x00, 0x00, 0x00, 0x00}, "MD4: t", "0", "C"},
+      {"DW6: t;C;Signed", "DW", 1, {0xFF, 0xE7}, "DB1.DBW6: t", "-25", "C"},
+      // Blank after the word: the text after it is ignored, as after the other words.
+      {"MW2: t;C;Signed warn=5", "MW", -1, {0xFF, 0xFE}, "MW2: t", "-2", "C"},
+      // Only ";Signed" followed by a blank or the end counts; as unit text it changes nothing.
+      {"MW2: t;Signed", "MW", -1, {0xFF, 0xFE}, "MW2: t", "-2", "Signed"},
+      {"MW2: t;Signed;Int", "MW", -1, {0xFF, 0xFE}, "MW2: t", "65534", "Signed"},
+      {"MW2: t;C;Signedness", "MW", -1, {0xFF, 0xFE}, "MW2: t", "65534", "C"},
+      {"MW2: t;C;signed", "MW", -1, {0xFF, 0xFE}, "MW2: t", "65534", "C"},
+      {"MW2: Signed t;C", "MW", -1, {0xFF, 0xFE}, "MW2: Signed t", "65534", "C"},
+      {"MD4: t;Unsigned;DInt", "MD", -1, {0xFF, 0xFF, 0xFF, 0xFF}, "MD4: t", "-1", "Unsigned"},
+      // Precedence.
+      {"MD4: t;;Signed ;Real", "MD", -1, one, "MD4: t", "1", "", TValueKind::Real},
+      {"MD4: t;;Real ;Unsigned", "MD", -1, one, "MD4: t", "1", "", TValueKind::Real},
+      {"MW2: t;;Signed ;Bcd", "MW", -1, {0x12, 0x34}, "MW2: t", "1234", ""},
+      {"MD4: t;;Bcd ;Unsigned", "MD", -1, {0x00, 0x00, 0x12, 0x34}, "MD4: t", "1234", ""},
+      {"MD4: t;;Signed ;Unsigned", "MD", -1, {0xFF, 0xFF, 0xFF, 0xFF}, "MD4: t", "-1", ""},
+      {"MD4: t;;Unsigned ;Signed", "MD", -1, {0xFF, 0xFF, 0xFF, 0xFF}, "MD4: t", "-1", ""},
+      {"MD4: t;;Unsigned ;DInt", "MD", -1, {0xFF, 0xFF, 0xFF, 0xFF}, "MD4: t", "4294967295", ""},
+      {"MW2: t;;Int ;Signed", "MW", -1, {0xFF, 0xFF}, "MW2: t", "-1", ""},
+      {"MB1: t;;Real ;Signed", "MB", -1, {0xFF}, "MB1: t", "-1", ""},  // a byte is never Real
+  });
+  // A word typed Real and Signed is a word typed Real.
+  EXPECT_EQ(Decode("MW4: t;;Signed ;Real", "MW", -1, {0xFF, 0xFF}).Error,
+            "Real needs a double word (MW4: t)");
+}
+
 TEST(DecodeChannelTest, NameAndUnitCuts) {
   const std::string long_unit(120, 'u');
   const std::string long_name(150, 'n');
@@ -216,9 +264,10 @@ TEST(DecodeChannelTest, AnyBytePatternDecodes) {
     std::string Text;
     size_t Width;
   } const entries[] = {
-      {"MB", "MB1: x;u;Int", 1},  {"MB", "MB1: x;u;Bcd", 1},  {"MW", "MW2: x;u;Int", 2},
-      {"MW", "MW2: x;u;Bcd", 2},  {"MD", "MD4: x;u;DInt", 4}, {"MD", "MD4: x;u;Bcd", 4},
-      {"MD", "MD4: x;u;Real", 4}, {"MX", "MX1.3: x", 1},
+      {"MB", "MB1: x;u;Int", 1},    {"MB", "MB1: x;u;Bcd", 1},    {"MW", "MW2: x;u;Int", 2},
+      {"MW", "MW2: x;u;Bcd", 2},    {"MD", "MD4: x;u;DInt", 4},   {"MD", "MD4: x;u;Bcd", 4},
+      {"MD", "MD4: x;u;Real", 4},   {"MX", "MX1.3: x", 1},        {"MB", "MB1: x;u;Signed", 1},
+      {"MW", "MW2: x;u;Signed", 2}, {"MD", "MD4: x;u;Signed", 4}, {"MD", "MD4: x;u;Unsigned", 4},
   };
   for (const auto& e : entries) {
     for (size_t position = 0; position < e.Width; ++position) {

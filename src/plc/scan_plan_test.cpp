@@ -73,6 +73,30 @@ TEST(ScanPlanTest, NeighboursShareARangeAndAreasDoNot) {
   EXPECT_EQ(ranges[3].Size, 4);
 }
 
+// Bits of one byte of a data block cost that one byte: they share one range with each other
+// and with their block's neighbours, never with another block's byte of the same address.
+TEST(ScanPlanTest, BitsOfADataBlockShareTheirByte) {
+  const auto entries = Parse({"DB1.DBX10.0: a", "DB1.DBX10.3: b", "DB1.DBX10.7: c",
+                              "DB2.DBX10.0: other block", "DB1.DBB11: d"});
+  const TScanPlan plan = PlanScan(entries, 240);
+  ExpectSoundPlan(entries, plan, 240);
+  ASSERT_EQ(plan.Requests.size(), 1u);
+  const std::vector<TPlanRange>& ranges = plan.Requests[0].Ranges;
+  ASSERT_EQ(ranges.size(), 2u);
+  EXPECT_EQ(ranges[0].DbNumber, 1);
+  EXPECT_EQ(ranges[0].Start, 10);
+  EXPECT_EQ(ranges[0].Size, 2);
+  EXPECT_EQ(ranges[0].Entries, (std::vector<int>{0, 1, 2, 4}));
+  EXPECT_EQ(ranges[1].DbNumber, 2);
+  EXPECT_EQ(ranges[1].Size, 1);
+  // Alone, three bits of one byte are one item of one byte.
+  const auto bits = Parse({"DB1.DBX10.0: a", "DB1.DBX10.3: b", "DB1.DBX10.7: c"});
+  const TScanPlan bits_plan = PlanScan(bits, 240);
+  ASSERT_EQ(bits_plan.Requests.size(), 1u);
+  ASSERT_EQ(bits_plan.Requests[0].Ranges.size(), 1u);
+  EXPECT_EQ(bits_plan.Requests[0].Ranges[0].Size, 1);
+}
+
 TEST(ScanPlanTest, EntriesNoItemCanNameAreReadAlone) {
   const auto entries =
       Parse({"MW-4: negative", "MB2097151: last byte", "MW2097151: past the end", "MB1: fine",
