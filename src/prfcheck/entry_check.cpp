@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "common/data_block_bit.h"
 #include "common/text.h"
 #include "prfcheck/text_check.h"
 #include "profile/read_profile.h"
@@ -12,7 +13,8 @@
 namespace kelvarn {
 namespace {
 
-constexpr std::array<std::string_view, 5> kTypeWords = {"Int", "Bcd", "DInt", "Dint", "Real"};
+constexpr std::array<std::string_view, 7> kTypeWords = {"Int",  "Bcd",    "DInt",    "Dint",
+                                                        "Real", "Signed", "Unsigned"};
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
@@ -116,34 +118,46 @@ std::string AreaLetterAdvice(const std::string& line) {
   }
 }
 
-// "DB3.DBX1.2" gives "DB3.DBB1" and bit "2", when the address has that form.
-bool DataBlockBitParts(const std::string& address, std::string* byte_address, std::string* bit) {
-  const size_t dbx = address.find(".DBX");
-  if (dbx == std::string::npos) return false;
-  const std::string rest = address.substr(dbx + 4);
-  const size_t dot = rest.find('.');
-  if (dot == std::string::npos) return false;
-  *byte_address = address.substr(0, dbx) + ".DBB" + rest.substr(0, dot);
-  *bit = rest.substr(dot + 1);
-  return true;
-}
-
+// How to write a data-block bit the sensor drops. Only DBn.DBXb.i with a bit of 0 to 7 is read.
 std::string DataBlockBitAdvice(const std::string& line) {
+  const std::string written(EntryLineAddress(line));
   const std::string address = AddressPart(Copy(line, 3, 999));
   if (address.find("DBX") == std::string::npos) {
     return "the text 'DBX' in the name or unit makes the sensor drop the whole line: rename it";
   }
-  std::string byte_address, bit;
-  std::string text =
-      "data-block bits are not read: the sensor drops every line with DBX. Read the "
-      "byte that holds the bit instead";
-  if (DataBlockBitParts(address, &byte_address, &bit)) {
-    text += ", e.g. " + Quoted("* " + byte_address + ": Name;;Int") + ", and read bit " + bit +
-            " of its value";
-  } else {
-    text += " (DBn.DBB and the byte address)";
+  std::string joined;
+  for (char c : written.empty() ? address : written) {
+    if (c != ' ' && c != '\t') joined += c;
   }
-  return text;
+  const std::string form =
+      "a data-block bit is written DBn.DBXb.i (data block n, byte b, bit i of 0 to 7) and "
+      "reads 0 or 1";
+  switch (DataBlockBitShape(joined)) {
+    case TDataBlockBitShape::Valid:
+      if (written.empty()) {
+        return "no ':' follows the address " + Quoted(address) + "; " + form + ": write " +
+               Quoted("* " + joined + ": Name");
+      }
+      return "a blank stands in the address " + Quoted(written) + "; " + form + ": write " +
+             Quoted("* " + joined + ":" + Copy(line, Pos(":", line) + 1, 999));
+    case TDataBlockBitShape::NoBitNumber:
+      return Quoted(joined) + " names no bit; " + form + ", e.g. " + Quoted(joined + ".0");
+    case TDataBlockBitShape::BadBitNumber: {
+      const size_t dot = joined.rfind('.');
+      int32_t byte = 0, bit = 0;
+      const size_t x = joined.find("DBX");
+      std::string advice = Quoted(joined) + " names a bit beyond 7; " + form;
+      if (ParseDecimal(joined.substr(x + 3, dot - x - 3), &byte) &&
+          ParseDecimal(joined.substr(dot + 1), &bit) && bit >= 0) {
+        advice += ". Counted on from the byte it is " +
+                  Quoted(joined.substr(0, x + 3) + IntToStr(int64_t{byte} + bit / 8) + "." +
+                         IntToStr(bit % 8));
+      }
+      return advice;
+    }
+    default:
+      return form + ", e.g. 'DB1.DBX10.3', with no blank before the ':'";
+  }
 }
 
 // Why a line that begins with "* " fails the entry tests, and how to write it.
@@ -246,9 +260,7 @@ std::string InvalidAddressReason(const TEntryAddress& address) {
 
 // The type a type word gives on an entry of the given width, as the sensor decodes it.
 std::string TypeOnWidth(TEntryWidth width, std::string_view word) {
-  if (word == "Bcd") return "Bcd";
-  if (word == "Real" && width != TEntryWidth::Byte) return "Real";
-  return width == TEntryWidth::DoubleWord ? "DInt" : "Int";
+  return ValueType(width, ";" + std::string(word));
 }
 
 // The type word the sensor recognises in a field, or empty: the word must be followed by a blank
@@ -267,9 +279,10 @@ std::string MeantType(const std::string& word) {
     if (lower == Lower(type)) return type == "Dint" ? "DInt" : std::string(type);
   }
   static const std::pair<const char*, const char*> kAliases[] = {
-      {"float", "Real"},    {"real32", "Real"}, {"integer", "Int"}, {"uint", "Int"},
-      {"word", "Int"},      {"byte", "Int"},    {"dword", "DInt"},  {"long", "DInt"},
-      {"dinteger", "DInt"}, {"bcd16", "Bcd"},   {"bcd32", "Bcd"}};
+      {"float", "Real"},    {"real32", "Real"}, {"integer", "Int"},    {"uint", "Int"},
+      {"word", "Int"},      {"byte", "Int"},    {"dword", "DInt"},     {"long", "DInt"},
+      {"dinteger", "DInt"}, {"bcd16", "Bcd"},   {"bcd32", "Bcd"},      {"sint", "Signed"},
+      {"int16", "Signed"},  {"int8", "Signed"}, {"udint", "Unsigned"}, {"uint32", "Unsigned"}};
   for (const auto& [alias, type] : kAliases) {
     if (lower == alias) return type;
   }
@@ -280,6 +293,7 @@ std::string TypeDescription(TEntryWidth width, const std::string& type) {
   if (type == "Int")
     return width == TEntryWidth::Byte ? "Int 0 to 255" : "Int 0 to 65535, unsigned";
   if (type == "DInt") return "DInt, signed";
+  if (type == "Signed" || type == "Unsigned") return type + " " + ValueRange(width, type);
   return type;
 }
 
@@ -322,12 +336,13 @@ void CheckType(const TCheckedEntry& entry, TFindings* findings) {
     add(TFindingKind::UnknownType,
         "the type word " + Quoted(fields[2]) +
             " is not one the sensor knows (Int, Bcd, DInt, "
-            "Real, in exactly this letter case, last in the line): it reads " +
+            "Real, Signed, Unsigned, in exactly this letter case, last in the line): it reads " +
             Quoted(address) + " as " + TypeDescription(width, sensor_type) + "." +
             (meant.empty() ? std::string() : " Write " + Quoted(meant) + "."));
     return;
   }
-  if (width == TEntryWidth::Byte && typed != "Int" && typed != "Bcd") {
+  if (width == TEntryWidth::Byte && typed != "Int" && typed != "Bcd" && typed != "Signed" &&
+      typed != "Unsigned") {
     add(TFindingKind::TypeIgnored, "a byte has no type " + std::string(typed) +
                                        ": the sensor reads " + Quoted(address) +
                                        " as Int 0 to 255. Use a double word (ED, AD, MD or "
@@ -336,7 +351,8 @@ void CheckType(const TCheckedEntry& entry, TFindings* findings) {
   } else if (width == TEntryWidth::Word && (typed == "DInt" || typed == "Dint")) {
     add(TFindingKind::TypeIgnored,
         "a word has no type DInt: the sensor reads " + Quoted(address) +
-            " as Int 0 to 65535, unsigned. Use a double word for a signed value.");
+            " as Int 0 to 65535, unsigned. Write 'Signed' for -32768 to 32767, or use a double "
+            "word.");
   } else if (TypeOnWidth(width, typed) != sensor_type) {
     add(TFindingKind::TypeIgnored, "another type word in the line wins over " + Quoted(typed) +
                                        ": the sensor reads " + Quoted(address) + " as " +
@@ -403,6 +419,18 @@ void CheckReadEntry(const TCheckedEntry& entry, TFindings* findings) {
 }
 
 }  // namespace
+
+std::string ValueRange(TEntryWidth width, const std::string& type) {
+  const bool is_signed = type == "Signed";
+  switch (width) {
+    case TEntryWidth::Byte:
+      return is_signed ? "-128 to 127" : "0 to 255, as Int";
+    case TEntryWidth::Word:
+      return is_signed ? "-32768 to 32767" : "0 to 65535, as Int";
+    default:
+      return is_signed ? "-2147483648 to 2147483647, as DInt" : "0 to 4294967295";
+  }
+}
 
 std::string AddressPart(const std::string& entry_text) {
   return Trim(entry_text.substr(0, entry_text.find(':')));

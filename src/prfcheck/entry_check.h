@@ -16,7 +16,7 @@ namespace kelvarn {
 struct TCheckedEntry {
   int Line = 0;           // the profile line it comes from
   TEntryAddress Address;  // the address as the run parses it, in read order
-  std::string Type;       // "Int", "DInt", "Bcd" or "Real"; empty for a bit
+  std::string Type;       // "Int", "DInt", "Bcd", "Real", "Signed" or "Unsigned"; empty for a bit
   TChannel Channel;       // name and unit of its channel (the value of zero bytes), or the error
 };
 
@@ -33,6 +33,10 @@ void CheckEntries(const std::vector<std::string>& lines, const TRunContext& ctx,
 
 // The address of an entry line as written: the text after "* " up to the first ":".
 std::string AddressPart(const std::string& entry_text);
+
+// The values an entry typed Signed or Unsigned can show: "-32768 to 32767" for a signed word,
+// "0 to 4294967295" for an unsigned double word, "0 to 65535, as Int" for an unsigned word.
+std::string ValueRange(TEntryWidth width, const std::string& type);
 
 // True when the entry would give a channel on a scan: read, and decoded without an error.
 bool GivesChannel(const TCheckedEntry& entry);

@@ -43,6 +43,9 @@ std::string TypeName(const TCheckedEntry& entry) {
     return width == TEntryWidth::Byte ? "Int (0 to 255)" : "Int (0 to 65535, unsigned)";
   }
   if (entry.Type == "DInt") return "DInt (signed)";
+  if (entry.Type == "Signed" || entry.Type == "Unsigned") {
+    return entry.Type + " (" + ValueRange(width, entry.Type) + ")";
+  }
   return entry.Type;
 }
 
@@ -53,6 +56,11 @@ std::string EntryRow(const TCheckedEntry& entry) {
   if (!address.Valid) return row + "not read: invalid address";
   if (address.Width == TEntryWidth::None) return row + "not read: no area code the sensor reads";
   row += AreaName(address) + ", byte " + IntToStr(address.Start) + ", " + WidthName(address);
+  if (address.Area == 'D' && address.Width == TEntryWidth::Bit) {
+    // A bit of a data block is read as the byte that holds it, shared with its neighbours.
+    row += " (0 or 1, of the byte DB" + IntToStr(address.DbNumber) + ".DBB" +
+           IntToStr(address.Start) + ")";
+  }
   if (!entry.Type.empty()) row += ", " + TypeName(entry);
   if (!entry.Channel.Error.empty()) return row + " - no channel: " + entry.Channel.Error;
   return row + " -> channel '" + entry.Channel.Name + "', unit '" + entry.Channel.Unit + "'";

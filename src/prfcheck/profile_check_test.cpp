@@ -110,7 +110,11 @@ TEST(ProfileCheckTest, OneFaultEach) {
       {"no blank after the star", 8, "*MW12: Level;cm;Int", {{8, K::StarNoBlank}}},
       {"blanks ahead of the star", 8, "  * MW12: Level;cm;Int", {{8, K::EntryIndented}}},
       {"entry without star", 8, "MW12: Level;cm;Int", {{8, K::EntryNoStar}}},
-      {"data-block bit", 8, "* DB3.DBX1.2: Valve", {{8, K::DataBlockBit}}},
+      {"data-block bit beyond 7", 8, "* DB3.DBX1.8: Valve", {{8, K::DataBlockBit}}},
+      {"data-block bit without bit", 8, "* DB3.DBX1: Valve", {{8, K::DataBlockBit}}},
+      {"data-block bit with a blank", 8, "* DB3.DBX1.2 : Valve", {{8, K::DataBlockBit}}},
+      {"data-block bit misformed", 8, "* DB3.DBX.2: Valve", {{8, K::DataBlockBit}}},
+      {"data-block bit with a type", 8, "* DB3.DBX1.2: Valve;;Int", {{8, K::TypeIgnored}}},
       {"DBX in the name", 8, "* MW12: DBX valve", {{8, K::DataBlockBit}}},
       {"no width letter", 8, "* E0.2: Switch", {{8, K::NoWidthLetter}}},
       {"English area letter", 8, "* IX0.2: Switch", {{8, K::AreaLetter}}},
@@ -127,6 +131,8 @@ TEST(ProfileCheckTest, OneFaultEach) {
       {"type word in the unit field", 8, "* MW12: Flow;Bcd;l/s", {{8, K::TypeInUnit}}},
       {"byte typed Real", 8, "* MB12: Level;cm;Real", {{8, K::TypeIgnored}}},
       {"word typed DInt", 8, "* MW12: Level;cm;DInt", {{8, K::TypeIgnored}}},
+      {"type word signed in lower case", 8, "* MW12: Temp;C;signed", {{8, K::UnknownType}}},
+      {"Signed overruled by Bcd", 8, "* MW12: Temp;Bcd x;Signed", {{8, K::TypeIgnored}}},
       {"bit with a type", 8, "* MX12.1: Lamp;State;Int", {{8, K::TypeIgnored}}},
       {"type word overruled", 8, "* MD24: Counter;Bcd pulses;DInt", {{8, K::TypeIgnored}}},
   };
@@ -144,18 +150,67 @@ TEST(ProfileCheckTest, OneFaultEach) {
 TEST(ProfileCheckTest, FindingsNameTheirLineInTheReport) {
   TLines lines = kClean;
   lines[2] = "SPS-Slot...: 2 ";
-  lines[7] = "* DB3.DBX1.2: Valve";
+  lines[7] = "* DB3.DBX1.12: Valve";
   const std::string report = FormatReport(CheckProfile(lines, dlXml), "Plant1.Prf");
   EXPECT_NE(report.find("Findings: 2\n  line 3: a blank (or tab) stands after the value '2 ': "
                         "the sensor stops with Error 1007"),
             std::string::npos)
       << report;
-  EXPECT_NE(report.find("  line 8: the sensor drops this line: data-block bits are not read"),
+  EXPECT_NE(report.find("  line 8: the sensor drops this line: 'DB3.DBX1.12' names a bit beyond "
+                        "7; a data-block bit is written DBn.DBXb.i (data block n, byte b, bit i "
+                        "of 0 to 7) and reads 0 or 1. Counted on from the byte it is "
+                        "'DB3.DBX2.4'.\n"),
             std::string::npos)
       << report;
-  EXPECT_NE(report.find("'* DB3.DBB1: Name;;Int', and read bit 2 of its value"), std::string::npos)
-      << report;
   EXPECT_NE(report.find("The sensor stops with Error 1007"), std::string::npos);
+}
+
+// The data-block bit and the type words Signed and Unsigned: each row says what is read and the
+// values it can show; a malformed data-block bit is told how to write it.
+TEST(ProfileCheckTest, ExplainsBitsOfDataBlocksAndSignedness) {
+  TLines lines(kClean.begin(), kClean.begin() + 8);
+  for (const char* entry :
+       {"* DB1.DBX10.3: Alarm", "* DB1.DBW20: Temp;0.1 C;Signed", "* MB4: Trim;%;Signed",
+        "* MD8: Energy;Wh;Unsigned", "* MW6: Count;pcs;Unsigned", "* DB1.DBX10: Lamp",
+        "* DB1.DBX10.3 : Horn", "* DB1.DBX10.3 Siren", "* MW12: DBX", "* DB2.DBX0.1",
+        "* MD12: Level;cm;Signed"}) {
+    lines.push_back(entry);
+  }
+  const TProfileCheck check = CheckProfile(lines, dlXml);
+  const std::string report = FormatReport(check, "Plant1.Prf");
+  for (const char* part : {
+           "  line 11: MB4 - flags, byte 4, byte, Signed (-128 to 127) -> channel 'MB4: Trim'",
+           "  line 13: MW6 - flags, byte 6, word, Unsigned (0 to 65535, as Int) -> channel",
+           "  line 12: MD8 - flags, byte 8, double word, Unsigned (0 to 4294967295) -> channel",
+           "  line 19: MD12 - flags, byte 12, double word, Signed (-2147483648 to 2147483647, as "
+           "DInt)",
+           "  line 18: the sensor drops this line: no ':' follows the address 'DB2.DBX0.1'; a "
+           "data-block bit is written",
+           "write '* DB2.DBX0.1: Name'.",
+           "  line 9: DB1.DBX10.3 - data block 1, byte 10, bit 3 (0 or 1, of the byte DB1.DBB10) "
+           "-> channel 'DB1.DBX10.3: Alarm', unit 'State'",
+           "  line 10: DB1.DBW20 - data block 1, byte 20, word, Signed (-32768 to 32767) -> "
+           "channel 'DB1.DBW20: Temp', unit '0.1 C'",
+           "  line 14: the sensor drops this line: 'DB1.DBX10' names no bit; a data-block bit is "
+           "written DBn.DBXb.i (data block n, byte b, bit i of 0 to 7) and reads 0 or 1, e.g. "
+           "'DB1.DBX10.0'.",
+           "  line 15: the sensor drops this line: a blank stands in the address 'DB1.DBX10.3 "
+           "'; a data-block bit is written",
+           "and reads 0 or 1: write '* DB1.DBX10.3: Horn'.",
+           "  line 16: the sensor drops this line: a data-block bit is written DBn.DBXb.i (data "
+           "block n, byte b, bit i of 0 to 7) and reads 0 or 1, e.g. 'DB1.DBX10.3', with no "
+           "blank before the ':'.",
+           "  line 17: the sensor drops this line: the text 'DBX' in the name or unit makes the "
+           "sensor drop the whole line: rename it.",
+       }) {
+    EXPECT_NE(report.find(part), std::string::npos) << part << "\nin\n" << report;
+  }
+  EXPECT_EQ(Found(check), TFound({{14, TFindingKind::DataBlockBit},
+                                  {15, TFindingKind::DataBlockBit},
+                                  {16, TFindingKind::DataBlockBit},
+                                  {17, TFindingKind::DataBlockBit},
+                                  {18, TFindingKind::DataBlockBit}}))
+      << Texts(check);
 }
 
 TEST(ProfileCheckTest, ProfileSavedAsUtf16) {

@@ -66,7 +66,7 @@ TEST_F(PrfcheckTest, FindingsNameTheirLines) {
   dir.Write(
       "Plant1.Prf",
       "IP-Addr....: 192.168.0.10\r\nSPS-Rack...: 0\r\nSPS-Slot...: 1 \r\n"
-      "SPS-ConTyp.: pg\r\n* MW 12: Level\r\n* DB3.DBX1.2: Valve\r\n* MD20: Flow;l/s;real\r\n");
+      "SPS-ConTyp.: pg\r\n* MW 12: Level\r\n* DB3.DBX1.8: Valve\r\n* MD20: Flow;l/s;real\r\n");
   const TRunResult result = Check({"Plant1.Prf"});
   EXPECT_EQ(result.ExitCode, 1);
   ExpectInOrder(result.Stdout, {"Error 1007", "Findings: 5\n", "  line 3: ", "  line 4: ",
