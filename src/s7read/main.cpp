@@ -36,9 +36,10 @@ const char kUsage[] =
     "  HOST                 IPv4 address or host name, optionally :port (default 102)\n"
     "  ADDRESS              EB EW ED AB AW AD MB MW MD with the byte address (MW10),\n"
     "                       DBn.DBB DBn.DBW DBn.DBD (DB20.DBD4), a bit EX AX MX with .bit (EX0.1)\n"
-    "  ;TYPE                Int, DInt, Bcd or Real, as in a profile entry; without it the\n"
-    "                       sensor's default of the width (unsigned Int, signed DInt for a double\n"
-    "                       word)\n"
+    "                       or a data-block bit DBn.DBXb.i (DB1.DBX10.3)\n"
+    "  ;TYPE                Int, DInt, Bcd, Real, Signed or Unsigned, as in a profile entry;\n"
+    "                       without it the sensor's default of the width (unsigned Int, signed\n"
+    "                       DInt for a double word)\n"
     "connection options:\n"
     "  --rack N             rack 0..7 (default 0)\n"
     "  --slot N             slot 0..31 (default 2; S7-1200/1500 usually 1 or 0)\n"
@@ -123,7 +124,7 @@ const char* RefusalReason(kelvarn::TEntryTest test) {
     case kelvarn::TEntryTest::AreaLetter:
       return "the area letter must be E, A, M or D";
     case kelvarn::TEntryTest::DataBlockBit:
-      return "a data block is read by byte, word or double word (DBB, DBW, DBD), not by bit";
+      return "a data-block bit is written DBn.DBXb.i, with a bit of 0 to 7";
     case kelvarn::TEntryTest::DataBlockNumber:
       return "the block number must follow DB";
     case kelvarn::TEntryTest::DataBlockDot:
@@ -141,8 +142,10 @@ bool ParseProbe(const std::string& given, TProbe* probe) {
   const std::string address = given.substr(0, semicolon);
   const std::string type = semicolon == std::string::npos ? "" : given.substr(semicolon + 1);
   if (!type.empty() && type != "Int" && type != "DInt" && type != "Dint" && type != "Bcd" &&
-      type != "Real") {
-    std::fprintf(stderr, "s7read: unknown type '%s' in %s (use Int, DInt, Bcd or Real)\n",
+      type != "Real" && type != "Signed" && type != "Unsigned") {
+    std::fprintf(stderr,
+                 "s7read: unknown type '%s' in %s (use Int, DInt, Bcd, Real, Signed or "
+                 "Unsigned)\n",
                  type.c_str(), given.c_str());
     return false;
   }

@@ -30,10 +30,10 @@ class S7readTest : public ::testing::Test {
 };
 
 TEST_F(S7readTest, AddressesShowTheirBytesAndTheSensorsValue) {
-  Controller("set M 10 01 2C\nset E 0 03\nset DB 10 4 41 AA 66 66 12\n");
+  Controller("set M 10 01 2C\nset E 0 03\nset DB 10 4 41 AA 66 66 12\nset DB 1 20 FF E7\n");
   const TRunResult result =
       Probe({sim->Address(), "MW10", "DB10.DBD4;Real", "DB10.DBD4", "EX0.1", "DB10.DBB8;Bcd",
-             "MW10;DInt", "--slot", "2"});
+             "MW10;DInt", "DB1.DBW20;Signed", "DB10.DBX8.4", "--slot", "2"});
   EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
   EXPECT_EQ(result.Stdout, "Connecting to " + sim->Address() +
                                ", rack 0, slot 2, connection type 1\n"
@@ -45,7 +45,9 @@ TEST_F(S7readTest, AddressesShowTheirBytesAndTheSensorsValue) {
                                "EX0.1 (bit): bytes 03 = 1\n"
                                "DB10.DBB8 (Bcd): bytes 12 = 12\n"
                                // A word knows no DInt: the sensor reads it as Int.
-                               "MW10 (Int): bytes 01 2C = 300\n");
+                               "MW10 (Int): bytes 01 2C = 300\n"
+                               "DB1.DBW20 (Signed): bytes FF E7 = -25\n"
+                               "DB10.DBX8.4 (bit): bytes 12 = 1\n");
 }
 
 TEST_F(S7readTest, AddressThatGivesNoValueFailsAfterTheOthers) {
@@ -63,8 +65,7 @@ TEST_F(S7readTest, AddressThatGivesNoValueFailsAfterTheOthers) {
 
 TEST_F(S7readTest, AreaFormDumpsBytes) {
   Controller("set M 10 01 2C 59 5A\n");
-  const TRunResult result =
-      Probe({sim->Address(), "--area", "m", "--start", "10", "--size", "4"});
+  const TRunResult result = Probe({sim->Address(), "--area", "m", "--start", "10", "--size", "4"});
   EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
   EXPECT_NE(result.Stdout.find("M from byte 10, 4 bytes:\n    10  01 2C 59 5A"), std::string::npos)
       << result.Stdout;
@@ -91,9 +92,9 @@ TEST_F(S7readTest, UsageErrorsAreCaughtBeforeConnecting) {
       {{"127.0.0.1:1", "M10"},
        "s7read: M10 is no address of a profile: a width letter (B, W, D or X) must follow the "
        "area letter (see --help)\n"},
-      {{"127.0.0.1:1", "DB1.DBX0.1"},
-       "s7read: DB1.DBX0.1 is no address of a profile: a data block is read by byte, word or "
-       "double word (DBB, DBW, DBD), not by bit (see --help)\n"},
+      {{"127.0.0.1:1", "DB1.DBX0.8"},
+       "s7read: DB1.DBX0.8 is no address of a profile: a data-block bit is written DBn.DBXb.i, "
+       "with a bit of 0 to 7 (see --help)\n"},
       {{"127.0.0.1:1", "QW2"},
        "s7read: QW2 is no address of a profile: the area letter must be E, A, M or D (see "
        "--help)\n"},
@@ -101,7 +102,8 @@ TEST_F(S7readTest, UsageErrorsAreCaughtBeforeConnecting) {
        "s7read: MWx is no address of a profile: a number of the address is no whole decimal "
        "number (see --help)\n"},
       {{"127.0.0.1:1", "MW10;real"},
-       "s7read: unknown type 'real' in MW10;real (use Int, DInt, Bcd or Real)\n"},
+       "s7read: unknown type 'real' in MW10;real (use Int, DInt, Bcd, Real, Signed or "
+       "Unsigned)\n"},
       {{"127.0.0.1:1", "MW10", "--start", "4"},
        "s7read: give either addresses or --area, --db, --start and --size, not both\n"},
       {{"--rack", "1"}, "s7read: no host given (see --help)\n"},
