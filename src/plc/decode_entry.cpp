@@ -35,6 +35,8 @@ TChannel DecodeBit(const TEntryAddress& entry, const uint8_t* bytes) {
     return channel;
   }
   channel.Value = ((bytes[0] >> entry.BitNumber) & 1) != 0 ? "1" : "0";
+  channel.Number = channel.Value;
+  channel.Limits = EntryThresholds(text);
   const int semicolon = Pos(";", text);
   channel.Unit = semicolon > 0 ? Copy(text, semicolon + 1, 99) : "State";
   if (entry.Area == 'D') {
@@ -100,6 +102,9 @@ TChannel DecodeChannel(const TEntryAddress& entry, const uint8_t* bytes) {
   }
   channel.Value = WholeValueText(width, type, bytes);
   channel.Kind = type == "Real" ? TValueKind::Real : TValueKind::Whole;
+  channel.Number =
+      channel.Kind == TValueKind::Real ? RealBitsNumber(PlcRealBits(bytes)) : channel.Value;
+  channel.Limits = EntryThresholds(text);
 
   std::string name = text;
   channel.Unit = type;

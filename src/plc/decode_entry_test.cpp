@@ -284,3 +284,31 @@ TEST(DecodeChannelTest, AnyBytePatternDecodes) {
 
 }  // namespace
 }  // namespace kelvarn
+
+namespace kelvarn {
+namespace {
+
+// Thresholds after the type word leave the decoding as it was; the channel carries them and its
+// value in full.
+TEST(DecodeChannelTest, ThresholdsAndTheFullNumber) {
+  const TChannel real =
+      Decode("DD4: Pressure;bar;Real warn=20 crit=@0:1", "DD", 10, {0x41, 0xAA, 0x66, 0x66});
+  EXPECT_EQ(real.Value, "21.299");
+  EXPECT_EQ(real.Number, "21.3");
+  EXPECT_EQ(real.Unit, "bar");
+  EXPECT_EQ(real.Kind, TValueKind::Real);
+  ASSERT_TRUE(real.Limits.Warn && real.Limits.Crit);
+  EXPECT_EQ(real.Limits.Warn->Text, "20");
+  EXPECT_EQ(real.Limits.Crit->Text, "@0:1");
+
+  const TChannel word = Decode("MW10: Speed;rpm;Int crit=100", "MW", -1, {0x01, 0x2C});
+  EXPECT_EQ(word.Value, "300");
+  EXPECT_EQ(word.Number, "300");
+  EXPECT_TRUE(word.Limits.Crit);
+
+  EXPECT_EQ(Decode("DD0: Dead;;Real", "DD", 1, {0x7F, 0x80, 0x00, 0x00}).Number, "");
+  EXPECT_EQ(Decode("EX0.1: Burner on", "EX", -1, {0x02}, 1).Number, "1");
+}
+
+}  // namespace
+}  // namespace kelvarn

@@ -58,6 +58,16 @@ float PlcRealToFloat(const uint8_t bytes[4]) { return std::bit_cast<float>(PlcRe
 
 std::string RealValueText(float value) { return RealBitsText(std::bit_cast<uint32_t>(value)); }
 
+std::string RealBitsNumber(uint32_t bits) {
+  if (((bits >> 23) & 0xFF) == 0xFF) return std::string();
+  if ((bits & 0x7FFFFFFF) == 0) return "0";
+  // The single itself, not a double near it: the shortest text that gives back its bits.
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::bit_cast<float>(bits),
+                                    std::chars_format::fixed);
+  return std::string(buffer, result.ptr);
+}
+
 std::string RealBitsText(uint32_t bits) {
   const bool negative = (bits >> 31) != 0;
   const uint32_t exponent_bits = (bits >> 23) & 0xFF;

@@ -24,6 +24,12 @@ float PlcRealToFloat(const uint8_t bytes[4]);
 // Locale-independent.
 std::string RealValueText(float value);
 
+// The value of a Real in full, for monitors that graph and judge the number itself: the shortest
+// plain decimal ("." as separator, never an exponent) that reads back as the same single, e.g.
+// "21.3" for the single nearest 21.3, "0.00001" for 1E-5, all integer digits for 1E20; "0" for
+// both zeros. Empty for the infinities and NaNs, which are no number. Locale-independent.
+std::string RealBitsNumber(uint32_t bits);
+
 // The same text from the single's bit pattern. Callers holding the controller's bytes use this:
 // passing a signalling NaN through a floating-point register may quietly turn it into a quiet
 // one on some targets (x87 on 32-bit Windows), which would change its text.

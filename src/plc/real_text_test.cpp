@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <utility>
 #include <limits>
 
 namespace kelvarn {
@@ -71,6 +74,27 @@ TEST(RealValueTextTest, AgreesWithTheBitPatternForOrdinaryValues) {
   }
   EXPECT_EQ(RealValueText(std::numeric_limits<float>::quiet_NaN()), "NAN");
   EXPECT_EQ(RealValueText(-std::numeric_limits<float>::infinity()), "-INF");
+}
+
+// The full value reads back as the same single, in plain decimal; no number for INF and NaN.
+TEST(RealBitsNumberTest, ReadsBackAsTheSameSingle) {
+  for (const TRealCase& c : kRealCases) {
+    const std::string number = RealBitsNumber(c.Bits);
+    const float value = std::bit_cast<float>(c.Bits);
+    if (std::isinf(value) || std::isnan(value)) {
+      EXPECT_EQ(number, "") << std::hex << c.Bits;
+      continue;
+    }
+    EXPECT_EQ(number.find_first_not_of("-0123456789."), std::string::npos) << number;
+    EXPECT_EQ(std::bit_cast<uint32_t>(std::strtof(number.c_str(), nullptr)),
+              value == 0 ? 0u : c.Bits)
+        << std::hex << c.Bits << " as " << number;
+  }
+  const std::pair<uint32_t, const char*> kShortest[] = {
+      {0x41AA6666, "21.3"},     {0x3DCCCCCD, "0.1"},   {0xC1AC0000, "-21.5"},
+      {0x3727C5AC, "0.00001"},  {0x80000000, "0"},     {0x60AD78EC, "100000002004087734272"},
+      {0x47F12065, "123456.79"}};
+  for (const auto& [bits, text] : kShortest) EXPECT_EQ(RealBitsNumber(bits), text);
 }
 
 TEST(PlcRealToFloatTest, FirstByteIsMostSignificant) {

@@ -1,0 +1,98 @@
+#include "common/threshold.h"
+
+#include <cstdlib>
+
+namespace kelvarn {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A plain decimal: an optional sign, digits, at most one "." with digits on at least one side.
+bool ParseNumber(std::string_view text, double* value) {
+  size_t at = 0;
+  if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+  size_t digits = 0;
+  bool dot = false;
+  for (; at < text.size(); ++at) {
+    if (IsDigit(text[at])) {
+      ++digits;
+    } else if (text[at] == '.' && !dot) {
+      dot = true;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0) return false;
+  // strtod reads the same digits; the text was checked to be a plain decimal, so the locale's
+  // decimal separator cannot matter for anything but "." (the C locale is never changed here).
+  *value = std::strtod(std::string(text).c_str(), nullptr);
+  return true;
+}
+
+}  // namespace
+
+bool ParseRange(std::string_view text, TRange* range) {
+  TRange parsed;
+  parsed.Text = std::string(text);
+  std::string_view rest = text;
+  if (rest.starts_with("@")) {
+    parsed.AlertInside = true;
+    rest.remove_prefix(1);
+  }
+  const size_t colon = rest.find(':');
+  if (colon == std::string_view::npos) {
+    // "10" means 0..10.
+    if (!ParseNumber(rest, &parsed.High)) return false;
+  } else {
+    const std::string_view start = rest.substr(0, colon);
+    const std::string_view end = rest.substr(colon + 1);
+    if (start == "~") {
+      parsed.LowInfinite = true;
+    } else if (!start.empty() && !ParseNumber(start, &parsed.Low)) {
+      return false;
+    }
+    if (end.empty()) {
+      parsed.HighInfinite = true;
+      // ":" alone names no bound at all.
+      if (start.empty()) return false;
+    } else if (!ParseNumber(end, &parsed.High)) {
+      return false;
+    }
+  }
+  if (!parsed.LowInfinite && !parsed.HighInfinite && parsed.Low > parsed.High) return false;
+  *range = parsed;
+  return true;
+}
+
+bool RangeAlerts(const TRange& range, double value) {
+  const bool inside = (range.LowInfinite || value >= range.Low) &&
+                      (range.HighInfinite || value <= range.High);
+  return range.AlertInside ? inside : !inside;
+}
+
+TThresholds EntryThresholds(std::string_view entry_text) {
+  TThresholds thresholds;
+  const size_t first = entry_text.find(';');
+  if (first == std::string_view::npos) return thresholds;
+  const size_t second = entry_text.find(';', first + 1);
+  if (second == std::string_view::npos) return thresholds;
+  std::string_view rest = entry_text.substr(second + 1);
+  while (!rest.empty()) {
+    const size_t blank = rest.find(' ');
+    const std::string_view word = rest.substr(0, blank);
+    rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+    std::optional<TRange>* slot = word.starts_with("warn=")   ? &thresholds.Warn
+                                  : word.starts_with("crit=") ? &thresholds.Crit
+                                                              : nullptr;
+    if (slot == nullptr) continue;
+    TRange range;
+    if (ParseRange(word.substr(5), &range)) {
+      *slot = range;
+    } else {
+      thresholds.Malformed.emplace_back(word);
+    }
+  }
+  return thresholds;
+}
+
+}  // namespace kelvarn

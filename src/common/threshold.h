@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Thresholds of an entry, for the monitors that judge a value themselves: "warn=RANGE" and
+// "crit=RANGE" written after the entry's type word, each after a blank, e.g.
+// "DB10.DBD4: Boiler temperature;C;Real warn=80 crit=95". A range is written as the plugin
+// guidelines write it:
+//   10      alert outside 0..10        10:     alert below 10
+//   ~:10    alert above 10             10:20   alert outside 10..20
+//   @10:20  alert inside 10..20 (the ends included)
+// Pure functions; the dialects without a state of their own never look at them.
+namespace kelvarn {
+
+struct TRange {
+  bool AlertInside = false;  // "@": alert when the value lies inside
+  bool LowInfinite = false;  // "~" as the start
+  double Low = 0;
+  bool HighInfinite = false;  // nothing after the ":"
+  double High = 0;
+  std::string Text;  // as written, for the performance data and messages
+};
+
+// Reads a range. False (and *range untouched) for anything else: an empty text, a number that is
+// no plain decimal, a start above the end.
+bool ParseRange(std::string_view text, TRange* range);
+
+// True when `value` gives an alert under `range`.
+bool RangeAlerts(const TRange& range, double value);
+
+struct TThresholds {
+  std::optional<TRange> Warn;
+  std::optional<TRange> Crit;
+  // The words "warn=..." or "crit=..." whose range cannot be read, as written.
+  std::vector<std::string> Malformed;
+};
+
+// The thresholds of an entry text (the profile line after "* "): the blank-separated words of
+// the text after its second ";" that begin with "warn=" or "crit="; other words there (the type
+// word) are not thresholds. A later word of the same kind wins over an earlier one.
+TThresholds EntryThresholds(std::string_view entry_text);
+
+}  // namespace kelvarn
