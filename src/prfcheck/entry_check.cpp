@@ -331,7 +331,9 @@ void CheckType(const TCheckedEntry& entry, TFindings* findings) {
   }
   if (fields.size() < 3) return;
   if (typed.empty()) {
-    if (Trim(fields[2]).empty()) return;
+    // Thresholds without a type word leave the type to the width.
+    const std::string third = Trim(fields[2]);
+    if (third.empty() || third.starts_with("warn=") || third.starts_with("crit=")) return;
     const std::string meant = MeantType(fields[2]);
     add(TFindingKind::UnknownType,
         "the type word " + Quoted(fields[2]) +
@@ -357,6 +359,18 @@ void CheckType(const TCheckedEntry& entry, TFindings* findings) {
     add(TFindingKind::TypeIgnored, "another type word in the line wins over " + Quoted(typed) +
                                        ": the sensor reads " + Quoted(address) + " as " +
                                        sensor_type + ".");
+  }
+}
+
+// Thresholds whose range cannot be read: the Nagios dialect cannot judge the entry.
+void CheckThresholds(const TCheckedEntry& entry, TFindings* findings) {
+  for (const std::string& word : entry.Channel.Limits.Malformed) {
+    findings->push_back(
+        {entry.Line, TFindingKind::BadThreshold,
+         Quoted(word) +
+             " is no range: the Nagios dialect reports this entry as UNKNOWN on every scan "
+             "(the other dialects ignore it). Write a range as 10, 10:, ~:10, 10:20 or @10:20, "
+             "e.g. 'warn=80'."});
   }
 }
 
@@ -474,7 +488,10 @@ void CheckEntries(const std::vector<std::string>& lines, const TRunContext& ctx,
     }
     if (auto finding = MisformedEntry(lines[i], number)) findings->push_back(*finding);
   }
-  for (const TCheckedEntry& entry : entries) CheckReadEntry(entry, findings);
+  for (const TCheckedEntry& entry : entries) {
+    CheckReadEntry(entry, findings);
+    CheckThresholds(entry, findings);
+  }
   const std::vector<int> slot_lines = SlotLines(lines, ctx);
   for (size_t slot = kEntriesRead; slot < slot_lines.size(); ++slot) {
     findings->push_back({slot_lines[slot], TFindingKind::EntryNotRead,

@@ -63,7 +63,11 @@ std::string EntryRow(const TCheckedEntry& entry) {
   }
   if (!entry.Type.empty()) row += ", " + TypeName(entry);
   if (!entry.Channel.Error.empty()) return row + " - no channel: " + entry.Channel.Error;
-  return row + " -> channel '" + entry.Channel.Name + "', unit '" + entry.Channel.Unit + "'";
+  row += " -> channel '" + entry.Channel.Name + "', unit '" + entry.Channel.Unit + "'";
+  const TThresholds& limits = entry.Channel.Limits;
+  if (limits.Warn) row += ", warn=" + limits.Warn->Text;
+  if (limits.Crit) row += ", crit=" + limits.Crit->Text;
+  return row;
 }
 
 }  // namespace

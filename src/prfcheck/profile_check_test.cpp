@@ -135,6 +135,10 @@ TEST(ProfileCheckTest, OneFaultEach) {
       {"Signed overruled by Bcd", 8, "* MW12: Temp;Bcd x;Signed", {{8, K::TypeIgnored}}},
       {"bit with a type", 8, "* MX12.1: Lamp;State;Int", {{8, K::TypeIgnored}}},
       {"type word overruled", 8, "* MD24: Counter;Bcd pulses;DInt", {{8, K::TypeIgnored}}},
+      {"thresholds after the type", 8, "* MD24: Flow;l/s;Real warn=10:20 crit=@~:0", {}},
+      {"thresholds without a type", 8, "* MW12: Level;cm;crit=90", {}},
+      {"threshold that is no range", 8, "* MD24: Flow;l/s;Real warn=high", {{8, K::BadThreshold}}},
+      {"start above the end", 8, "* MD24: Flow;;DInt crit=20:10 warn=5", {{8, K::BadThreshold}}},
   };
   for (const TFaultCase& c : cases) {
     TLines lines = kClean;
@@ -145,6 +149,16 @@ TEST(ProfileCheckTest, OneFaultEach) {
       EXPECT_FALSE(finding.Text.empty()) << c.name;
     }
   }
+}
+
+// The entry rows show the thresholds the Nagios dialect applies.
+TEST(ProfileCheckTest, EntryRowShowsTheThresholds) {
+  TLines lines = kClean;
+  lines[9] = "* DB10.DBD4: Pressure;bar;Real warn=~:6.5 crit=8";
+  const std::string report = FormatReport(CheckProfile(lines, dlNagios), "Plant1.Prf");
+  EXPECT_NE(report.find("channel 'DB10.DBD4: Pressure', unit 'bar', warn=~:6.5, crit=8\n"),
+            std::string::npos)
+      << report;
 }
 
 TEST(ProfileCheckTest, FindingsNameTheirLineInTheReport) {
