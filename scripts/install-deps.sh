@@ -2,9 +2,11 @@
 # Installs the Debian 12 packages a task needs (run as root):
 #   install-deps.sh build   the native build and the demo: compiler, CMake, Ninja
 #   install-deps.sh test    the build's, and what scripts/test.sh needs: GoogleTest, tshark (the
-#                           wire conformance test), the MinGW-w64 cross compiler and Wine
-#   install-deps.sh [all]   everything: also the benchmarks (Google Benchmark, hyperfine,
-#                           Python), the fuzzers (clang with libFuzzer) and the Windows kit (zip,
+#                           wire conformance test), the MinGW-w64 cross compiler and Wine, the
+#                           Monitoring::Plugin Perl modules (the Nagios dialect's documents are
+#                           checked by them) and Python (the test of the README's check commands)
+#   install-deps.sh [all]   everything: also the benchmarks (Google Benchmark, hyperfine), the
+#                           fuzzers (clang with libFuzzer) and the Windows kit (zip,
 #                           make)
 # Wine: 32-bit Wine (the i386 architecture) only where this machine can start 32-bit programs;
 # elsewhere 64-bit Wine and the 64-bit cross compiler, for which tests/windows/run_wine_suite.sh
@@ -17,8 +19,9 @@ set_name=${1:-all}
 
 build=(cmake ninja-build g++)
 test=(googletest libgtest-dev libgmock-dev tshark
-      g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine)
-tools=(python3 libbenchmark-dev hyperfine clang libclang-rt-14-dev zip make)
+      g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine
+      libmonitoring-plugin-perl python3)
+tools=(libbenchmark-dev hyperfine clang libclang-rt-14-dev zip make)
 
 if bash "$here/can-run-32bit.sh"; then
   wine_arch=i386

@@ -7,6 +7,7 @@ enum TDialect {
   dlXml,        // the EXE/XML document: <Prtg>, <Result>, <Error>
   dlStatistic,  // "Message." and "Statistic." lines
   dlContext,    // "ConText." lines
+  dlNagios,     // a plugin's status line, performance data and exit code (Nagios, Icinga 2, ...)
 };
 
 }  // namespace kelvarn

@@ -34,6 +34,8 @@ TInstallation InspectInstallation(TPlatform& os, const std::string& dir) {
     install.Dialect = dlStatistic;
   } else if (word == "context") {
     install.Dialect = dlContext;
+  } else if (word == "nagios") {
+    install.Dialect = dlNagios;
   } else {
     install.Kind = TInstallKind::BadRecord;
   }

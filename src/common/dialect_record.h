@@ -7,7 +7,8 @@
 
 // The dialect record: the file Kelvarn.Dialect that marks a directory as an installation of the
 // sensor and names the dialect the monitor of that installation reads. Its first line, trimmed and
-// compared without regard to case, is "Xml", "Statistic" or "ConText"; an empty file means Xml.
+// compared without regard to case, is "Xml", "Statistic", "ConText" or "Nagios"; an empty file
+// means Xml.
 namespace kelvarn {
 
 inline constexpr const char* kDialectRecordName = "Kelvarn.Dialect";

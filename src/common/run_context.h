@@ -7,6 +7,7 @@
 
 #include "common/dialect.h"
 #include "common/entry_table.h"
+#include "common/plugin_result.h"
 #include "platform/platform.h"
 
 namespace kelvarn {
@@ -51,6 +52,8 @@ struct TRunContext {
   // The result document: an error was reported (no summary then), channels written so far.
   bool ErrorSeen = false;
   int32_t ChannelCount = 0;
+  // The Nagios dialect writes its document when the run ends; until then it gathers here.
+  TPluginResult Plugin;
 
   // When the run began: the time budget of its controller exchanges counts from here.
   std::chrono::steady_clock::time_point RunStart = std::chrono::steady_clock::now();

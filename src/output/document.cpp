@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "common/text.h"
+#include "output/nagios_document.h"
 #include "output/trace.h"
 
 namespace kelvarn {
@@ -85,14 +86,34 @@ void OpenDocument(TRunContext& ctx) {
 }
 
 void CloseDocument(TRunContext& ctx) {
+  if (ctx.Dialect == dlNagios) return;
   TLines lines;
   lines.Empty();
   if (IsXml(ctx)) lines.Add("</Prtg>").Empty();
   lines.WriteTo(ctx);
 }
 
+void EmitChannel(TRunContext& ctx, const TChannel& channel) {
+  if (ctx.Dialect == dlNagios) {
+    ++ctx.ChannelCount;
+    ctx.Plugin.Channels.push_back(channel);
+    return;
+  }
+  EmitChannel(ctx, channel.Name, channel.Value, channel.Unit, channel.Kind);
+}
+
 void EmitChannel(TRunContext& ctx, const std::string& raw_name, const std::string& raw_value,
                  const std::string& raw_unit, TValueKind kind) {
+  if (ctx.Dialect == dlNagios) {
+    TChannel channel;
+    channel.Name = raw_name;
+    channel.Value = raw_value;
+    channel.Number = raw_value;
+    channel.Unit = raw_unit;
+    channel.Kind = kind;
+    EmitChannel(ctx, channel);
+    return;
+  }
   ++ctx.ChannelCount;
   // Filtered before the key is made from the name, so that a line break in a name becomes a
   // "_" in the key like any blank.
@@ -116,11 +137,15 @@ void EmitChannel(TRunContext& ctx, const std::string& raw_name, const std::strin
       lines.Add("ConText." + SanitiseName(name) + " " + value + ", <" + name + " (" +
                 UnitOrHash(unit) + ")>");
       break;
+    case dlNagios:
+      break;
   }
   lines.WriteTo(ctx);
 }
 
 void EmitSummary(TRunContext& ctx, const std::string& raw_text) {
+  // The Nagios dialect makes its own summary from what it gathered.
+  if (ctx.Dialect == dlNagios) return;
   const std::string text = PrintableText(raw_text);
   TLines lines;
   if (IsXml(ctx)) {
@@ -131,8 +156,12 @@ void EmitSummary(TRunContext& ctx, const std::string& raw_text) {
   lines.WriteTo(ctx);
 }
 
-void ReportReadError(TRunContext& ctx, const std::string& raw_message) {
+void ReportReadError(TRunContext& ctx, const std::string& raw_message, const std::string& entry) {
   ctx.ErrorSeen = true;
+  if (ctx.Dialect == dlNagios) {
+    ctx.Plugin.Errors.push_back(entry.empty() ? raw_message : entry + " - " + raw_message);
+    return;
+  }
   const std::string message = PrintableText(raw_message);
   TLines lines;
   if (IsXml(ctx)) {
@@ -146,6 +175,10 @@ void ReportReadError(TRunContext& ctx, const std::string& raw_message) {
 void ReportFatalError(TRunContext& ctx, const std::string& raw_message) {
   ctx.ErrorSeen = true;
   Trace(ctx, "SPS " + raw_message);
+  if (ctx.Dialect == dlNagios) {
+    ctx.Plugin.Errors.push_back(raw_message);
+    return;
+  }
   const std::string message = PrintableText(raw_message);
   TLines lines;
   if (IsXml(ctx)) {
@@ -160,6 +193,10 @@ void ReportFatalError(TRunContext& ctx, const std::string& raw_message) {
 }
 
 void ReportSetupError(TRunContext& ctx, const std::string& raw_message) {
+  if (ctx.Dialect == dlNagios) {
+    if (ctx.Plugin.SetupError.empty()) ctx.Plugin.SetupError = raw_message;
+    return;
+  }
   const std::string message = PrintableText(raw_message);
   TLines lines;
   if (IsXml(ctx)) {
@@ -171,6 +208,13 @@ void ReportSetupError(TRunContext& ctx, const std::string& raw_message) {
     lines.Add(message);
   }
   lines.WriteTo(ctx);
+}
+
+TPluginState EndRun(TRunContext& ctx) {
+  if (ctx.Dialect != dlNagios) return TPluginState::Ok;
+  const TNagiosDocument document = RenderNagios(ctx.Plugin, ctx.Description);
+  ctx.Os->WriteStdout(document.Text);
+  return document.State;
 }
 
 std::string SanitiseName(const std::string& name) {

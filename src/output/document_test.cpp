@@ -27,6 +27,8 @@ const char* DialectName(TDialect dialect) {
       return "Statistic";
     case dlContext:
       return "Context";
+    case dlNagios:
+      return "Nagios";
   }
   return "?";
 }

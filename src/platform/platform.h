@@ -21,6 +21,9 @@ inline constexpr std::string_view kPathSeparator = "/";
 inline constexpr std::string_view kDefaultPathFile = "/etc/Prtg_Path.Txt";
 #endif
 
+// The environment variable that names the sensor directory (TPlatform::NamedSensorDir).
+inline constexpr const char* kSensorDirVariable = "KELVARN_SENSOR_DIR";
+
 // Splits the bytes of a text file into lines ending with LF or CR LF; the break is not part of the
 // line; a last line without a break still counts; no bytes give no lines.
 void SplitLines(std::string_view bytes, std::vector<std::string>* lines);
@@ -79,6 +82,9 @@ class TPlatform {
   virtual void FlushStdout() = 0;
   // Where the path file naming the install root is looked for.
   virtual std::string PathFile() = 0;
+  // The sensor directory the caller names in the environment variable KELVARN_SENSOR_DIR (a check
+  // command that starts the sensor from anywhere); empty when the variable is unset or empty.
+  virtual std::string NamedSensorDir() = 0;
   virtual TClockTime LocalTime() = 0;
   // Flushes standard output (the monitor sees the document so far), then waits.
   virtual void Pause(int milliseconds) = 0;

@@ -140,6 +140,11 @@ class TPosixPlatform : public TPlatform {
                                                               : std::string(kDefaultPathFile);
   }
 
+  std::string NamedSensorDir() override {
+    const char* dir = std::getenv(kSensorDirVariable);
+    return dir != nullptr ? std::string(dir) : std::string();
+  }
+
   TClockTime LocalTime() override {
     time_t now = time(nullptr);
     struct tm local;

@@ -8,6 +8,7 @@
 #endif
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/output_buffer.h"
@@ -154,6 +155,11 @@ class TWin32Platform : public TPlatform {
   void FlushStdout() override { stdout_.Flush(); }
 
   std::string PathFile() override { return std::string(kDefaultPathFile); }
+
+  std::string NamedSensorDir() override {
+    const char* dir = std::getenv(kSensorDirVariable);
+    return dir != nullptr ? std::string(dir) : std::string();
+  }
 
   TClockTime LocalTime() override {
     SYSTEMTIME now;

@@ -9,6 +9,7 @@
 int main(int argc, char** argv) {
   // First of all: it makes sure descriptors 0, 1 and 2 are open before anything opens a file.
   auto os = kelvarn::CreateSystemPlatform(argc, argv);
+  int exit_code = 0;
   try {
     // A person asking for help or the version gets text, and no document and no trace.
 #ifdef _WIN32
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
       os->FlushStdout();
       return 0;
     }
-    kelvarn::RunSensor(*os);
+    exit_code = kelvarn::ExitCode(kelvarn::RunSensor(*os));
     os->FlushStdout();
   } catch (const kelvarn::TOutputFailure& failure) {
     // The monitor can no longer receive a document; say why where a person may see it.
@@ -36,5 +37,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Kelvarn: the run ended abnormally: %s\n", failure.what());
     return 1;
   }
-  return 0;
+  return exit_code;
 }

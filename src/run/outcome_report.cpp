@@ -15,9 +15,11 @@ namespace {
 
 // Every failure after the document is opened reads alike: a trace line naming the subject and the
 // text, and the same pair as a read error of the document.
-void ReportFailure(TRunContext& ctx, const std::string& subject, const std::string& text) {
+// `entry` names the entry concerned, when there is one.
+void ReportFailure(TRunContext& ctx, const std::string& subject, const std::string& text,
+                   const std::string& entry = "") {
   Trace(ctx, "SPS " + subject + " --> " + text);
-  ReportReadError(ctx, subject + ": " + text);
+  ReportReadError(ctx, subject + ": " + text, entry);
 }
 
 void TracePdu(TRunContext& ctx) {
@@ -57,31 +59,36 @@ bool ReportConnection(TRunContext& ctx, int code) {
   return true;
 }
 
-void ReportEntryError(TRunContext& ctx, const std::string& area_code, const std::string& text) {
-  ReportFailure(ctx, area_code + "-Read", text);
+void ReportEntryError(TRunContext& ctx, const std::string& area_code, const std::string& text,
+                      const std::string& entry) {
+  ReportFailure(ctx, area_code + "-Read", text, entry);
 }
 
 void ReportUnreadEntry(TRunContext& ctx, const TEntryAddress& entry) {
   if (!entry.Valid) {
-    ReportEntryError(ctx, entry.AreaCode,
-                     "Invalid address (" + EntryNamePart(entry.OriginalText) + ")");
+    const std::string name = EntryNamePart(entry.OriginalText);
+    ReportEntryError(ctx, entry.AreaCode, "Invalid address (" + name + ")", name);
   }
 }
 
 void ReportEntryRead(TRunContext& ctx, const TEntryAddress& entry, const TEntryRead& read) {
+  const std::string name = EntryNamePart(entry.OriginalText);
   if (read.OutOfTime) {
-    ReportEntryError(ctx, entry.AreaCode, kBudgetUsedUpText);
+    ReportEntryError(ctx, entry.AreaCode, kBudgetUsedUpText, name);
     return;
   }
-  if (!CheckResult(ctx, read.Code, entry.AreaCode + "-Read")) return;
+  if (read.Code != 0) {
+    ReportFailure(ctx, Trim(entry.AreaCode + "-Read"), FailureText(read.Code), name);
+    return;
+  }
   const std::string dump = DumpLine(read.Bytes.data(), entry.Bytes());
   if (!dump.empty()) Trace(ctx, dump);
   const TChannel channel = DecodeChannel(entry, read.Bytes.data());
   if (!channel.Error.empty()) {
-    ReportEntryError(ctx, entry.AreaCode, channel.Error);
+    ReportEntryError(ctx, entry.AreaCode, channel.Error, name);
     return;
   }
-  EmitChannel(ctx, channel.Name, channel.Value, channel.Unit, channel.Kind);
+  EmitChannel(ctx, channel);
 }
 
 void ReportClockFailure(TRunContext& ctx) {

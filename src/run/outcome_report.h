@@ -24,8 +24,10 @@ void ReportConnectStep(TRunContext& ctx, TConnectStep step);
 bool ReportConnection(TRunContext& ctx, int code);
 
 // An entry that cannot be addressed, read or decoded: traces "SPS <area code>-Read --> <text>"
-// and reports "<area code>-Read: <text>" as a read error. The run goes on with the next entry.
-void ReportEntryError(TRunContext& ctx, const std::string& area_code, const std::string& text);
+// and reports "<area code>-Read: <text>" as a read error of `entry` (the entry's address and name).
+// The run goes on with the next entry.
+void ReportEntryError(TRunContext& ctx, const std::string& area_code, const std::string& text,
+                      const std::string& entry = "");
 
 // An entry that is not read: an invalid address is reported as an entry error; an area code of
 // no known width names nothing to read and shows nothing.

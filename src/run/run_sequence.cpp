@@ -103,7 +103,10 @@ void RunSequence(TRunContext& ctx) {
   client.reset();
   ctx.Client = nullptr;
   CloseTraceFile(ctx);
-  if (!Contains(ctx.Params, "Profiler.Prf")) ctx.Os->Pause(kEndPauseMs);
+  // A check command of the Nagios family waits for the process to end: no pause there.
+  if (!Contains(ctx.Params, "Profiler.Prf") && ctx.Dialect != dlNagios) {
+    ctx.Os->Pause(kEndPauseMs);
+  }
 }
 
 }  // namespace kelvarn

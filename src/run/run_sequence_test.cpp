@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 
+#include "output/document.h"
 #include "output/trace.h"
 #include "support/fake_cli.h"
 #include "support/fake_platform.h"
@@ -266,6 +267,54 @@ TEST(SummaryWordTest, Words) {
   EXPECT_EQ(SummaryWord("a.prf"), "a.prf");
   EXPECT_EQ(SummaryWord("a.prf  Values"), "");
   EXPECT_EQ(SummaryWord(std::string(120, 'w')), std::string(99, 'w'));
+}
+
+}  // namespace
+}  // namespace kelvarn
+
+namespace kelvarn {
+namespace {
+
+// The Nagios dialect writes nothing while the run goes on and its whole document at the end, and
+// a check command is never kept waiting by the pause at the end.
+TEST_F(RunSequenceTest, NagiosDocumentAtTheEndWithoutPause) {
+  ctx.Dialect = dlNagios;
+  Entries({"MW10: Speed;rpm;Int crit=~:200", "MW63: B", "DB10.DBD4: Level;m;Real"});
+  RunSequence(ctx);
+  EXPECT_EQ(os.Stdout, "");
+  EXPECT_TRUE(os.Pauses.empty());
+  EXPECT_EQ(EndRun(ctx), TPluginState::Critical);
+  EXPECT_EQ(os.Stdout,
+            "S7 CRITICAL - MW63: B - MW-Read: SPS CPU : Address out of range | "
+            "'MW10: Speed'=300;;~:200;; 'DB10.DBD4: Level'=21.3;;;;\n"
+            "MW63: B - MW-Read: SPS CPU : Address out of range\n"
+            "CRITICAL: MW10: Speed = 300 rpm (crit=~:200)\n");
+}
+
+TEST_F(RunSequenceTest, NagiosFatalAndConnectionErrorsAreCritical) {
+  ctx.Dialect = dlNagios;
+  FakeCli().ClockThrows = true;
+  Entries({"MW10: A"});
+  RunSequence(ctx);
+  EXPECT_EQ(EndRun(ctx), TPluginState::Critical);
+  EXPECT_EQ(os.Stdout,
+            "S7 CRITICAL - Error 1008: SPS Date/Time failed...\n"
+            "Error 1008: SPS Date/Time failed...\n");
+
+  os = testing::TFakePlatform();
+  ctx = TRunContext();
+  SetUp();
+  ctx.Dialect = dlNagios;
+  FakeCli().ErrorTexts[3] = "TCP : Connection refused";
+  FakeCli().ConnectResults = {3, 3};
+  Entries({"MW10: A"});
+  RunSequence(ctx);
+  EXPECT_EQ(EndRun(ctx), TPluginState::Critical);
+  EXPECT_EQ(os.Stdout,
+            "S7 CRITICAL - Unit Connection: SPS TCP : Connection refused\n"
+            "Unit Connection: SPS TCP : Connection refused\n");
+  // Only the wait before the second connection attempt.
+  EXPECT_EQ(os.Pauses, std::vector<int>{2000});
 }
 
 }  // namespace

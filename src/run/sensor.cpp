@@ -10,17 +10,33 @@
 
 namespace kelvarn {
 
-void RunSensor(TPlatform& os) {
+namespace {
+
+void RunSteps(TRunContext& ctx) {
+  if (!StartUp(ctx)) return;
+  if (!ReadProfile(ctx)) {
+    ReportSetupError(ctx, "Error 1006: Profile " + ctx.ProfilePath + " cannot be read...");
+    CloseTraceFile(ctx);
+    return;
+  }
+  RunSequence(ctx);
+}
+
+}  // namespace
+
+TRunEnd RunSensor(TPlatform& os) {
   // The record holds 1026 entry slots; keep it off the stack.
   auto ctx = std::make_unique<TRunContext>();
   ctx->Os = &os;
-  if (!StartUp(*ctx)) return;
-  if (!ReadProfile(*ctx)) {
-    ReportSetupError(*ctx, "Error 1006: Profile " + ctx->ProfilePath + " cannot be read...");
-    CloseTraceFile(*ctx);
-    return;
-  }
-  RunSequence(*ctx);
+  RunSteps(*ctx);
+  TRunEnd end;
+  end.State = EndRun(*ctx);
+  end.Dialect = ctx->Dialect;
+  return end;
+}
+
+int ExitCode(const TRunEnd& end) {
+  return end.Dialect == dlNagios ? static_cast<int>(end.State) : 0;
 }
 
 }  // namespace kelvarn

@@ -1,11 +1,25 @@
 #pragma once
 
+#include "common/dialect.h"
+#include "common/plugin_result.h"
 #include "platform/platform.h"
 
 namespace kelvarn {
 
-// One whole scan on the given operating system: start-up, profile, run sequence. Every orderly
-// end returns normally (exit code 0); only a failed write to standard output throws.
-void RunSensor(TPlatform& os);
+// How a run ended in order: the dialect it wrote, and the state its document reported (always Ok
+// but in the Nagios dialect).
+struct TRunEnd {
+  TDialect Dialect = dlXml;
+  TPluginState State = TPluginState::Ok;
+};
+
+// One whole scan on the given operating system: start-up, profile, run sequence, and in the
+// Nagios dialect the document at the end. Every orderly end returns normally; only a failed write
+// to standard output throws.
+TRunEnd RunSensor(TPlatform& os);
+
+// The process's exit code for an orderly end: the state in the Nagios dialect (0 OK, 1 WARNING,
+// 2 CRITICAL, 3 UNKNOWN), which is what its monitors read; 0 in every other dialect.
+int ExitCode(const TRunEnd& end);
 
 }  // namespace kelvarn

@@ -53,6 +53,29 @@ bool ReadInstallRoot(TRunContext& ctx, std::string* root) {
   return true;
 }
 
+// The sensor directory named in the environment: its dialect record decides as in the current
+// directory, but nothing else is searched. A caller that names the directory this way is a check
+// command of the Nagios family, so a directory that is no installation is reported in the Nagios
+// dialect, where that caller sees it as UNKNOWN.
+bool UseNamedSensorDir(TRunContext& ctx, std::string dir) {
+  if (dir.size() > 1 && dir.back() == kPathSeparator[0]) dir.pop_back();
+  const TInstallation install = InspectInstallation(*ctx.Os, dir);
+  if (install.Kind == TInstallKind::Installed) {
+    ctx.SensorDir = dir;
+    ctx.Dialect = install.Dialect;
+    return true;
+  }
+  ctx.Dialect = dlNagios;
+  ctx.SensorDir.clear();
+  if (install.Kind == TInstallKind::None) {
+    ReportSetupError(ctx, "Error 1004: Invalid Starting-Path - " + std::string(kSensorDirVariable) +
+                              " names " + dir + ", which holds no " + kDialectRecordName);
+  } else {
+    ReportSetupError(ctx, DialectRecordError(install));
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string JoinParams(TPlatform& os) {
@@ -64,6 +87,9 @@ std::string JoinParams(TPlatform& os) {
 }
 
 bool ResolveSensorDir(TRunContext& ctx) {
+  if (const std::string named = ctx.Os->NamedSensorDir(); !named.empty()) {
+    return UseNamedSensorDir(ctx, named);
+  }
   TInstallation here = InspectInstallation(*ctx.Os, ctx.StartDir);
   if (here.Kind == TInstallKind::Installed) {
     ctx.SensorDir = ctx.StartDir;
@@ -128,6 +154,11 @@ bool StartUp(TRunContext& ctx) {
 
   bool trace_asked = ReadKeywords(ctx);
   if (trace_asked && !OpenTraceFile(ctx)) {
+    if (ctx.Dialect == dlNagios) {
+      // A check command is not kept waiting; the monitor shows the reason as UNKNOWN.
+      ReportSetupError(ctx, "Trace-File failed...");
+      return false;
+    }
     os.WriteStdout("* Trace-File failed...\r\n");
     os.Pause(1000);
     return false;

@@ -14,9 +14,10 @@ inline constexpr const char* kBuildDate = "18.01.22";
 // Arguments 1 to 5 joined with blanks, trimmed after each join; empty arguments add nothing.
 std::string JoinParams(TPlatform& os);
 
-// Finds the sensor directory and its dialect: the current directory when it is an installation,
-// else the first candidate below the install root named by the path file. Reports a setup error
-// and returns false when there is none.
+// Finds the sensor directory and its dialect: the directory named by KELVARN_SENSOR_DIR when that
+// is set (nothing else is tried); else the current directory when it is an installation, else
+// the first candidate below the install root named by the path file. Reports a setup error and
+// returns false when there is none.
 bool ResolveSensorDir(TRunContext& ctx);
 
 // Sets AreaFilter and ScanFilter from Params; returns whether tracing is asked for.

@@ -104,6 +104,8 @@ TEST_F(StartUpTest, DialectRecordWords) {
       {"\r\n", true, dlXml},
       {"ConText", true, dlContext},
       {"CONTEXT\n", true, dlContext},
+      {"Nagios", true, dlNagios},
+      {" nAgIoS \r\n", true, dlNagios},
       {"Json", false, dlXml},
   };
   for (const TCase& c : cases) {
@@ -249,6 +251,52 @@ TEST_F(StartUpTest, TraceFileThatCannotBeCreated) {
   EXPECT_FALSE(StartUp(ctx));
   EXPECT_EQ(os.Stdout, "* Trace-File failed...\r\n");
   EXPECT_EQ(os.Pauses, std::vector<int>{1000});
+}
+
+// A check command names the sensor directory in the environment: nothing else is searched, and
+// what goes wrong there is said in the Nagios dialect.
+TEST_F(StartUpTest, SensorDirectoryNamedInTheEnvironment) {
+  Install("/plant", "Xml");  // the current directory is an installation, and is not used
+  Install("/etc/kelvarn", "Nagios");
+  os.Files["/etc/kelvarn/a.prf"] = "";
+  os.SensorDirVariable = "/etc/kelvarn/";
+  os.Args = {"a.prf", "Scan=All"};
+  EXPECT_TRUE(StartUp(ctx));
+  EXPECT_EQ(ctx.SensorDir, "/etc/kelvarn");
+  EXPECT_EQ(ctx.Dialect, dlNagios);
+  EXPECT_EQ(ctx.ProfilePath, "/etc/kelvarn/a.prf");
+
+  struct TCase {
+    std::string dir;
+    std::string error;
+  } cases[] = {
+      {"/nowhere",
+       "Error 1004: Invalid Starting-Path - KELVARN_SENSOR_DIR names /nowhere, which holds no "
+       "Kelvarn.Dialect"},
+      {"/bad", "Error 1005: Dialect record /bad/Kelvarn.Dialect invalid - first line must be Xml, "
+               "Statistic or ConText"},
+  };
+  Install("/bad", "Icinga");
+  for (const TCase& c : cases) {
+    TRunContext fresh;
+    fresh.Os = &os;
+    os.SensorDirVariable = c.dir;
+    os.Stdout.clear();
+    EXPECT_FALSE(StartUp(fresh)) << c.dir;
+    EXPECT_EQ(fresh.Dialect, dlNagios);
+    EXPECT_EQ(fresh.Plugin.SetupError, c.error);
+    EXPECT_EQ(os.Stdout, "");  // written at the end of the run
+  }
+}
+
+TEST_F(StartUpTest, NagiosTraceFileThatCannotBeCreatedIsASetupError) {
+  Install("/plant", "Nagios");
+  os.Files["/plant/a.prf"] = "";
+  os.Uncreatable.insert("/plant/Profiler.Trc");
+  os.Args = {"a.prf", "Profiler.Prf"};
+  EXPECT_FALSE(StartUp(ctx));
+  EXPECT_EQ(ctx.Plugin.SetupError, "Trace-File failed...");
+  EXPECT_TRUE(os.Pauses.empty());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ class TFakePlatform : public TPlatform {
   std::set<std::string> Unreadable;          // exist, but reading fails
   std::set<std::string> Uncreatable;         // creating fails
   std::string PathFileName = "C:\\Prtg_Path.Txt";
+  std::string SensorDirVariable;  // the value of KELVARN_SENSOR_DIR
   std::string Stdout;
   bool FailStdout = false;
   TClockTime Now{8, 5, 9};
@@ -51,6 +52,7 @@ class TFakePlatform : public TPlatform {
     if (FailStdout) throw TOutputFailure("standard output closed");
   }
   std::string PathFile() override { return PathFileName; }
+  std::string NamedSensorDir() override { return SensorDirVariable; }
   TClockTime LocalTime() override { return Now; }
   void Pause(int milliseconds) override { Pauses.push_back(milliseconds); }
   void DispatchMessages() override { ++Dispatches; }
