@@ -35,8 +35,4 @@ TRunEnd RunSensor(TPlatform& os) {
   return end;
 }
 
-int ExitCode(const TRunEnd& end) {
-  return end.Dialect == dlNagios ? static_cast<int>(end.State) : 0;
-}
-
 }  // namespace kelvarn

@@ -18,8 +18,4 @@ struct TRunEnd {
 // to standard output throws.
 TRunEnd RunSensor(TPlatform& os);
 
-// The process's exit code for an orderly end: the state in the Nagios dialect (0 OK, 1 WARNING,
-// 2 CRITICAL, 3 UNKNOWN), which is what its monitors read; 0 in every other dialect.
-int ExitCode(const TRunEnd& end);
-
 }  // namespace kelvarn
