@@ -24,8 +24,11 @@ constexpr const char* kHelpLines[] = {
     "  -h, --help        this text",
     "  -V, --version     the version",
     "",
+    "KELVARN_SENSOR_DIR, when set, names the sensor directory (for check commands).",
+    "",
     "Exit status: 0 after every scan, errors included (they are in the document); 1 when the",
-    "document cannot be written (standard output closed, or its reader gone).",
+    "document cannot be written (standard output closed, or its reader gone). In the Nagios",
+    "dialect the state: 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN.",
 };
 
 bool AsksForHelp(std::string_view argument) {
