@@ -22,7 +22,7 @@ struct TChannel {
   // the third decimal); empty when the value is no number (a Real INF or NaN).
   std::string Number;
   TThresholds Limits;  // the entry's thresholds
-  std::string Error;  // not empty: the entry yields no channel, for this reason
+  std::string Error;   // not empty: the entry yields no channel, for this reason
 };
 
 }  // namespace kelvarn

@@ -14,9 +14,10 @@ namespace kelvarn {
 enum class TPluginState { Ok = 0, Warning = 1, Critical = 2, Unknown = 3 };
 
 struct TPluginResult {
-  std::vector<TChannel> Channels;   // in the order they were reported
-  std::vector<std::string> Errors;  // read, connection and fatal errors, as the long text shows them
-  std::string SetupError;           // the first setup error: the run read nothing
+  std::vector<TChannel> Channels;  // in the order they were reported
+  std::vector<std::string>
+      Errors;              // read, connection and fatal errors, as the long text shows them
+  std::string SetupError;  // the first setup error: the run read nothing
 };
 
 }  // namespace kelvarn

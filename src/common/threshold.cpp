@@ -65,8 +65,8 @@ bool ParseRange(std::string_view text, TRange* range) {
 }
 
 bool RangeAlerts(const TRange& range, double value) {
-  const bool inside = (range.LowInfinite || value >= range.Low) &&
-                      (range.HighInfinite || value <= range.High);
+  const bool inside =
+      (range.LowInfinite || value >= range.Low) && (range.HighInfinite || value <= range.High);
   return range.AlertInside ? inside : !inside;
 }
 

@@ -15,14 +15,14 @@ TEST(ThresholdTest, RangesAlertAsTheGuidelinesSay) {
     bool Alerts;
   };
   const TCase kCases[] = {
-      {"10", -0.5, true},     {"10", 0, false},       {"10", 10, false},
-      {"10", 10.01, true},    {"10:", 9.99, true},    {"10:", 10, false},
-      {"10:", 1e30, false},   {"~:10", -1e30, false}, {"~:10", 10, false},
-      {"~:10", 10.5, true},   {"10:20", 9, true},     {"10:20", 15, false},
-      {"10:20", 21, true},    {"@10:20", 9, false},   {"@10:20", 10, true},
-      {"@10:20", 20, true},   {"@10:20", 21, false},  {"-5.5:-1", -3, false},
-      {"-5.5:-1", -0.5, true}, {"@~:0", -1, true},    {"@~:0", 0.25, false},
-      {"0.5", 0.75, true},    {"+2:", 1, true},       {"@5", 5, true},
+      {"10", -0.5, true},      {"10", 0, false},       {"10", 10, false},
+      {"10", 10.01, true},     {"10:", 9.99, true},    {"10:", 10, false},
+      {"10:", 1e30, false},    {"~:10", -1e30, false}, {"~:10", 10, false},
+      {"~:10", 10.5, true},    {"10:20", 9, true},     {"10:20", 15, false},
+      {"10:20", 21, true},     {"@10:20", 9, false},   {"@10:20", 10, true},
+      {"@10:20", 20, true},    {"@10:20", 21, false},  {"-5.5:-1", -3, false},
+      {"-5.5:-1", -0.5, true}, {"@~:0", -1, true},     {"@~:0", 0.25, false},
+      {"0.5", 0.75, true},     {"+2:", 1, true},       {"@5", 5, true},
   };
   for (const TCase& c : kCases) {
     TRange range;
@@ -33,8 +33,8 @@ TEST(ThresholdTest, RangesAlertAsTheGuidelinesSay) {
 }
 
 TEST(ThresholdTest, MalformedRangesAreRefused) {
-  for (const char* text : {"", "abc", ":", "@", "~", "20:10", "1e3", "10:x", "1.2.3", "--1",
-                           "10 ", "~:~", "@@1", "10::20", "."}) {
+  for (const char* text : {"", "abc", ":", "@", "~", "20:10", "1e3", "10:x", "1.2.3", "--1", "10 ",
+                           "~:~", "@@1", "10::20", "."}) {
     TRange range;
     range.Text = "untouched";
     EXPECT_FALSE(ParseRange(text, &range)) << "'" << text << "'";

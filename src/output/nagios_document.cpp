@@ -76,9 +76,9 @@ std::string ShownValue(const TChannel& channel) {
 void JudgeChannel(const TChannel& channel, std::vector<TNote>* notes, std::string* perf) {
   const TThresholds& limits = channel.Limits;
   for (const std::string& word : limits.Malformed) {
-    notes->push_back({TPluginState::Unknown,
-                      "UNKNOWN: " + LineText(channel.Name) + ": " + LineText(word) +
-                          " is no range (10, 10:, ~:10, 10:20 or @10:20)"});
+    notes->push_back({TPluginState::Unknown, "UNKNOWN: " + LineText(channel.Name) + ": " +
+                                                 LineText(word) +
+                                                 " is no range (10, 10:, ~:10, 10:20 or @10:20)"});
   }
   if (channel.Number.empty()) {
     // A value that is no number cannot be graphed, nor judged.
@@ -92,11 +92,11 @@ void JudgeChannel(const TChannel& channel, std::vector<TNote>* notes, std::strin
   *perf += PerfItem(channel);
   const double value = std::strtod(channel.Number.c_str(), nullptr);
   if (limits.Crit && RangeAlerts(*limits.Crit, value)) {
-    notes->push_back({TPluginState::Critical, "CRITICAL: " + ShownValue(channel) + " (crit=" +
-                                                  limits.Crit->Text + ")"});
+    notes->push_back({TPluginState::Critical,
+                      "CRITICAL: " + ShownValue(channel) + " (crit=" + limits.Crit->Text + ")"});
   } else if (limits.Warn && RangeAlerts(*limits.Warn, value)) {
-    notes->push_back({TPluginState::Warning, "WARNING: " + ShownValue(channel) + " (warn=" +
-                                                 limits.Warn->Text + ")"});
+    notes->push_back({TPluginState::Warning,
+                      "WARNING: " + ShownValue(channel) + " (warn=" + limits.Warn->Text + ")"});
   }
 }
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <utility>
 #include <limits>
+#include <utility>
 
 namespace kelvarn {
 namespace {
@@ -91,8 +91,8 @@ TEST(RealBitsNumberTest, ReadsBackAsTheSameSingle) {
         << std::hex << c.Bits << " as " << number;
   }
   const std::pair<uint32_t, const char*> kShortest[] = {
-      {0x41AA6666, "21.3"},     {0x3DCCCCCD, "0.1"},   {0xC1AC0000, "-21.5"},
-      {0x3727C5AC, "0.00001"},  {0x80000000, "0"},     {0x60AD78EC, "100000002004087734272"},
+      {0x41AA6666, "21.3"},     {0x3DCCCCCD, "0.1"}, {0xC1AC0000, "-21.5"},
+      {0x3727C5AC, "0.00001"},  {0x80000000, "0"},   {0x60AD78EC, "100000002004087734272"},
       {0x47F12065, "123456.79"}};
   for (const auto& [bits, text] : kShortest) EXPECT_EQ(RealBitsNumber(bits), text);
 }

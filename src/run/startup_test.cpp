@@ -273,8 +273,9 @@ TEST_F(StartUpTest, SensorDirectoryNamedInTheEnvironment) {
       {"/nowhere",
        "Error 1004: Invalid Starting-Path - KELVARN_SENSOR_DIR names /nowhere, which holds no "
        "Kelvarn.Dialect"},
-      {"/bad", "Error 1005: Dialect record /bad/Kelvarn.Dialect invalid - first line must be Xml, "
-               "Statistic or ConText"},
+      {"/bad",
+       "Error 1005: Dialect record /bad/Kelvarn.Dialect invalid - first line must be Xml, "
+       "Statistic or ConText"},
   };
   Install("/bad", "Icinga");
   for (const TCase& c : cases) {

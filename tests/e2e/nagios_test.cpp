@@ -22,8 +22,8 @@ const char* kPlantMemory =
 std::string CommunityVerdict(const std::string& document, int exit_code) {
   TTempDir scratch;
   const std::string path = scratch.Write("document.txt", document);
-  const std::string command = "perl " KELVARN_PLUGIN_CHECK " " + std::to_string(exit_code) +
-                              " < " + path + " 2>&1";
+  const std::string command =
+      "perl " KELVARN_PLUGIN_CHECK " " + std::to_string(exit_code) + " < " + path + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return "cannot start perl";
   std::string said;
@@ -60,7 +60,8 @@ TEST_F(NagiosTest, ThresholdsStateAndValuesInFull) {
         "Nagios");
   const TRunResult result = RunNagios({"Plant1.Prf", "Scan=All"});
   EXPECT_EQ(result.Stdout,
-            "S7 WARNING - Boiler house: 5 values read, WARNING: MD20: Delta = -2 (warn=@-5:-1) | 'E0.1: Burner on'=1;;;; 'EW4: Counter'=1234c;;;; "
+            "S7 WARNING - Boiler house: 5 values read, WARNING: MD20: Delta = -2 (warn=@-5:-1) | "
+            "'E0.1: Burner on'=1;;;; 'EW4: Counter'=1234c;;;; "
             "'MW10: Speed'=300;;100:400;; 'MD20: Delta'=-2;@-5:-1;;; "
             "'DB10.DBD4: Level'=21.3;20;~:30;;\n"
             "WARNING: MD20: Delta = -2 (warn=@-5:-1)\n"
@@ -81,9 +82,8 @@ TEST_F(NagiosTest, ReadErrorAmongGoodValuesIsCritical) {
   const std::string error =
       "MW12: B - MW-Read: SPS CPU : Address out of range - check start and size, and switch "
       "off optimized block access";
-  EXPECT_EQ(result.Stdout, "S7 CRITICAL - " + error +
-                               " | 'MW10: A'=300;5;;; 'MW14: C'=3855;;;;\n" + error +
-                               "\nWARNING: MW10: A = 300 rpm (warn=5)\n");
+  EXPECT_EQ(result.Stdout, "S7 CRITICAL - " + error + " | 'MW10: A'=300;5;;; 'MW14: C'=3855;;;;\n" +
+                               error + "\nWARNING: MW10: A = 300 rpm (warn=5)\n");
   EXPECT_EQ(result.ExitCode, 2);
   // The trace is written as in the other dialects.
   EXPECT_EQ(TraceLines()[12],
@@ -119,8 +119,9 @@ TEST_F(NagiosTest, SetupErrorIsUnknown) {
 TEST_F(NagiosTest, SensorDirectoryFromTheEnvironment) {
   Plant(kPlantMemory, "* MW10: Speed;rpm;Int\r\n", "Nagios");
   TTempDir elsewhere;
-  const TSensorRunner::TEnvironment named = {{"KELVARN_SENSOR_DIR", Sensor().SensorPath(dir.Path())},
-                                             {"KELVARN_PATH_FILE", elsewhere.Path() + "/none"}};
+  const TSensorRunner::TEnvironment named = {
+      {"KELVARN_SENSOR_DIR", Sensor().SensorPath(dir.Path())},
+      {"KELVARN_PATH_FILE", elsewhere.Path() + "/none"}};
   TRunResult result = RunNagios({"Plant1.Prf", "Scan=All"}, named, elsewhere.Path());
   EXPECT_EQ(result.Stdout, "S7 OK - Boiler house: 1 value read | 'MW10: Speed'=300;;;;\n");
   EXPECT_EQ(result.ExitCode, 0);
@@ -129,10 +130,10 @@ TEST_F(NagiosTest, SensorDirectoryFromTheEnvironment) {
   const TSensorRunner::TEnvironment wrong = {
       {"KELVARN_SENSOR_DIR", Sensor().SensorPath(elsewhere.Path())}};
   result = RunNagios({"Plant1.Prf", "Scan=All"}, wrong, dir.Path());
-  EXPECT_EQ(result.Stdout, "S7 UNKNOWN - Error 1004: Invalid Starting-Path - KELVARN_SENSOR_DIR "
-                           "names " +
-                               Sensor().SensorPath(elsewhere.Path()) +
-                               ", which holds no Kelvarn.Dialect\n");
+  EXPECT_EQ(result.Stdout,
+            "S7 UNKNOWN - Error 1004: Invalid Starting-Path - KELVARN_SENSOR_DIR "
+            "names " +
+                Sensor().SensorPath(elsewhere.Path()) + ", which holds no Kelvarn.Dialect\n");
   EXPECT_EQ(result.ExitCode, 3);
 
   // The directory's own dialect counts: an Xml installation named this way still writes XML and
