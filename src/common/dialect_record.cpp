@@ -47,7 +47,7 @@ std::string DialectRecordError(const TInstallation& install) {
     return "Error 1005: Dialect record " + install.RecordPath + " cannot be read...";
   }
   return "Error 1005: Dialect record " + install.RecordPath +
-         " invalid - first line must be Xml, Statistic or ConText";
+         " invalid - first line must be Xml, Statistic, ConText or Nagios";
 }
 
 }  // namespace kelvarn

@@ -125,7 +125,7 @@ TEST_F(StartUpTest, UnknownDialectWordIsSetupError1005) {
   EXPECT_FALSE(StartUp(ctx));
   EXPECT_EQ(os.Stdout,
             "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>Error 1005: Dialect record "
-            "/plant/Kelvarn.Dialect invalid - first line must be Xml, Statistic or ConText"
+            "/plant/Kelvarn.Dialect invalid - first line must be Xml, Statistic, ConText or Nagios"
             "</Text>\r\n\r\n</Prtg>\r\n");
 }
 
@@ -275,7 +275,7 @@ TEST_F(StartUpTest, SensorDirectoryNamedInTheEnvironment) {
        "Kelvarn.Dialect"},
       {"/bad",
        "Error 1005: Dialect record /bad/Kelvarn.Dialect invalid - first line must be Xml, "
-       "Statistic or ConText"},
+       "Statistic, ConText or Nagios"},
   };
   Install("/bad", "Icinga");
   for (const TCase& c : cases) {

@@ -61,10 +61,10 @@ TEST_F(SetupErrorTest, NoCandidateIs1004) {
 
 TEST_F(SetupErrorTest, UnknownDialectIs1005) {
   dir.Write("Kelvarn.Dialect", "Csv\r\n");
-  EXPECT_EQ(
-      Run({"a.prf"}).Stdout,
-      XmlSetupError("Error 1005: Dialect record " + Dir() + Sensor().Sep() +
-                    "Kelvarn.Dialect invalid - first line must be Xml, Statistic or ConText"));
+  EXPECT_EQ(Run({"a.prf"}).Stdout,
+            XmlSetupError(
+                "Error 1005: Dialect record " + Dir() + Sensor().Sep() +
+                "Kelvarn.Dialect invalid - first line must be Xml, Statistic, ConText or Nagios"));
 }
 
 TEST_F(SetupErrorTest, MissingProfileIs1006InEachDialect) {
