@@ -115,7 +115,7 @@ DROVIK_API int DROVIK_CALL Cli_ReadItems(S7Object client, DrovikReadItem* items,
 
 /* How a read job is counted against the PDU, the rule Cli_ReadItems applies before it sends a job,
  * for callers that plan their jobs to fit:
- * - the request: S7 header 10, function and item count 2, and an item spec of 12 per item;
+ * - the request: S7 header 10, function and item count 2, and an item address of 12 per item;
  * - the reply: ack-data header 12, function and item count 2, then per item a 4-byte item header,
  *   its data, and a fill byte after odd-length data unless the item is the last. A failed item
  *   takes less, so this is the most the reply may need. */

@@ -10,7 +10,7 @@
 namespace kelvarn {
 namespace {
 
-// What one more item costs: its spec in the request, its header in the reply.
+// What one more item costs: its address in the request, its header in the reply.
 constexpr int32_t kRequestItemBytes = DROVIK_READ_REQUEST_BYTES(1) - DROVIK_READ_REQUEST_BYTES(0);
 constexpr int32_t kReplyItemHeaderBytes = DROVIK_READ_REPLY_ITEM_BYTES(0, true);
 
