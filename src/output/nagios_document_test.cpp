@@ -1,12 +1,11 @@
 #include "output/nagios_document.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "support/plugin_verdict.h"
 
 namespace kelvarn {
 namespace {
@@ -21,23 +20,6 @@ TChannel Channel(const std::string& name, const std::string& number, const std::
   channel.Unit = unit;
   channel.Limits = EntryThresholds("x;;Int " + limits);
   return channel;
-}
-
-// The state the community's parser finds in the document; "" when it finds it agrees with
-// `state`, else what it says is wrong.
-std::string CommunityVerdict(const std::string& document, TPluginState state) {
-  const std::string path = ::testing::TempDir() + "nagios_document.txt";
-  std::ofstream(path, std::ios::binary) << document;
-  const std::string command = "perl " KELVARN_PLUGIN_CHECK " " +
-                              std::to_string(static_cast<int>(state)) + " < " + path + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "cannot start perl";
-  std::string said;
-  char buffer[256];
-  while (fgets(buffer, sizeof buffer, pipe) != nullptr) said += buffer;
-  const int status = pclose(pipe);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return said.empty() ? "failed" : said;
-  return said;
 }
 
 struct TCase {
@@ -143,7 +125,7 @@ TEST(NagiosDocumentTest, DocumentsAndTheirState) {
     const TNagiosDocument document = RenderNagios(c.Result, "Boiler house");
     EXPECT_EQ(document.Text, c.Text) << c.Why;
     EXPECT_EQ(document.State, c.State) << c.Why;
-    EXPECT_EQ(CommunityVerdict(document.Text, document.State), "") << c.Why;
+    EXPECT_EQ(PluginVerdict(document.Text, static_cast<int>(document.State)), "") << c.Why;
   }
 }
 

@@ -1,12 +1,8 @@
 // The Nagios dialect end to end: the built sensor against the simulated controller, its status
 // line, performance data, long text and exit code, each document also read by the monitoring
 // community's own parser.
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <fstream>
-
 #include "e2e/plant_fixture.h"
+#include "support/plugin_verdict.h"
 
 namespace kelvarn::e2e {
 namespace {
@@ -17,22 +13,6 @@ const char* kPlantMemory =
     "set M 10 01 2C\n"
     "set M 20 FF FF FF FE\n"
     "set DB 10 4 41 AA 66 66\n";
-
-// "" when Monitoring::Plugin reads the document and agrees with its exit code; else what it says.
-std::string CommunityVerdict(const std::string& document, int exit_code) {
-  TTempDir scratch;
-  const std::string path = scratch.Write("document.txt", document);
-  const std::string command =
-      "perl " KELVARN_PLUGIN_CHECK " " + std::to_string(exit_code) + " < " + path + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "cannot start perl";
-  std::string said;
-  char buffer[256];
-  while (fgets(buffer, sizeof buffer, pipe) != nullptr) said += buffer;
-  const int status = pclose(pipe);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return said.empty() ? "failed" : said;
-  return said;
-}
 
 class NagiosTest : public TPlantTest {
  protected:
@@ -48,7 +28,7 @@ class NagiosTest : public TPlantTest {
     EXPECT_FALSE(packed.TimedOut);
     EXPECT_EQ(packed.Stdout, one.Stdout) << "packed and single reads differ";
     EXPECT_EQ(packed.ExitCode, one.ExitCode);
-    EXPECT_EQ(CommunityVerdict(packed.Stdout, packed.ExitCode), "") << packed.Stdout;
+    EXPECT_EQ(PluginVerdict(packed.Stdout, packed.ExitCode), "") << packed.Stdout;
     return packed;
   }
 };
