@@ -124,6 +124,31 @@ DROVIK_API int DROVIK_CALL Cli_ReadItems(S7Object client, DrovikReadItem* items,
 #define DROVIK_READ_REPLY_ITEM_BYTES(size, last) \
   (4 + (size) + ((size) % 2 != 0 && !(last) ? 1 : 0))
 
+/* The parallel jobs asked for in the setup communication (8) and the number the controller
+ * granted (1..8; 0 before a connection): how many jobs Cli_ReadJobs keeps in flight. */
+DROVIK_API int DROVIK_CALL Cli_GetParallelJobs(S7Object client, int32_t* requested,
+                                               int32_t* granted);
+
+/* One job of Cli_ReadJobs: the items of one request and reply, as for Cli_ReadItems. */
+typedef struct {
+  DrovikReadItem* Items; /* 1..DROVIK_MAX_READ_ITEMS items */
+  int32_t Count;
+  int32_t Result; /* out: what Cli_ReadItems returns for these items */
+} DrovikReadJob;
+
+/* Runs `count` read jobs on the connection, keeping up to the granted number of parallel jobs in
+ * flight: requests go out back to back, and each reply is matched to its job by its PDU reference,
+ * in whatever order the controller answers. Each job ends as Cli_ReadItems would end it, with its
+ * Result (and every item's Result and Buffer) set as Cli_ReadItems sets them, except:
+ * - a failure of the connection (a timeout, a close or reset, a malformed reply or one that
+ *   matches no job) fails every job still in flight with that failure's code, and the jobs not
+ *   sent yet with the code of a read on the closed connection;
+ * - a job refused on its own (an invalid job, an S7 header error) fails alone; the others go on.
+ * With a grant of 1 the jobs run one after the other, exactly as calls of Cli_ReadItems do.
+ * Returns 0 when every job's Result is 0, else the Result of the first job (in the order given)
+ * that failed; the invalid-argument code, touching no job, when jobs is null or count < 1. */
+DROVIK_API int DROVIK_CALL Cli_ReadJobs(S7Object client, DrovikReadJob* jobs, int count);
+
 /* Reads the controller clock into *date_time. */
 DROVIK_API int DROVIK_CALL Cli_GetPlcDateTime(S7Object client, DrovikCalendar* date_time);
 

@@ -1,5 +1,6 @@
 #include "plc/entry_scan.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +25,22 @@ void ReadSingle(TRunContext& ctx, const TEntryAddress& entry, TEntryRead* read) 
   read->Code = ReadArea(*ctx.Client, entry, read->Bytes.data());
 }
 
-// Reads the entries by the scan plan, as far as the connection and the budget allow.
+// The answers to a window of requests sent at once: as many as the controller lets the connection
+// keep in flight.
+struct TWindow {
+  size_t First = 0;                               // plan index of its first request
+  std::vector<std::vector<std::string>> Buffers;  // per request, per range
+  std::vector<std::vector<DrovikReadItem>> Items;
+  std::vector<int> Results;  // per request: the result of its job
+  bool WasConnected = false;
+  bool ConnectedAfter = true;
+
+  bool Holds(size_t index) const { return index >= First && index < First + Results.size(); }
+};
+
+// Reads the entries by the scan plan, as far as the connection and the budget allow. Requests go
+// out in windows of the controller's parallel jobs, and their answers are taken in plan order,
+// so that what a run shows does not depend on the order the controller answers in.
 class TPackedReader {
  public:
   TPackedReader(TRunContext& ctx, const std::vector<TEntryAddress>& entries,
@@ -33,13 +49,18 @@ class TPackedReader {
 
   void Run() {
     const TScanPlan plan = PlanScan(entries_, ctx_.Client->PduWorking());
-    for (const TPlanRequest& request : plan.Requests) {
-      if (broken_code_ != 0 || BudgetUsedUp(ctx_)) break;
+    const size_t parallel_jobs = static_cast<size_t>(ctx_.Client->ParallelJobs());
+    for (size_t i = 0; i < plan.Requests.size(); ++i) {
+      if (broken_code_ != 0) break;
+      // An answer in hand is taken even when the budget ran out while it travelled.
+      const bool answered = !singles_ && window_.Holds(i);
+      if (!answered && BudgetUsedUp(ctx_)) break;
       if (singles_) {
-        ReadEachEntry(request);
-      } else {
-        ReadRequest(request);
+        ReadEachEntry(plan.Requests[i]);
+        continue;
       }
+      if (!answered) SendWindow(plan, i, parallel_jobs);
+      TakeAnswer(plan.Requests[i], i);
     }
     // Entries no read item can name travel on their own, each getting the library's own answer:
     // it refuses them before sending anything, so they get it after a broken connection too.
@@ -54,44 +75,84 @@ class TPackedReader {
     }
   }
 
-  void ReadRequest(const TPlanRequest& request) {
-    std::vector<std::string> buffers(request.Ranges.size());
-    std::vector<DrovikReadItem> items(request.Ranges.size());
-    for (size_t i = 0; i < items.size(); ++i) {
-      const TPlanRange& range = request.Ranges[i];
-      buffers[i].assign(static_cast<size_t>(range.Size), '\0');
-      items[i] = DrovikReadItem{FindArea(range.Area)->LibraryArea,
-                                range.Area == 'D' ? range.DbNumber : 0,
-                                range.Start,
-                                range.Size,
-                                buffers[i].data(),
-                                0};
+  // Sends the requests from plan index `first` on, as many as the controller keeps in flight,
+  // and waits for all their answers. A window of one request is one Cli_ReadItems call, so that a
+  // controller that grants one job is read as it always was.
+  void SendWindow(const TScanPlan& plan, size_t first, size_t parallel_jobs) {
+    const size_t count = std::min(parallel_jobs, plan.Requests.size() - first);
+    window_ = TWindow{};
+    window_.First = first;
+    window_.Buffers.resize(count);
+    window_.Items.resize(count);
+    window_.Results.assign(count, 0);
+    for (size_t k = 0; k < count; ++k) {
+      PrepareItems(plan.Requests[first + k], &window_.Buffers[k], &window_.Items[k]);
     }
-    // A connection lost before this request (e.g. by the clock read) is no failure of its own.
-    const bool was_connected = ctx_.Client->Connected();
-    const int code = ctx_.Client->ReadItems(items.data(), static_cast<int32_t>(items.size()));
-    if (code != 0) {
-      if (!ctx_.Client->Connected()) {
-        // A request of several entries that broke the connection (a malformed or oversized
-        // reply, a timeout, a close) says nothing about the entries: controllers of other makes
-        // fail this way on requests that one read per entry never sends. Connect again and read
-        // one entry per request from here on, this request's entries first. A request of one
-        // entry is that entry's own read, and its failure stands.
-        if (was_connected && EntriesOf(request) > 1 && Reconnect()) {
-          singles_ = true;
-          ReadEachEntry(request);
-          return;
-        }
-        broken_code_ = code;
-        return;
+    // A connection lost before the window (e.g. by the clock read) is no failure of its own.
+    window_.WasConnected = ctx_.Client->Connected();
+    if (count == 1) {
+      window_.Results[0] = ctx_.Client->ReadItems(window_.Items[0].data(),
+                                                  static_cast<int32_t>(window_.Items[0].size()));
+    } else {
+      std::vector<DrovikReadJob> jobs(count);
+      for (size_t k = 0; k < count; ++k) {
+        jobs[k] = DrovikReadJob{window_.Items[k].data(),
+                                static_cast<int32_t>(window_.Items[k].size()), 0};
       }
-      // The controller refused a request of several items while the connection stands: from
-      // here on every entry travels on its own, which any controller answers.
-      singles_ = true;
-      ReadEachEntry(request);
+      ctx_.Client->ReadJobs(jobs.data(), static_cast<int32_t>(count));
+      for (size_t k = 0; k < count; ++k) window_.Results[k] = jobs[k].Result;
+    }
+    const bool any_failed = std::any_of(window_.Results.begin(), window_.Results.end(),
+                                        [](int code) { return code != 0; });
+    window_.ConnectedAfter = !any_failed || ctx_.Client->Connected();
+  }
+
+  static void PrepareItems(const TPlanRequest& request, std::vector<std::string>* buffers,
+                           std::vector<DrovikReadItem>* items) {
+    buffers->resize(request.Ranges.size());
+    items->resize(request.Ranges.size());
+    for (size_t i = 0; i < items->size(); ++i) {
+      const TPlanRange& range = request.Ranges[i];
+      (*buffers)[i].assign(static_cast<size_t>(range.Size), '\0');
+      (*items)[i] = DrovikReadItem{FindArea(range.Area)->LibraryArea,
+                                   range.Area == 'D' ? range.DbNumber : 0,
+                                   range.Start,
+                                   range.Size,
+                                   (*buffers)[i].data(),
+                                   0};
+    }
+  }
+
+  // Takes the answer to the request at plan index `index` from the window.
+  void TakeAnswer(const TPlanRequest& request, size_t index) {
+    const size_t k = index - window_.First;
+    const int code = window_.Results[k];
+    if (code == 0) {
+      for (size_t i = 0; i < request.Ranges.size(); ++i) {
+        TakeItem(request.Ranges[i], window_.Items[k][i], window_.Buffers[k][i]);
+      }
       return;
     }
-    for (size_t i = 0; i < items.size(); ++i) TakeItem(request.Ranges[i], items[i], buffers[i]);
+    if (!window_.ConnectedAfter) {
+      // A request of several entries, or one that travelled beside others, that broke the
+      // connection (a malformed or oversized reply, a timeout, a close) says nothing about its
+      // entries: controllers of other makes fail this way on requests that one read per entry
+      // never sends. Connect again and read one entry per request from here on, this request's
+      // entries first. A request of one entry that travelled alone is that entry's own read,
+      // and its failure stands.
+      const bool own_read = window_.Results.size() == 1 && EntriesOf(request) == 1;
+      if (window_.WasConnected && !own_read && Reconnect()) {
+        singles_ = true;
+        ReadEachEntry(request);
+        return;
+      }
+      broken_code_ = code;
+      return;
+    }
+    // The controller refused a request of several items while the connection stands: from
+    // here on every entry travels on its own, which any controller answers.
+    singles_ = true;
+    ReadEachEntry(request);
   }
 
   static size_t EntriesOf(const TPlanRequest& request) {
@@ -147,6 +208,7 @@ class TPackedReader {
   TRunContext& ctx_;
   const std::vector<TEntryAddress>& entries_;
   std::vector<TEntryRead>& reads_;
+  TWindow window_;
   bool singles_ = false;
   bool reconnected_ = false;
   int broken_code_ = 0;

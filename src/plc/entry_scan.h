@@ -33,9 +33,11 @@ TEntryRead ReadSingleEntry(TRunContext& ctx, const TEntryAddress& entry);
 
 // Reads the entries that are read (TEntryAddress::IsRead) in the given mode: one outcome per
 // entry, in entry order (the others keep an outcome that is not Done). Packed, entries go by the
-// scan plan; a range whose item fails is read again entry by entry, a controller that refuses a
-// request of several items is read one entry per request from then on, and a request of several
-// entries that breaks the connection is followed by a new connection (with the same parameters,
+// scan plan, whose requests go out in windows of as many as the controller keeps in flight at
+// once, their answers taken in plan order whatever order they arrive in; a range whose item fails
+// is read again entry by entry, a controller that refuses a request of several items is read one
+// entry per request from then on, and a request of several entries (or one sent beside others)
+// that breaks the connection is followed by a new connection (with the same parameters,
 // once per run, within the budget) and one entry per request from then on, that request's
 // entries included. After a broken connection that stands, the first entry not answered that the
 // library would send for takes the failure. Once the run's time budget is used up no exchange

@@ -49,6 +49,10 @@ int TS7Client::ReadItems(DrovikReadItem* items, int32_t count) {
   return Cli_ReadItems(handle_, items, count);
 }
 
+int TS7Client::ReadJobs(DrovikReadJob* jobs, int32_t count) {
+  return Cli_ReadJobs(handle_, jobs, count);
+}
+
 int TS7Client::GetPlcDateTime(double& value) {
   DrovikCalendar calendar{};
   int result = Cli_GetPlcDateTime(handle_, &calendar);
@@ -80,6 +84,13 @@ int32_t TS7Client::PduWorking() {
   int32_t negotiated = 0;
   Cli_GetPduLength(handle_, &requested, &negotiated);
   return std::min(requested, negotiated);
+}
+
+int32_t TS7Client::ParallelJobs() {
+  int32_t requested = 0;
+  int32_t granted = 0;
+  if (Cli_GetParallelJobs(handle_, &requested, &granted) != 0) return 1;
+  return std::max(granted, 1);
 }
 
 namespace {

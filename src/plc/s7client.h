@@ -28,6 +28,8 @@ class TS7Client {
   int ABRead(int32_t start, int32_t size, void* buffer);
   // Reads several items in one request and one reply; see Cli_ReadItems.
   int ReadItems(DrovikReadItem* items, int32_t count);
+  // Runs several such jobs with up to ParallelJobs() of them in flight; see Cli_ReadJobs.
+  int ReadJobs(DrovikReadJob* jobs, int32_t count);
   // Writes the controller clock as a date-time value into `value` only when the result is 0.
   int GetPlcDateTime(double& value);
   // True only when the library answers 0 and says it is connected.
@@ -37,6 +39,9 @@ class TS7Client {
   // The PDU the library works with: what the controller granted, but never more than was asked
   // for, since the library holds a larger grant to its own wish.
   int32_t PduWorking();
+  // The read jobs the controller lets the connection keep in flight at once; 1 when the library
+  // cannot say.
+  int32_t ParallelJobs();
 
  private:
   S7Object handle_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 
 #include "plc/entry_scan.h"
@@ -120,9 +121,9 @@ TEST(EntryScanTest, BrokenRequestOfSeveralEntriesReconnectsAndReadsEachEntry) {
   });
   EXPECT_EQ(packed.Document, single.Document);
   EXPECT_EQ(packed.Trace, single.Trace);
-  EXPECT_EQ(packed.Calls, (TLines{"GetPduLength", "GetConnected", "ReadItems 2", "GetConnected",
-                                  "Connect", "GetConnected", "MBRead 10 2", "MBRead 13 1",
-                                  "MBRead 20 4", "DBRead 3 0 4", "DBRead 3 4 2"}));
+  EXPECT_EQ(packed.Calls, (TLines{"GetPduLength", "GetParallelJobs", "GetConnected", "ReadItems 2",
+                                  "GetConnected", "Connect", "GetConnected", "MBRead 10 2",
+                                  "MBRead 13 1", "MBRead 20 4", "DBRead 3 0 4", "DBRead 3 4 2"}));
 }
 
 // When the connection cannot be had again, the first entry not answered takes the failure.
@@ -157,6 +158,55 @@ TEST(EntryScanTest, ConnectionLostBeforeTheRequestIsNotMadeAgain) {
   EXPECT_NE(packed.Document.find("# Error: MW-Read: SPS CLI : Not connected\r\n"),
             std::string::npos)
       << packed.Document;
+}
+
+// Requests in windows of the granted parallel jobs: at PDU 30 each range of the plant is a
+// request of its own (M 10..13, M 20..23, DB3 0..5). Whatever fails in a window, the document and
+// the trace are those of one read per entry.
+struct TWindowCase {
+  const char* Name;
+  int32_t ParallelJobs;
+  std::deque<int> JobResults;
+  std::deque<int32_t> ConnectedFlags;  // before the window, after it when a job failed
+  TLines Reads;
+  int Connects;
+};
+
+TEST(EntryScanTest, RequestsGoOutInWindowsOfTheGrantedJobs) {
+  const TWindowCase cases[] = {
+      {"one window of three", 3, {}, {}, {"ReadJobs 1 1 1"}, 0},
+      {"windows of two, the last one alone", 2, {}, {}, {"ReadJobs 1 1", "ReadItems 1"}, 0},
+      // A request of one entry that broke the connection beside another is no entry's own read.
+      {"broken beside another",
+       2,
+       {0, kTimeout},
+       {1, 0},
+       {"ReadJobs 1 1", "MBRead 20 4", "DBRead 3 0 4", "DBRead 3 4 2"},
+       1},
+      // A refusal while the connection stands: the answers after it in the window are not used.
+      {"refused in a window",
+       3,
+       {kAccessDenied, 0, 0},
+       {1, 1},
+       {"ReadJobs 1 1 1", "MBRead 10 2", "MBRead 13 1", "MBRead 20 4", "DBRead 3 0 4",
+        "DBRead 3 4 2"},
+       0},
+  };
+  for (const TWindowCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto script = [&c] {
+      FakeCli().PduNegotiated = 30;
+      FakeCli().ParallelJobs = c.ParallelJobs;
+      FakeCli().ReadItemsResults = c.JobResults;
+      FakeCli().ConnectedFlags = c.ConnectedFlags;
+    };
+    const TScanOutput single = Scan(kPlant, TReadMode::Single, script);
+    const TScanOutput packed = Scan(kPlant, TReadMode::Packed, script);
+    EXPECT_EQ(packed.Document, single.Document);
+    EXPECT_EQ(packed.Trace, single.Trace);
+    EXPECT_EQ(Reads(packed.Calls), c.Reads);
+    EXPECT_EQ(std::count(packed.Calls.begin(), packed.Calls.end(), "Connect"), c.Connects);
+  }
 }
 
 TEST(EntryScanTest, NoExchangeOnceTheBudgetIsUsedUp) {

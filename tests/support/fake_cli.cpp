@@ -132,8 +132,10 @@ int DROVIK_CALL Cli_ABRead(S7Object, int start, int size, void* buffer) {
   return Read("A", start, size, buffer);
 }
 
-int DROVIK_CALL Cli_ReadItems(S7Object, DrovikReadItem* items, int count) {
-  Record("ReadItems " + std::to_string(count));
+namespace {
+
+// One job of ReadItems or ReadJobs: its scripted result, else every item read like a single read.
+int RunJob(DrovikReadItem* items, int count) {
   int job = 0;
   if (!g_script.ReadItemsResults.empty()) {
     job = g_script.ReadItemsResults.front();
@@ -153,6 +155,33 @@ int DROVIK_CALL Cli_ReadItems(S7Object, DrovikReadItem* items, int count) {
     item.Result = Read(area, item.Start, item.Size, item.Buffer);
   }
   return job;
+}
+
+}  // namespace
+
+int DROVIK_CALL Cli_ReadItems(S7Object, DrovikReadItem* items, int count) {
+  Record("ReadItems " + std::to_string(count));
+  return RunJob(items, count);
+}
+
+int DROVIK_CALL Cli_GetParallelJobs(S7Object, int32_t* requested, int32_t* granted) {
+  Record("GetParallelJobs");
+  *requested = 8;
+  *granted = g_script.ParallelJobs;
+  return 0;
+}
+
+// Recorded as "ReadJobs" and the item count of each job, e.g. "ReadJobs 2 1 3".
+int DROVIK_CALL Cli_ReadJobs(S7Object, DrovikReadJob* jobs, int count) {
+  std::string call = "ReadJobs";
+  for (int i = 0; i < count; ++i) call += " " + std::to_string(jobs[i].Count);
+  Record(call);
+  int first_failure = 0;
+  for (int i = 0; i < count; ++i) {
+    jobs[i].Result = RunJob(jobs[i].Items, jobs[i].Count);
+    if (first_failure == 0) first_failure = jobs[i].Result;
+  }
+  return first_failure;
 }
 
 int DROVIK_CALL Cli_GetPlcDateTime(S7Object, DrovikCalendar* date_time) {

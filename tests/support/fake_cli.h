@@ -33,8 +33,11 @@ struct TFakeCli {
   // whose bytes cover that address gives the code.
   std::map<std::string, int> ReadResults;
   int ReadFailure = 0x00500000;
-  // Job results of successive ReadItems calls; 0 (each item read like a single read) once empty.
+  // Job results of successive jobs (of ReadItems, or one by one of ReadJobs); 0 (each item read
+  // like a single read) once empty.
   std::deque<int> ReadItemsResults;
+  // The parallel jobs GetParallelJobs reports as granted.
+  int32_t ParallelJobs = 1;
 
   DrovikCalendar Clock{9, 5, 8, 18, 0, 122, 2, 17, 0};  // 18.01.2022 08:05:09
   int ClockResult = 0;

@@ -19,9 +19,6 @@ namespace {
 
 // Our COTP source reference; the confirm must name it as its destination.
 constexpr uint16_t kCotpSourceRef = 0x0001;
-// The largest byte address a read item can express: the address field holds byte * 8 + bit
-// in 24 bits.
-constexpr int64_t kMaxByteAddress = 0xFFFFFF / 8;
 // What a response item adds to its data inside the PDU: header 12, function and count 2,
 // item header 4.
 constexpr size_t kReadResponseOverhead =
@@ -59,6 +56,7 @@ int Client::SetConnectionParams(std::string_view address, uint16_t local_tsap,
 int Client::Connect() {
   Disconnect();
   negotiated_pdu_ = 0;
+  granted_jobs_ = 0;
   tpdu_size_ = kDefaultTpduSize;
   std::string host;
   uint16_t port;
@@ -121,13 +119,16 @@ int Client::IsoConnect() {
 int Client::Negotiate() {
   uint16_t ref = NextPduRef();
   std::string response;
-  int rc = Exchange(BuildSetupJob(ref, kRequestedPduLength), &response);
+  int rc = Exchange(BuildSetupJob(ref, kRequestedPduLength, kRequestedParallelJobs), &response);
   if (rc != 0) return rc;
   SetupParams granted;
   rc = ParseSetupResponse(response, ref, &granted);
   if (rc == kErrProtocol) return rc;
   if (rc != 0 || granted.pdu_length < kMinPduLength) return kErrPduNegotiation;
   negotiated_pdu_ = granted.pdu_length;
+  // The calling field is how many jobs we may have open at once. A controller that grants none
+  // still answers one at a time; one that grants more than asked is held to our own wish.
+  granted_jobs_ = std::clamp<int>(granted.max_amq_calling, 1, kRequestedParallelJobs);
   return 0;
 }
 
@@ -145,6 +146,11 @@ uint16_t Client::NextPduRef() {
 
 int Client::Exchange(std::string_view request, std::string* response) {
   Deadline deadline = std::chrono::steady_clock::now() + kReplyTimeout;
+  int rc = SendPdu(request, deadline);
+  return rc != 0 ? rc : ReceivePdu(deadline, response);
+}
+
+int Client::SendPdu(std::string_view request, Deadline deadline) {
   // A request longer than a TPDU the controller takes goes out in segments, the last one
   // marked as the end of the request.
   const size_t segment = tpdu_size_ - kCotpDtSize;
@@ -154,12 +160,14 @@ int Client::Exchange(std::string_view request, std::string* response) {
     AppendDataFrame(request.substr(0, n), n == request.size(), &request_frame_);
     request.remove_prefix(n);
   } while (!request.empty());
-  int rc = transport_.Send(request_frame_, deadline);
-  if (rc != 0) return rc;
+  return transport_.Send(request_frame_, deadline);
+}
+
+int Client::ReceivePdu(Deadline deadline, std::string* response) {
   response->clear();
   bool complete = false;
   while (!complete) {
-    rc = transport_.ReceiveFrame(WorkingPdu() + kFrameOverhead, deadline, &frame_);
+    int rc = transport_.ReceiveFrame(WorkingPdu() + kFrameOverhead, deadline, &frame_);
     if (rc != 0) return rc;
     std::string_view tpdu;
     uint8_t code;
@@ -209,59 +217,6 @@ int Client::ReadArea(uint8_t area, int db_number, int start, int size, void* buf
     if (rc != 0) return Fail(rc);
     std::memcpy(out + done, bytes.data(), chunk);
     done += chunk;
-  }
-  return 0;
-}
-
-namespace {
-
-// True when a read item names an area, a usable byte range and a buffer.
-bool IsValidReadItem(const DrovikReadItem& item) {
-  if (item.Area < kAreaInputs || item.Area > kAreaDataBlock) return false;
-  if (item.Area == kAreaDataBlock && (item.DbNumber < 1 || item.DbNumber > 0xFFFF)) return false;
-  return item.Buffer != nullptr && item.Start >= 0 && item.Size >= 1 && item.Size <= 0xFFFF &&
-         int64_t{item.Start} + item.Size - 1 <= kMaxByteAddress;
-}
-
-}  // namespace
-
-int Client::ReadItems(DrovikReadItem* items, int count) {
-  if (items == nullptr || count < 1 || count > DROVIK_MAX_READ_ITEMS) return kErrInvalidArgument;
-  std::span<DrovikReadItem> wanted(items, static_cast<size_t>(count));
-  if (!std::all_of(wanted.begin(), wanted.end(), IsValidReadItem)) return kErrInvalidArgument;
-  if (!connected_) return NotConnected();
-  job_items_.clear();
-  for (const DrovikReadItem& item : wanted) {
-    ReadItem job_item;
-    job_item.count = static_cast<uint16_t>(item.Size);
-    job_item.db_number = item.Area == kAreaDataBlock ? static_cast<uint16_t>(item.DbNumber) : 0;
-    job_item.area = static_cast<uint8_t>(item.Area);
-    job_item.address = static_cast<uint32_t>(item.Start) * 8;
-    job_items_.push_back(job_item);
-  }
-  // A job that does not fit is the caller's packing error: refused before anything is sent.
-  if (ReadJobSize(job_items_.size()) > WorkingPdu() || ReadReplySize(job_items_) > WorkingPdu()) {
-    return kErrInvalidArgument;
-  }
-  uint16_t ref = NextPduRef();
-  request_pdu_.clear();
-  AppendReadJob(ref, job_items_, &request_pdu_);
-  int rc = Exchange(request_pdu_, &response_);
-  if (rc != 0) return Fail(rc);
-  rc = ParseReadResponse(response_, ref, job_items_.size(), &items_);
-  if (rc != 0) return Fail(rc);
-  // Every item is judged before any buffer is written: a malformed item fails the whole job.
-  item_results_.resize(items_.size());
-  item_bytes_.resize(items_.size());
-  for (size_t i = 0; i < items_.size(); ++i) {
-    rc = JudgeReadItem(items_[i], job_items_[i].count, &item_bytes_[i], &item_results_[i]);
-    if (rc != 0) return Fail(rc);
-  }
-  for (size_t i = 0; i < items_.size(); ++i) {
-    wanted[i].Result = item_results_[i];
-    if (item_results_[i] == 0) {
-      std::memcpy(wanted[i].Buffer, item_bytes_[i].data(), item_bytes_[i].size());
-    }
   }
   return 0;
 }

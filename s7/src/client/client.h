@@ -23,6 +23,12 @@ namespace drovik {
 inline constexpr uint16_t kMinPduLength = 64;
 // The TPDU size of class 0 when a connection confirm names none.
 inline constexpr size_t kDefaultTpduSize = size_t{1} << kCotpTpduSizeMin;
+// The largest byte address a read item can express: the address field holds byte * 8 + bit
+// in 24 bits.
+inline constexpr int64_t kMaxByteAddress = 0xFFFFFF / 8;
+// The parallel jobs the setup communication asks for, in both of its fields; the most a
+// controller's grant can raise the jobs in flight to.
+inline constexpr uint16_t kRequestedParallelJobs = 8;
 
 class Client {
  public:
@@ -45,6 +51,9 @@ class Client {
   int requested_pdu() const { return kRequestedPduLength; }
   // What the controller granted at the last connection; 0 before one.
   int negotiated_pdu() const { return negotiated_pdu_; }
+  int requested_jobs() const { return kRequestedParallelJobs; }
+  // The parallel jobs granted at the last connection (1..kRequestedParallelJobs); 0 before one.
+  int granted_jobs() const { return granted_jobs_; }
 
   // Reads size bytes from byte start of an area (kArea*; db_number only for data blocks),
   // in as many jobs as the negotiated PDU requires.
@@ -53,6 +62,12 @@ class Client {
   // controller answered the job, with each item's Result set and its Buffer written when the
   // Result is 0; otherwise the code of the failed job, with no Result and no Buffer written.
   int ReadItems(DrovikReadItem* items, int count);
+  // Runs read jobs with up to the granted number in flight, as Cli_ReadJobs describes; sets
+  // every job's Result and returns the first failed one's (0 when none failed).
+  int ReadJobs(DrovikReadJob* jobs, int count);
+  // Closes the connection when jobs are still in flight (after an exception left ReadJobs), so
+  // that no late reply can be taken for the answer to a later job.
+  void AbandonJobs();
   int GetPlcDateTime(DrovikCalendar* calendar);
 
  private:
@@ -60,6 +75,34 @@ class Client {
   int Negotiate();
   // Sends one S7 PDU and receives the joined response PDU before the reply timeout.
   int Exchange(std::string_view request, std::string* response);
+  // Sends one S7 PDU, in segments when it is longer than the TPDU the controller takes.
+  int SendPdu(std::string_view request, Deadline deadline);
+  // Receives the frames of one response PDU and joins them into *response.
+  int ReceivePdu(Deadline deadline, std::string* response);
+
+  // One read job in flight: its place among the caller's jobs, its PDU reference, when its reply
+  // is due, and its items as sent.
+  struct JobInFlight {
+    bool open = false;
+    int index = 0;
+    uint16_t ref = 0;
+    Deadline due;
+    std::vector<ReadItem> items;
+  };
+  // Checks a job's items and turns them into *out; kErrInvalidArgument for items that name no
+  // area, range or buffer.
+  static int TakeJobItems(const DrovikReadItem* items, int count, std::vector<ReadItem>* out);
+  // Checks and sends the job jobs[index] into a free slot, or ends it at once (invalid, not
+  // connected, too large for the PDU, or a failed send).
+  void StartJob(DrovikReadJob* jobs, int index);
+  // Waits for the next reply and ends the job it answers, or every job in flight when the
+  // connection fails.
+  void FinishNextJob(DrovikReadJob* jobs);
+  // Ends the job of a slot with the judged reply in response_.
+  void TakeJobReply(JobInFlight* slot, DrovikReadJob* job);
+  // Fails every job in flight with `code` and closes the connection when the code says so.
+  void FailJobsInFlight(DrovikReadJob* jobs, int code);
+  int JobsInFlight() const;
   // Closes the connection when `code` leaves it unusable, keeping it as the cause; returns code.
   int Fail(int code);
   // The code of a call made while not connected.
@@ -77,6 +120,7 @@ class Client {
   // The failure that closed the connection or made the last connect fail; 0 when none.
   int closed_by_ = 0;
   int negotiated_pdu_ = 0;
+  int granted_jobs_ = 0;
   // The largest TPDU the controller takes, as its connection confirm says.
   size_t tpdu_size_ = kDefaultTpduSize;
   uint16_t pdu_ref_ = 0;
@@ -86,7 +130,7 @@ class Client {
   std::string frame_;
   std::string response_;
   std::vector<ItemData> items_;
-  std::vector<ReadItem> job_items_;
+  std::vector<JobInFlight> slots_;
   std::vector<int> item_results_;
   std::vector<std::string_view> item_bytes_;
 };

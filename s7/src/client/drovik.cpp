@@ -126,6 +126,40 @@ DROVIK_API int DROVIK_CALL Cli_ReadItems(S7Object client, DrovikReadItem* items,
   return rc;
 }
 
+DROVIK_API int DROVIK_CALL Cli_GetParallelJobs(S7Object client, int32_t* requested,
+                                               int32_t* granted) {
+  if (requested == nullptr || granted == nullptr) return drovik::kErrInvalidArgument;
+  return Guarded(client, [&](Client& c) {
+    *requested = c.requested_jobs();
+    *granted = c.granted_jobs();
+    return 0;
+  });
+}
+
+DROVIK_API int DROVIK_CALL Cli_ReadJobs(S7Object client, DrovikReadJob* jobs, int count) {
+  if (jobs == nullptr || count < 1) return drovik::kErrInvalidArgument;
+  // Every job sets its Result when it ends; one still holding this mark was cut short by an
+  // exception or an unusable handle, and ends with the call's code.
+  for (int i = 0; i < count; ++i) jobs[i].Result = drovik::kErrInternal;
+  int rc = Guarded(client, [&](Client& c) {
+    try {
+      return c.ReadJobs(jobs, count);
+    } catch (...) {
+      c.AbandonJobs();
+      throw;
+    }
+  });
+  for (int i = 0; i < count; ++i) {
+    DrovikReadJob& job = jobs[i];
+    if (job.Result == drovik::kErrInternal && rc != 0) job.Result = rc;
+    // A failed job is every item's result, as Cli_ReadItems gives it.
+    if (job.Result != 0 && job.Items != nullptr) {
+      for (int k = 0; k < job.Count; ++k) job.Items[k].Result = job.Result;
+    }
+  }
+  return rc;
+}
+
 DROVIK_API int DROVIK_CALL Cli_GetPlcDateTime(S7Object client, DrovikCalendar* date_time) {
   return Guarded(client, [&](Client& c) { return c.GetPlcDateTime(date_time); });
 }

@@ -36,8 +36,8 @@ int DecodeReadFrame(std::string_view frame, uint16_t ref, size_t size, std::stri
 }
 
 TEST(CodecExamples, SetupCommunication) {
-  EXPECT_EQ(BuildDataFrame(BuildSetupJob(0x0100, 480)),
-            Bytes("03 00 00 19 02 F0 80 32 01 00 00 01 00 00 08 00 00 F0 00 00 01 00 01 01 E0"));
+  EXPECT_EQ(BuildDataFrame(BuildSetupJob(0x0100, 480, 8)),
+            Bytes("03 00 00 19 02 F0 80 32 01 00 00 01 00 00 08 00 00 F0 00 00 08 00 08 01 E0"));
   const std::string response = Bytes("32 03 00 00 01 00 00 08 00 00 00 00 F0 00 00 01 00 01 00 F0");
   SetupParams granted;
   ASSERT_EQ(ParseSetupResponse(response, 0x0100, &granted), 0);
@@ -46,7 +46,7 @@ TEST(CodecExamples, SetupCommunication) {
   EXPECT_EQ(ParseSetupResponse(response, 0x0101, &granted, &why), kErrProtocol);
   EXPECT_EQ(why, Fault::kS7PduReference);
   // The server side reads the job's parameter with the same primitive.
-  const std::string job_pdu = BuildSetupJob(3, 960);
+  const std::string job_pdu = BuildSetupJob(3, 960, 8);
   S7Pdu job;
   ASSERT_EQ(ParseS7Pdu(job_pdu, &job), Fault::kNone);
   ASSERT_EQ(GetSetupParam(job.param, &granted), Fault::kNone);

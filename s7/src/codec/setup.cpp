@@ -27,8 +27,10 @@ Fault GetSetupParam(std::string_view param, SetupParams* p) {
   return Fault::kNone;
 }
 
-std::string BuildSetupJob(uint16_t pdu_ref, uint16_t pdu_length) {
+std::string BuildSetupJob(uint16_t pdu_ref, uint16_t pdu_length, uint16_t parallel_jobs) {
   SetupParams p;
+  p.max_amq_calling = parallel_jobs;
+  p.max_amq_called = parallel_jobs;
   p.pdu_length = pdu_length;
   std::string param;
   PutSetupParam(&param, p);

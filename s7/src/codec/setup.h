@@ -19,8 +19,8 @@ struct SetupParams {
 // F0 00 calling(2) called(2) pdu(2): the parameter of the job and of the response alike.
 void PutSetupParam(std::string* dst, const SetupParams& p);
 Fault GetSetupParam(std::string_view param, SetupParams* p);
-// S7 PDU of the setup job.
-std::string BuildSetupJob(uint16_t pdu_ref, uint16_t pdu_length);
+// S7 PDU of the setup job, asking for `parallel_jobs` in both AmQ fields.
+std::string BuildSetupJob(uint16_t pdu_ref, uint16_t pdu_length, uint16_t parallel_jobs);
 
 }  // namespace drovik
 
