@@ -21,7 +21,7 @@ using TLines = std::vector<std::string>;
 bool IsRead(const std::string& call) { return call.find("Read") != std::string::npos; }
 
 // The library calls that read entries, in order.
-TLines Reads(const TLines& calls) {
+TLines ReadCalls(const TLines& calls) {
   TLines reads;
   std::copy_if(calls.begin(), calls.end(), std::back_inserter(reads), IsRead);
   return reads;
@@ -109,8 +109,8 @@ TEST_F(RunSequenceTest, TypicalScanInXml) {
             "\r\n<Text>(SPS) Boiler house: Values of Scan=All</Text>\r\n"
             "\r\n</Prtg>\r\n\r\n");
   // One read per entry, by its area; packed, both entries travel in one request.
-  EXPECT_EQ(Reads(single_calls), (TLines{"MBRead 10 2", "DBRead 10 4 4"}));
-  EXPECT_EQ(Reads(FakeCli().Calls), (TLines{"ReadItems 2"}));
+  EXPECT_EQ(ReadCalls(single_calls), (TLines{"MBRead 10 2", "DBRead 10 4 4"}));
+  EXPECT_EQ(ReadCalls(FakeCli().Calls), (TLines{"ReadItems 2"}));
   // The clock is read once, after the connection and before the entries; the client is
   // disconnected and released at the end.
   for (const TLines& calls : {single_calls, FakeCli().Calls}) {

@@ -8,8 +8,8 @@ namespace {
 class FaultTest : public TPlantTest {};
 
 // Two entries; the controller's jobs are: 1 setup, 2 clock, 3 first read, 4 second read.
-const char* kEntries = "* MB0: a\r\n* MB1: b\r\n";
-const char* kMemory = "set M 0 2A 07\n";
+const char* kFaultEntries = "* MB0: a\r\n* MB1: b\r\n";
+const char* kFaultMemory = "set M 0 2A 07\n";
 
 const std::string kSummary = "# (SPS) Boiler house: Values of Profiler.Prf\r\n\r\n";
 const std::string kValues =
@@ -61,14 +61,14 @@ TEST_F(FaultTest, MisbehavingController) {
        "answering\r\n\r\n"},
   };
   for (const TCase& c : cases) {
-    Plant(std::string(kMemory) + c.fault + "\n", kEntries, "ConText");
+    Plant(std::string(kFaultMemory) + c.fault + "\n", kFaultEntries, "ConText");
     TRunResult result = Run({"Plant1.Prf", "Profiler.Prf", "Scan=All"}, 30, c.mode);
     EXPECT_EQ(result.Stdout, c.document) << c.fault;
   }
 }
 
 TEST_F(FaultTest, ResetInTheMiddleOfAReply) {
-  Plant(std::string(kMemory) + "reset_in_reply 3\n", kEntries, "ConText");
+  Plant(std::string(kFaultMemory) + "reset_in_reply 3\n", kFaultEntries, "ConText");
   const TLines args = {"Plant1.Prf", "Profiler.Prf", "Scan=All"};
   // Linux reports the reset as such. Wine's sockets report a reset that arrives after data as a
   // close, or as a reset when it arrives before the sensor's next receive: both are right there.
@@ -92,7 +92,7 @@ TEST_F(FaultTest, ResetInTheMiddleOfAReply) {
 }
 
 TEST_F(FaultTest, ErrorsInTheXmlDialect) {
-  Plant(std::string(kMemory) + "malformed_reply 3\n", kEntries);
+  Plant(std::string(kFaultMemory) + "malformed_reply 3\n", kFaultEntries);
   EXPECT_EQ(Run({"Plant1.Prf", "Profiler.Prf", "Scan=All"}, 60, TMode::Single).Stdout,
             "\r\n<Prtg>\r\n<Error>1</Error>\r\n<Text>MB-Read: SPS CPU : Malformed response "
             "(protocol error) - the device is not an S7 controller or the connection is "

@@ -7,7 +7,7 @@
 namespace kelvarn::e2e {
 namespace {
 
-const char* kPlantMemory =
+const char* kNagiosMemory =
     "set E 0 03\n"
     "set E 4 12 34\n"
     "set M 10 01 2C\n"
@@ -34,7 +34,7 @@ class NagiosTest : public TPlantTest {
 };
 
 TEST_F(NagiosTest, ThresholdsStateAndValuesInFull) {
-  Plant(kPlantMemory,
+  Plant(kNagiosMemory,
         "* DB10.DBD4: Level;m;Real warn=20 crit=~:30\r\n* MW10: Speed;rpm;Int crit=100:400\r\n"
         "* EW4: Counter;c;Bcd\r\n* EX0.1: Burner on\r\n* MD20: Delta;;DInt warn=@-5:-1\r\n",
         "Nagios");
@@ -56,7 +56,7 @@ TEST_F(NagiosTest, ThresholdsStateAndValuesInFull) {
 }
 
 TEST_F(NagiosTest, ReadErrorAmongGoodValuesIsCritical) {
-  Plant(std::string(kPlantMemory) + "set M 14 0F 0F\nitem_rc M 12 0x05\n",
+  Plant(std::string(kNagiosMemory) + "set M 14 0F 0F\nitem_rc M 12 0x05\n",
         "* MW10: A;rpm;Int warn=5\r\n* MW12: B\r\n* MW14: C\r\n", "nagios");
   const TRunResult result = RunNagios({"Plant1.Prf", "Profiler.Prf", "Scan=All"});
   const std::string error =
@@ -97,7 +97,7 @@ TEST_F(NagiosTest, SetupErrorIsUnknown) {
 // A check command names the sensor directory in its environment and starts the sensor from
 // anywhere, without the path file.
 TEST_F(NagiosTest, SensorDirectoryFromTheEnvironment) {
-  Plant(kPlantMemory, "* MW10: Speed;rpm;Int\r\n", "Nagios");
+  Plant(kNagiosMemory, "* MW10: Speed;rpm;Int\r\n", "Nagios");
   TTempDir elsewhere;
   const TSensorRunner::TEnvironment named = {
       {"KELVARN_SENSOR_DIR", Sensor().SensorPath(dir.Path())},

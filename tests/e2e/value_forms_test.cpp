@@ -9,7 +9,7 @@ namespace kelvarn::e2e {
 namespace {
 
 // DB1 byte 10 = 1010 0101: bits 0, 2, 5 and 7 set. DB1.DBW20 = FF E7 (-25 signed, 65511 as Int).
-const char* kMemory =
+const char* kFormsMemory =
     "set E 0 03\n"
     "set M 4 FF FF FF FE\n"
     "set M 8 FF\n"
@@ -30,13 +30,13 @@ const char* kMixedEntries =
     "* EX0.1: Burner on\r\n"
     "* DB1.DBX10.9: dropped, no bit 9\r\n";
 
-const TLines kTraced = {"Plant1.Prf", "Profiler.Prf", "Scan=All"};
+const TLines kFormsTraced = {"Plant1.Prf", "Profiler.Prf", "Scan=All"};
 
 class ValueFormsTest : public TPlantTest {};
 
 TEST_F(ValueFormsTest, MixedFormsInEveryDialect) {
-  Plant(kMemory, kMixedEntries, "ConText");
-  EXPECT_EQ(Run(kTraced).Stdout,
+  Plant(kFormsMemory, kMixedEntries, "ConText");
+  EXPECT_EQ(Run(kFormsTraced).Stdout,
             "ConText.E0.1__Burner_on 1, <E0.1: Burner on (State)>\r\n"
             "ConText.MD4__Energy 4294967294, <MD4: Energy (Wh)>\r\n"
             "ConText.MB8__Trim -1, <MB8: Trim (%)>\r\n"
@@ -62,7 +62,7 @@ TEST_F(ValueFormsTest, MixedFormsInEveryDialect) {
                                  "DMP 80 00  .. .. .. .. .. .. .. .. .. .. .. .."}));
 
   dir.Write("Kelvarn.Dialect", "Statistic");
-  const std::string statistic = Run(kTraced).Stdout;
+  const std::string statistic = Run(kFormsTraced).Stdout;
   for (const char* part :
        {"Message.DB1.DBX10.0__Pump_on: DB1.DBX10.0: Pump on (State)\r\n"
         "Statistic.DB1.DBX10.0__Pump_on: 1\r\n",
@@ -73,7 +73,7 @@ TEST_F(ValueFormsTest, MixedFormsInEveryDialect) {
   }
 
   dir.Write("Kelvarn.Dialect", "Xml");
-  const std::string xml = Run(kTraced).Stdout;
+  const std::string xml = Run(kFormsTraced).Stdout;
   for (const char* part :
        {"<Result><Channel>DB1.DBX10.5: Door open</Channel>\r\n<Unit>Custom</Unit>\r\n"
         "<CustomUnit>open</CustomUnit>\r\n<Value>1</Value></Result>\r\n",
@@ -87,7 +87,7 @@ TEST_F(ValueFormsTest, MixedFormsInEveryDialect) {
 
 // The area keyword and the scan word pick data-block bits like any data-block entry.
 TEST_F(ValueFormsTest, KeywordsPickDataBlockBits) {
-  Plant(kMemory, kMixedEntries, "ConText");
+  Plant(kFormsMemory, kMixedEntries, "ConText");
   EXPECT_EQ(Run({"Plant1.Prf", "Profiler.Prf", "DBase,", "Scan=DBX10"}).Stdout,
             "ConText.DB1.DBX10.0__Pump_on 1, <DB1.DBX10.0: Pump on (State)>\r\n"
             "ConText.DB1.DBX10.1__Alarm 0, <DB1.DBX10.1: Alarm (State)>\r\n"
