@@ -140,6 +140,12 @@ std::string ApplyLine(const std::string& key, const TWords& args, TSimConfig* co
     config->PduLength = static_cast<int>(pdu);
     return "";
   }
+  if (key == "parallel_jobs") {
+    int64_t jobs = 0;
+    if (args.size() != 1 || !ParseNumber(args[0], 1, 64, &jobs)) return "expects 1..64";
+    config->ParallelJobs = static_cast<int>(jobs);
+    return "";
+  }
   if (key == "db") return ApplyDataBlock(args, config);
   if (key == "set") return ApplySet(args, config);
   if (key == "clock") return ApplyClock(args, &config->Clock);

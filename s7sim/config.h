@@ -15,6 +15,10 @@
 //                           disconnect request with reason 0x88 (default), or a plain close
 //   pdu N                   the largest PDU granted in the setup (default 240; 64..960); the
 //                           client's smaller wish wins
+//   parallel_jobs N         the most jobs the client may keep in flight (1..64, default 1): the
+//                           setup grants the smaller of the client's wish and N in both AmQ
+//                           fields, and a client that keeps more jobs unanswered than granted
+//                           is disconnected (see session.h)
 //   E SIZE                  size of the process inputs in bytes (also I)
 //   A SIZE                  size of the process outputs (also Q)
 //   M SIZE                  size of the flags
@@ -68,6 +72,7 @@ struct TSimConfig {
   uint16_t RemoteTsap = 0;
   TTsapReject TsapReject = TTsapReject::DisconnectRequest;
   int PduLength = 240;
+  int ParallelJobs = 1;  // the most parallel jobs (AmQ) granted in the setup
   TMemory Memory;
   TClockSetting Clock;
   TSimFaults Faults;

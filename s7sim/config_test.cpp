@@ -10,6 +10,7 @@ TEST(ConfigTest, DefaultServesRackZeroSlotTwoWithPatternedAreas) {
   EXPECT_EQ(config.Rack, 0);
   EXPECT_EQ(config.Slot, 2);
   EXPECT_EQ(config.PduLength, 240);
+  EXPECT_EQ(config.ParallelJobs, 1);
   EXPECT_EQ(config.Clock.Mode, TClockMode::Fixed);
   for (TArea area : {TArea::Inputs, TArea::Outputs, TArea::Flags}) {
     ASSERT_NE(config.Memory.Find(area, 0), nullptr);
@@ -43,6 +44,7 @@ TEST(ConfigTest, EveryKeyChangesItsField) {
                   "remote_tsap 0x0200\n"
                   "tsap_reject close\n"
                   "pdu 480\r\n"
+                  "parallel_jobs 3\n"
                   "\n"
                   "E 16\n"
                   "Q 8\n"
@@ -77,6 +79,7 @@ TEST(ConfigTest, EveryKeyChangesItsField) {
   EXPECT_EQ(config.RemoteTsap, 0x0200);
   EXPECT_EQ(config.TsapReject, TTsapReject::Close);
   EXPECT_EQ(config.PduLength, 480);
+  EXPECT_EQ(config.ParallelJobs, 3);
   EXPECT_EQ(config.Memory.Find(TArea::Inputs, 0)->size(), 16u);
   EXPECT_EQ(config.Memory.Find(TArea::Outputs, 0)->size(), 8u);
   const std::vector<uint8_t>& flags = *config.Memory.Find(TArea::Flags, 0);
@@ -132,6 +135,9 @@ TEST(ConfigTest, BadLinesNameTheirLineNumber) {
       "slot 2 3",
       "pdu 32",
       "pdu 961",
+      "parallel_jobs 0",
+      "parallel_jobs 65",
+      "parallel_jobs",
       "local_tsap 1.2.3",
       "remote_tsap x",
       "tsap_reject maybe",

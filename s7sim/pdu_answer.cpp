@@ -42,12 +42,18 @@ std::string AnswerSetup(const TSimConfig& config, TSessionState* state, const S7
     return FrameError(request.header.pdu_ref);
   }
   SetupParams granted = wish;
+  auto grant_jobs = [&config](uint16_t wished) {
+    return static_cast<uint16_t>(std::clamp<int>(wished, 1, config.ParallelJobs));
+  };
+  granted.max_amq_calling = grant_jobs(wish.max_amq_calling);
+  granted.max_amq_called = grant_jobs(wish.max_amq_called);
   uint16_t largest = static_cast<uint16_t>(std::max<int>(config.PduLength, kMinPduLength));
   granted.pdu_length = std::max(std::min(wish.pdu_length, largest), kMinPduLength);
   if (config.Faults.GrantPdu > 0)
     granted.pdu_length = static_cast<uint16_t>(config.Faults.GrantPdu);
   state->SetupDone = true;
   state->PduLength = granted.pdu_length;
+  state->ParallelJobs = granted.max_amq_calling;
   std::string param;
   PutSetupParam(&param, granted);
   return BuildS7Pdu(kRosctrAckData, request.header.pdu_ref, param, "");

@@ -17,10 +17,13 @@ namespace s7sim {
 struct TSessionState {
   bool SetupDone = false;
   uint16_t PduLength = 0;  // granted in the setup
+  int ParallelJobs = 1;    // jobs the client may keep in flight: the AmQ calling granted
 };
 
 // The S7 PDU that answers `pdu`, or nothing when the request is so broken (no S7 header, lengths
 // that do not add up, a response type from the client) that the connection must be closed.
+// The setup grants the smaller of the client's wish (0 counts as 1) and the configured
+// parallel jobs in each AmQ field, and the smaller of the wished and configured PDU length.
 // Requests that parse but cannot be served get an S7 error answer:
 //   - a job other than setup before the setup, an unknown function: ROSCTR 2, 0x81 0x04
 //   - a request larger than the PDU, a read var parameter that is not 2 + 12 * items long, no

@@ -63,6 +63,30 @@ TEST_F(PduAnswerTest, SetupGrantsTheConfiguredPduWhenTheClientAsksMore) {
   EXPECT_EQ(state_.PduLength, 100);
 }
 
+TEST_F(PduAnswerTest, SetupGrantsTheSmallerOfWishAndParallelJobsInEachAmqField) {
+  struct TCase {
+    int Configured;
+    const char* Wish;     // AmQ calling and called asked for
+    const char* Granted;  // as answered
+    int InFlight;         // jobs the client may keep in flight
+  } cases[] = {
+      {1, "00 08 00 08", "00 01 00 01", 1},  // the default grants one job whatever is asked
+      {3, "00 08 00 08", "00 03 00 03", 3},
+      {3, "00 02 00 08", "00 02 00 03", 2},  // the calling field limits the client
+      {8, "00 00 00 00", "00 01 00 01", 1},  // a wish of 0 counts as 1
+      {64, "01 00 00 40", "00 40 00 40", 64},
+  };
+  for (const TCase& c : cases) {
+    config_.ParallelJobs = c.Configured;
+    state_ = TSessionState();
+    std::string setup = kSetup480.substr(0, 12) + Hex(c.Wish) + kSetup480.substr(16);
+    std::optional<std::string> answer = AnswerPdu(config_, &state_, setup);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(ToHex(answer->substr(14)), std::string(c.Granted) + " 00 F0") << c.Wish;
+    EXPECT_EQ(state_.ParallelJobs, c.InFlight) << c.Wish;
+  }
+}
+
 TEST_F(PduAnswerTest, ReadsFourBytesOfDb1) {
   EXPECT_EQ(ToHex(Answer(kReadDb1Bytes0To3)),
             "32 03 00 00 00 01 00 02 00 08 00 00 04 01 FF 04 00 20 01 02 03 04");
