@@ -71,7 +71,8 @@ TEST(ConfigTest, EveryKeyChangesItsField) {
                   "multi_item_reply no_fill\n"
                   "grant_pdu 960\n"
                   "tpdu_size 256\n"
-                  "log_requests\n",
+                  "log_requests\n"
+                  "out_of_order\n",
                   &config, &error))
       << error;
   EXPECT_TRUE(config.CheckTsaps);
@@ -114,6 +115,7 @@ TEST(ConfigTest, EveryKeyChangesItsField) {
   EXPECT_EQ(faults.StallInReply, 2);
   EXPECT_EQ(faults.StallMs, 2500);
   EXPECT_TRUE(faults.LogRequests);
+  EXPECT_TRUE(faults.OutOfOrder);
 }
 
 TEST(ConfigTest, ClockModes) {
@@ -164,6 +166,7 @@ TEST(ConfigTest, BadLinesNameTheirLineNumber) {
       "stall_in_reply 2",
       "stall_in_reply 0 100",
       "log_requests all",
+      "out_of_order 2",
       "multi_item_reply",
       "multi_item_reply sometimes",
       "grant_pdu 63",

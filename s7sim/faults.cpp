@@ -123,6 +123,7 @@ bool ParseFaultLine(std::string_view key, const std::vector<std::string>& args, 
                : key == "access_denied"     ? &faults->AccessDenied
                : key == "single_item_reads" ? &faults->SingleItemReads
                : key == "log_requests"      ? &faults->LogRequests
+               : key == "out_of_order"      ? &faults->OutOfOrder
                                             : nullptr;
   if (flag != nullptr) {
     if (!args.empty()) {

@@ -29,6 +29,12 @@
 //                               S7 PDU each, so that the client has to join them
 //   stall_in_reply K MS         wait MS ms, send the first half of the reply to job K, then answer
 //                               nothing more; the connection stays open until the client closes it
+//   out_of_order                answer the jobs in flight in reverse order of arrival: after a
+//                               job arrives, wait up to 50 ms for more until as many are held
+//                               as the setup granted, then answer them last first; jobs are
+//                               still counted by arrival for the other faults, and the setup is
+//                               answered alone; a fault that closes the connection when a job
+//                               arrives leaves the held jobs unanswered
 //   log_requests                keep every S7 PDU received, in order of arrival, for a test that
 //                               runs the server in its own process (TSimServer::LoggedRequests)
 //   multi_item_reply KIND       misanswer every read var job of more than one item (jobs of one
@@ -102,6 +108,7 @@ struct TSimFaults {
   int StallInReply = 0;    // job number, 0: never
   int StallMs = 0;         // the wait before the half reply of StallInReply
   bool LogRequests = false;
+  bool OutOfOrder = false;
   TMultiItemReply MultiItemReply = TMultiItemReply::Correct;
   int GrantPdu = 0;   // the PDU granted whatever was asked, 0: the smaller of wish and pdu
   int TpduLimit = 0;  // the largest TPDU confirmed and taken, 0: 1024, not enforced

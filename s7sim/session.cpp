@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "s7/src/codec/iso_transport.h"
 #include "s7sim/connect_answer.h"
@@ -17,6 +18,13 @@ using namespace drovik;
 // The largest request accepted, joined from segments; larger ones end the connection. The S7
 // layer answers requests beyond the negotiated PDU with an error of its own.
 constexpr size_t kMaxJoinedPdu = 65535;
+
+// How long the out_of_order fault waits for more jobs after the first of a batch: long enough
+// for requests sent back to back to arrive, short enough to add little to a run.
+constexpr std::chrono::milliseconds kOutOfOrderWait(50);
+
+// How far ahead the stream is looked at for requests already sent: 64 jobs of the largest PDU.
+constexpr size_t kMaxLookAhead = 64 * 1024;
 
 // One frame read in two steps into *frame, which is reused from frame to frame: the TPKT
 // header, then the length it announces. Gives the TPDU, a view into *frame.
@@ -94,49 +102,165 @@ bool SendAnswer(int fd, const TSimFaults& faults, int job, std::string_view fram
 
 bool IsPastLimit(int limit, int job) { return limit >= 0 && job > limit; }
 
+// The number of requests complete at the start of `bytes`: frames whose DT TPDU carries EOT.
+// Stops at the first frame that is incomplete or broken; reading it will tell.
+size_t CountCompleteRequests(std::string_view bytes) {
+  size_t count = 0;
+  size_t length = 0;
+  while (bytes.size() >= kTpktHeaderSize &&
+         ParseTpktHeader(bytes.substr(0, kTpktHeaderSize), kTpktMaxLength, &length) ==
+             Fault::kNone &&
+         bytes.size() >= length) {
+    std::string_view payload;
+    bool eot = false;
+    std::string_view tpdu = bytes.substr(kTpktHeaderSize, length - kTpktHeaderSize);
+    if (ParseDataTpdu(tpdu, &payload, &eot) != Fault::kNone) break;
+    if (eot) ++count;
+    bytes.remove_prefix(length);
+  }
+  return count;
+}
+
+// An answer framed and waiting to be sent, with the number of the job it answers.
+struct THeldAnswer {
+  int Job = 0;
+  std::string Frames;
+};
+
+// One connection. Jobs are read, checked against the faults and answered in order of arrival;
+// the out_of_order fault first gathers the jobs in flight and answers them last first.
+class TSession {
+ public:
+  TSession(int fd, const TSimConfig& config, const TStopSignal& stop, TRequestLog* log)
+      : fd_(fd), config_(config), faults_(config.Faults), stop_(stop), log_(log), reader_(fd) {}
+
+  TSessionEnd Serve(bool refuse) {
+    if (Connect(refuse)) ServeJobs();
+    return reset_ ? TSessionEnd::Reset : TSessionEnd::Close;
+  }
+
+ private:
+  // What became of a job that was read.
+  enum class TTaken { Held, Unanswered, Close };
+
+  bool Connect(bool refuse) {
+    std::string_view tpdu;
+    if (!ReadTpdu(&reader_, &frame_, &tpdu) || refuse) return false;
+    TConnectAnswer connect = AnswerConnectRequest(config_, tpdu);
+    if (connect.Verdict == TConnectVerdict::Close) return false;
+    // The connection confirm is job 0: only the delay applies to it.
+    if (!SendAnswer(fd_, faults_, 0, WrapTpkt(connect.Tpdu), stop_, &reset_) ||
+        connect.Verdict == TConnectVerdict::Disconnect) {
+      return false;
+    }
+    tpdu_size_ = connect.TpduSize;
+    max_tpdu_ = faults_.TpduLimit > 0 ? connect.TpduSize : 0;
+    return true;
+  }
+
+  void ServeJobs() {
+    while (ReadJob()) {
+      if (TakeJob() == TTaken::Close) return;
+      // The setup is answered alone; after it, out_of_order gathers the jobs in flight.
+      if (faults_.OutOfOrder && state_.SetupDone && !CollectJobs()) return;
+      if (!SendHeld()) return;
+    }
+  }
+
+  // Reads the next job; false when the client went away or sent something broken.
+  bool ReadJob() {
+    if (!ReadPdu(&reader_, max_tpdu_, &frame_, &pdu_)) return false;
+    ++job_;
+    if (log_ != nullptr) log_->Add(pdu_);
+    return true;
+  }
+
+  // Applies the faults to the job just read and holds its answer, if it gets one.
+  TTaken TakeJob() {
+    if (IsPastLimit(faults_.CloseAfterJobs, job_) || ExceedsGrant()) return TTaken::Close;
+    const bool multi_item = IsMultiItemRead(pdu_);
+    if (multi_item && faults_.MultiItemReply == TMultiItemReply::Close) return TTaken::Close;
+    // Read on, never answer.
+    if (stalled_ || IsPastLimit(faults_.StopAfterJobs, job_)) return TTaken::Unanswered;
+    if (multi_item && faults_.MultiItemReply == TMultiItemReply::Silence) {
+      return TTaken::Unanswered;
+    }
+    std::optional<std::string> answer = AnswerPdu(config_, &state_, pdu_);
+    if (!answer) return TTaken::Close;
+    SpoilAnswer(faults_, job_, &*answer);
+    if (held_count_ == held_.size()) held_.emplace_back();
+    THeldAnswer& held = held_[held_count_++];
+    held.Job = job_;
+    FramePdu(*answer, tpdu_size_, faults_, &held.Frames);
+    return TTaken::Held;
+  }
+
+  // True when the client keeps more jobs in flight than the setup granted: the one just read,
+  // those held unanswered, and the requests already complete in the stream. A client that sends
+  // a job only after the reply that frees its slot can never come above the grant here,
+  // whatever the timing; one that breaks the rule may pass unseen when its requests come late.
+  bool ExceedsGrant() {
+    if (!state_.SetupDone) return false;
+    const size_t in_flight = held_count_ + 1;
+    reader_.Peek(kMaxLookAhead, &look_ahead_);
+    return in_flight + CountCompleteRequests(look_ahead_) >
+           static_cast<size_t>(state_.ParallelJobs);
+  }
+
+  // Reads more jobs for out_of_order until as many as granted have arrived in this batch or
+  // kOutOfOrderWait has passed since its first. False when the connection must end.
+  bool CollectJobs() {
+    using std::chrono::steady_clock;
+    const steady_clock::time_point deadline = steady_clock::now() + kOutOfOrderWait;
+    for (int arrived = 1; arrived < state_.ParallelJobs; ++arrived) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
+      if (left.count() <= 0 || !reader_.WaitReadable(static_cast<int>(left.count()))) break;
+      if (!ReadJob() || TakeJob() == TTaken::Close) return false;
+    }
+    return true;
+  }
+
+  // Sends the held answers, last first under out_of_order. False when the connection must end.
+  bool SendHeld() {
+    const size_t count = held_count_;
+    held_count_ = 0;
+    if (faults_.OutOfOrder) std::reverse(held_.begin(), held_.begin() + count);
+    for (size_t i = 0; i < count && !stalled_; ++i) {
+      const THeldAnswer& answer = held_[i];
+      if (answer.Job == faults_.StallInReply) {
+        if (stop_.WaitFor(std::chrono::milliseconds(faults_.StallMs))) return false;
+        WriteAll(fd_, std::string_view(answer.Frames).substr(0, answer.Frames.size() / 2));
+        stalled_ = true;
+      } else if (!SendAnswer(fd_, faults_, answer.Job, answer.Frames, stop_, &reset_)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  const int fd_;
+  const TSimConfig& config_;
+  const TSimFaults& faults_;
+  const TStopSignal& stop_;
+  TRequestLog* const log_;
+  TStreamReader reader_;
+  TSessionState state_;
+  size_t tpdu_size_ = 1024;
+  size_t max_tpdu_ = 0;  // the longest TPDU taken, 0: any
+  int job_ = 0;
+  bool stalled_ = false;
+  bool reset_ = false;
+  // Kept for the whole connection, so that a job allocates little once they have grown.
+  std::string frame_, pdu_, look_ahead_;
+  std::vector<THeldAnswer> held_;  // the first held_count_ wait to be sent
+  size_t held_count_ = 0;
+};
+
 }  // namespace
 
 TSessionEnd ServeConnection(int fd, const TSimConfig& config, bool refuse, const TStopSignal& stop,
                             TRequestLog* log) {
-  const TSimFaults& faults = config.Faults;
-  bool reset = false;
-  auto end = [&reset] { return reset ? TSessionEnd::Reset : TSessionEnd::Close; };
-  TStreamReader reader(fd);
-  // Kept for the whole connection, so that a job allocates little once they have grown.
-  std::string frame, pdu, frames;
-  std::string_view tpdu;
-  if (!ReadTpdu(&reader, &frame, &tpdu) || refuse) return end();
-  TConnectAnswer connect = AnswerConnectRequest(config, tpdu);
-  if (connect.Verdict == TConnectVerdict::Close) return end();
-  // The connection confirm is job 0: only the delay applies to it.
-  if (!SendAnswer(fd, faults, 0, WrapTpkt(connect.Tpdu), stop, &reset) ||
-      connect.Verdict == TConnectVerdict::Disconnect) {
-    return end();
-  }
-  TSessionState state;
-  bool stalled = false;
-  const size_t max_tpdu = faults.TpduLimit > 0 ? connect.TpduSize : 0;
-  for (int job = 1; ReadPdu(&reader, max_tpdu, &frame, &pdu); ++job) {
-    if (log != nullptr) log->Add(pdu);
-    if (IsPastLimit(faults.CloseAfterJobs, job)) break;
-    const bool multi_item = IsMultiItemRead(pdu);
-    if (multi_item && faults.MultiItemReply == TMultiItemReply::Close) break;
-    // Read on, never answer.
-    if (stalled || IsPastLimit(faults.StopAfterJobs, job)) continue;
-    if (multi_item && faults.MultiItemReply == TMultiItemReply::Silence) continue;
-    std::optional<std::string> answer = AnswerPdu(config, &state, pdu);
-    if (!answer) break;
-    SpoilAnswer(faults, job, &*answer);
-    FramePdu(*answer, connect.TpduSize, faults, &frames);
-    if (job == faults.StallInReply) {
-      if (stop.WaitFor(std::chrono::milliseconds(faults.StallMs))) break;
-      WriteAll(fd, std::string_view(frames).substr(0, frames.size() / 2));
-      stalled = true;
-      continue;
-    }
-    if (!SendAnswer(fd, faults, job, frames, stop, &reset)) break;
-  }
-  return end();
+  return TSession(fd, config, stop, log).Serve(refuse);
 }
 
 }  // namespace s7sim

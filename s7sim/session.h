@@ -15,7 +15,10 @@ enum class TSessionEnd { Close, Reset };
 // Serves the connected socket fd until the client goes away, a fault or a broken request ends
 // the connection, or `stop` is raised (the caller then shuts the socket down to wake the read).
 // `refuse` closes the connection as soon as the connection request has arrived. Every S7 PDU
-// received is added to *log when log is not null. Does not close fd.
+// received is added to *log when log is not null. A client that keeps more jobs in flight than
+// the setup granted is disconnected: when a job is read, that job, the answers held back by the
+// out_of_order fault and the requests already complete in the stream must not outnumber the
+// grant. Does not close fd.
 TSessionEnd ServeConnection(int fd, const TSimConfig& config, bool refuse, const TStopSignal& stop,
                             TRequestLog* log = nullptr);
 

@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <future>
+#include <vector>
 
 #include "s7/src/codec/iso_transport.h"
 #include "s7/src/codec/read_var.h"
@@ -21,6 +23,22 @@ using testing::ToHex;
 const std::string kCr = Hex("03 00 00 16 11 E0 00 00 00 01 00 C0 01 0A C1 02 01 00 C2 02 01 02");
 const std::string kSetup =
     drovik::BuildDataFrame(Hex("32 01 00 00 00 01 00 08 00 00 F0 00 00 01 00 01 01 E0"));
+// A setup that asks for 8 parallel jobs in both AmQ fields.
+const std::string kSetupWish8 =
+    drovik::BuildDataFrame(Hex("32 01 00 00 00 01 00 08 00 00 F0 00 00 08 00 08 01 E0"));
+
+// The frame of a read of DB1 bytes 0..3 with PDU reference ref; its reply frame has 29 bytes.
+std::string ReadDb1Frame(uint16_t ref) {
+  return drovik::BuildDataFrame(
+      drovik::BuildReadJob(ref, std::vector{drovik::ReadItem{drovik::kTsByte, 4, 1, 0x84, 0}}));
+}
+
+// A 16-bit field of the S7 PDU in a frame of one DT TPDU, e.g. the PDU reference at offset 4.
+uint16_t S7Field(const std::string& frame, size_t offset) {
+  if (frame.size() < 7 + offset + 2) return 0xFFFF;
+  return static_cast<uint16_t>((static_cast<uint8_t>(frame[7 + offset]) << 8) |
+                               static_cast<uint8_t>(frame[7 + offset + 1]));
+}
 
 // A session served on one end of a socket pair; the test plays the client on the other end.
 class SessionTest : public ::testing::Test {
@@ -47,10 +65,10 @@ class SessionTest : public ::testing::Test {
     if (length < 4 || !ReadExactly(fds_[0], length - 4, &frame)) return "";
     return frame;
   }
-  void Connect() {
+  void Connect(const std::string& setup = kSetup) {
     Send(kCr);
     EXPECT_EQ(ReadFrame().substr(5, 1), "\xD0");
-    Send(kSetup);
+    Send(setup);
     EXPECT_EQ(ReadFrame().size(), 27u);
   }
 
@@ -135,6 +153,42 @@ TEST_F(SessionTest, StallSendsHalfTheReplyAfterItsWaitThenNothing) {
   // Neither the rest nor the end of the stream follows.
   EXPECT_FALSE(readable_within(300));
   EXPECT_EQ(log_.Requests().size(), 2u);
+}
+
+TEST_F(SessionTest, OutOfOrderAnswersTheJobsInFlightLastFirstAndFaultsCountByArrival) {
+  config_.ParallelJobs = 3;
+  config_.Faults.OutOfOrder = true;
+  config_.Faults.MalformedReply = 3;  // the second read, PDU reference 12
+  Start();
+  Connect(kSetupWish8);
+  // Three jobs fill the grant; two are answered once the gathering time has passed.
+  for (std::vector<uint16_t> refs : {std::vector<uint16_t>{11, 12, 13}, {21, 22}}) {
+    std::string requests;
+    for (uint16_t ref : refs) requests += ReadDb1Frame(ref);
+    Send(requests);
+    std::vector<uint16_t> answered;
+    for (size_t i = 0; i < refs.size(); ++i) {
+      std::string frame = ReadFrame();
+      ASSERT_EQ(frame.size(), 29u) << ToHex(frame);
+      answered.push_back(S7Field(frame, 4));
+      EXPECT_EQ(S7Field(frame, 8), answered.back() == 12 ? 9 : 8) << "data length";
+    }
+    std::reverse(refs.begin(), refs.end());
+    EXPECT_EQ(answered, refs);
+  }
+}
+
+TEST_F(SessionTest, ClientKeepingMoreJobsInFlightThanGrantedIsDisconnected) {
+  config_.ParallelJobs = 2;
+  Start();
+  Connect(kSetupWish8);
+  Send(ReadDb1Frame(1) + ReadDb1Frame(2));
+  EXPECT_EQ(S7Field(ReadFrame(), 4), 1);
+  EXPECT_EQ(S7Field(ReadFrame(), 4), 2);
+  Send(ReadDb1Frame(3) + ReadDb1Frame(4) + ReadDb1Frame(5));
+  EXPECT_EQ(ReadFrame(), "");
+  ASSERT_EQ(end_.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(end_.get(), TSessionEnd::Close);
 }
 
 TEST_F(SessionTest, RefusedConnectionIsClosedAfterTheRequest) {

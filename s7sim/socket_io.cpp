@@ -1,5 +1,7 @@
 #include "s7sim/socket_io.h"
 
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -41,6 +43,31 @@ bool TStreamReader::Read(size_t n, std::string* out) {
     n -= take;
   }
   return true;
+}
+
+void TStreamReader::Peek(size_t limit, std::string* out) {
+  out->assign(buffer_ + begin_, end_ - begin_);
+  // Asks first how much has arrived, so that the usual case, nothing, costs no copy.
+  int arrived = 0;
+  if (ioctl(fd_, FIONREAD, &arrived) != 0 || arrived <= 0) return;
+  size_t buffered = out->size();
+  size_t want = std::min(limit, static_cast<size_t>(arrived));
+  out->resize(buffered + want);
+  ssize_t got;
+  do {
+    got = recv(fd_, out->data() + buffered, want, MSG_PEEK | MSG_DONTWAIT);
+  } while (got < 0 && errno == EINTR);
+  out->resize(buffered + (got > 0 ? static_cast<size_t>(got) : 0));
+}
+
+bool TStreamReader::WaitReadable(int timeout_ms) {
+  if (begin_ != end_) return true;
+  pollfd readable{fd_, POLLIN, 0};
+  int ready;
+  do {
+    ready = poll(&readable, 1, timeout_ms);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {

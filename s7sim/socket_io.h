@@ -19,6 +19,12 @@ class TStreamReader {
   explicit TStreamReader(int fd) : fd_(fd) {}
   // Appends exactly n bytes to *out. False at end of stream or on an error.
   bool Read(size_t n, std::string* out);
+  // Replaces *out with the bytes received but not yet read, followed by up to `limit` bytes
+  // that have arrived on the socket; those stay in the socket for later reads. Never blocks.
+  void Peek(size_t limit, std::string* out);
+  // True when bytes wait to be read or arrive within timeout_ms. An end of stream counts as
+  // readable, so that the next read sees it.
+  bool WaitReadable(int timeout_ms);
 
  private:
   int fd_;
