@@ -43,6 +43,10 @@ TEST_F(PackedScanTest, GeneratedPlantsReadAlikeInBothModes) {
   const int pdus[] = {240, 480, 960};
   for (int round = 0; round < 8; ++round) {
     std::string config = "pdu " + std::to_string(pdus[round % 3]) + "\ndb 11 missing\n";
+    // Controllers that keep 1 to 8 jobs in flight, the later rounds answering them out of order.
+    const int grants[] = {3, 1, 8, 2};
+    config += "parallel_jobs " + std::to_string(grants[round % 4]) + "\n";
+    if (round >= 4) config += "out_of_order\n";
     // Item errors on bytes that entries read and on bytes between them.
     for (int k = 0; k < 4; ++k) {
       const char* const areas[] = {"E", "A", "M", "DB 1", "DB 2"};
@@ -95,7 +99,8 @@ TEST_F(PackedScanTest, ConnectionThatBreaksBetweenRequests) {
 // Controllers of other makes, gateways and old firmware that answer requests of several items
 // wrongly, or set limits of their own: each fault, which only a request of several items meets,
 // gives the document and trace of one read per entry (and of a controller without the fault).
-// The plant needs several requests at PDU 240 and has odd-sized items and failing items.
+// The plant needs several requests at PDU 240 and has odd-sized items and failing items. With
+// jobs in flight, a fault fails the jobs beside the one it meets as well.
 TEST_F(PackedScanTest, ImperfectControllersReadAlikeInBothModes) {
   std::string entries =
       "* MB30: denied\r\n* EW3: e\r\n* AD5: a;u;DInt\r\n* DB1.DBB1: d1\r\n"
@@ -123,10 +128,13 @@ TEST_F(PackedScanTest, ImperfectControllersReadAlikeInBothModes) {
       "grant_pdu 960",
       "tpdu_size 128",
   };
-  for (const char* fault : faults) {
-    SCOPED_TRACE(fault);
-    Plant(plant + fault + "\n", entries, "ConText");
-    EXPECT_EQ(Run(kTraced).Stdout, clean);
+  // Each fault with one job at a time, then with three in flight answered out of order.
+  for (const char* jobs : {"", "parallel_jobs 3\nout_of_order\n"}) {
+    for (const char* fault : faults) {
+      SCOPED_TRACE(std::string(jobs) + fault);
+      Plant(plant + jobs + fault + "\n", entries, "ConText");
+      EXPECT_EQ(Run(kTraced).Stdout, clean);
+    }
   }
 }
 
