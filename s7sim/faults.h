@@ -30,7 +30,7 @@
 //   stall_in_reply K MS         wait MS ms, send the first half of the reply to job K, then answer
 //                               nothing more; the connection stays open until the client closes it
 //   out_of_order                answer the jobs in flight in reverse order of arrival: after a
-//                               job arrives, wait up to 50 ms for more until as many are held
+//                               job arrives, wait up to 10 ms for more until as many are held
 //                               as the setup granted, then answer them last first; jobs are
 //                               still counted by arrival for the other faults, and the setup is
 //                               answered alone; a fault that closes the connection when a job

@@ -21,7 +21,7 @@ constexpr size_t kMaxJoinedPdu = 65535;
 
 // How long the out_of_order fault waits for more jobs after the first of a batch: long enough
 // for requests sent back to back to arrive, short enough to add little to a run.
-constexpr std::chrono::milliseconds kOutOfOrderWait(50);
+constexpr std::chrono::milliseconds kOutOfOrderWait(10);
 
 // How far ahead the stream is looked at for requests already sent: 64 jobs of the largest PDU.
 constexpr size_t kMaxLookAhead = 64 * 1024;

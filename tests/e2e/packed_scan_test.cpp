@@ -8,7 +8,10 @@
 namespace kelvarn::e2e {
 namespace {
 
-class PackedScanTest : public TPlantTest {};
+class PackedScanTest : public TPlantTest {
+ protected:
+  void ExpectImperfectControllersReadAlike(const std::string& jobs);
+};
 
 const TLines kTraced = {"Plant1.Prf", "Profiler.Prf", "Scan=All"};
 
@@ -99,16 +102,17 @@ TEST_F(PackedScanTest, ConnectionThatBreaksBetweenRequests) {
 // Controllers of other makes, gateways and old firmware that answer requests of several items
 // wrongly, or set limits of their own: each fault, which only a request of several items meets,
 // gives the document and trace of one read per entry (and of a controller without the fault).
-// The plant needs several requests at PDU 240 and has odd-sized items and failing items. With
-// jobs in flight, a fault fails the jobs beside the one it meets as well.
-TEST_F(PackedScanTest, ImperfectControllersReadAlikeInBothModes) {
+// The plant needs several requests at PDU 240 and has odd-sized items and failing items. `jobs`
+// is added to every controller: with jobs in flight, a fault fails the jobs beside the one it
+// meets as well.
+void PackedScanTest::ExpectImperfectControllersReadAlike(const std::string& jobs) {
   std::string entries =
       "* MB30: denied\r\n* EW3: e\r\n* AD5: a;u;DInt\r\n* DB1.DBB1: d1\r\n"
       "* DB2.DBW40: d2\r\n* DB11.DBB0: missing\r\n* MB1030: beyond\r\n";
   for (int i = 0; i < 30; ++i) {
     entries += "* MB" + std::to_string(i * 8) + ": m" + std::to_string(i) + "\r\n";
   }
-  const std::string plant = "item_rc M 30 0x03\ndb 11 missing\n";
+  const std::string plant = "item_rc M 30 0x03\ndb 11 missing\n" + jobs;
   Plant(plant, entries, "ConText");
   const std::string clean = Run(kTraced).Stdout;
   ASSERT_EQ(Lines(clean).size(), 38u) << clean;  // 37 entries; no summary after an error
@@ -128,14 +132,20 @@ TEST_F(PackedScanTest, ImperfectControllersReadAlikeInBothModes) {
       "grant_pdu 960",
       "tpdu_size 128",
   };
-  // Each fault with one job at a time, then with three in flight answered out of order.
-  for (const char* jobs : {"", "parallel_jobs 3\nout_of_order\n"}) {
-    for (const char* fault : faults) {
-      SCOPED_TRACE(std::string(jobs) + fault);
-      Plant(plant + jobs + fault + "\n", entries, "ConText");
-      EXPECT_EQ(Run(kTraced).Stdout, clean);
-    }
+  for (const char* fault : faults) {
+    SCOPED_TRACE(fault);
+    Plant(plant + fault + "\n", entries, "ConText");
+    EXPECT_EQ(Run(kTraced).Stdout, clean);
   }
+}
+
+TEST_F(PackedScanTest, ImperfectControllersReadAlikeInBothModes) {
+  ExpectImperfectControllersReadAlike("");
+}
+
+// Three jobs in flight, answered last first.
+TEST_F(PackedScanTest, ImperfectControllersWithJobsInFlightReadAlikeInBothModes) {
+  ExpectImperfectControllersReadAlike("parallel_jobs 3\nout_of_order\n");
 }
 
 // A LOGO! connects by TSAPs: after a request of several items fails, the connection made again
