@@ -48,14 +48,18 @@ fi
 
 mkdir -p "$logs"
 rm -f "$logs"/*.rc
-# The background builds, one after the other: the Windows trees (needed first), then the
-# sanitizer tree. Each leaves its exit code in LOGS/NAME.rc.
+# The background builds, one after the other, in the order their tests need them: the Windows
+# programs that Wine runs and the Wine prefix, then the 32-bit programs whose tables are checked
+# after the suite (the same build where the machine runs 32-bit programs), then the sanitizer
+# tree. Each leaves its exit code in LOGS/NAME.rc.
 setsid bash -c '
   root=$1 logs=$2 jobs=$3
-  KELVARN_WINE_STEPS=build KELVARN_NATIVE_BUILD=$root/build JOBS=$jobs \
-    nice -n 10 bash "$root/tests/windows/run_wine_suite.sh" "$root/build-win32" \
-    > "$logs/windows-build.log" 2>&1
-  echo $? > "$logs/windows-build.rc"
+  for steps in wine-build tables-build; do
+    KELVARN_WINE_STEPS=$steps KELVARN_NATIVE_BUILD=$root/build JOBS=$jobs \
+      nice -n 10 bash "$root/tests/windows/run_wine_suite.sh" "$root/build-win32" \
+      > "$logs/$steps.log" 2>&1
+    echo $? > "$logs/$steps.rc"
+  done
   nice -n 10 bash "$root/scripts/build.sh" "$root/build-asan" -DKELVARN_TESTS=ON -DKELVARN_SANITIZE=ON \
     > "$logs/asan-build.log" 2>&1
   echo $? > "$logs/asan-build.rc"
@@ -83,13 +87,24 @@ done_phase "native tests" $status
 
 step "Windows build under Wine (waiting for its build)"
 status=0
-wait_for windows-build || status=$?
+wait_for wine-build || status=$?
 done_phase "Windows build (wait)" $status
 if ((status == 0)); then
   step "Windows build under Wine"
-  KELVARN_NATIVE_BUILD="$root/build" JOBS=$jobs TEST_JOBS=$test_jobs \
+  KELVARN_WINE_STEPS=wine KELVARN_NATIVE_BUILD="$root/build" JOBS=$jobs TEST_JOBS=$test_jobs \
     bash "$root/tests/windows/run_wine_suite.sh" "$root/build-win32" || status=$?
   done_phase "Windows under Wine" $status
+fi
+
+step "Windows import and export tables (waiting for the 32-bit build)"
+status=0
+wait_for tables-build || status=$?
+done_phase "32-bit build (wait)" $status
+if ((status == 0)); then
+  step "Windows import and export tables"
+  KELVARN_WINE_STEPS=tables bash "$root/tests/windows/run_wine_suite.sh" "$root/build-win32" ||
+    status=$?
+  done_phase "Windows tables" $status
 fi
 
 step "sanitizer tests (waiting for their build)"

@@ -15,8 +15,15 @@
 #   JOBS                  parallel build jobs (default 2)
 #   TEST_JOBS             tests run at once under Wine (default 4; they mostly wait on the
 #                         controller and the timeouts, not on the processor)
-#   KELVARN_WINE_STEPS    "build": only the cross builds (and the suite), no tables and no Wine;
-#                         scripts/test.sh makes them while the native tests run
+#   KELVARN_WINE_STEPS    the steps to take, a comma-separated list of
+#                           wine-build    the cross build that Wine runs, the suite and the Wine
+#                                         prefix (created once, in BUILD_DIR's build)
+#                           tables-build  the 32-bit cross build, whose tables are checked
+#                           tables        the import and export tables (after tables-build)
+#                           wine          start-up and the end-to-end suite under Wine (after
+#                                         wine-build)
+#                         "all" (default) is all four; "build" both builds. scripts/test.sh makes
+#                         the builds while other tests run, and checks the tables after the suite
 #   KELVARN_E2E_TARGET    the suite's CMake target (default kelvarn_e2e_tests)
 # Without GTEST_ARGS the suite's tests run through ctest (label e2e), in parallel: each uses its
 # own ports and directories, and those that use the prefix's one path file C:\Prtg_Path.Txt hold
@@ -37,6 +44,11 @@ host=${KELVARN_NATIVE_BUILD:-$build/host}
 jobs=${JOBS:-2}
 test_jobs=${TEST_JOBS:-4}
 steps=${KELVARN_WINE_STEPS:-all}
+case $steps in
+  all) steps=tables-build,wine-build,tables,wine ;;
+  build) steps=tables-build,wine-build ;;
+esac
+wants() { [[ ,$steps, == *,$1,* ]]; }
 e2e_target=${KELVARN_E2E_TARGET:-kelvarn_e2e_tests}
 
 step() { echo "== $*"; }
@@ -72,29 +84,47 @@ cross_build() {
   cmake --build "$dir" --target kelvarn prfcheck s7read -j "$jobs"
 }
 
-step "cross build in $build"
-cross_build "$build" toolchain-i686-w64-mingw32.cmake
-if [[ $wine_build != "$build" ]]; then
-  step "64-bit cross build in $wine_build"
-  cross_build "$wine_build" toolchain-x86_64-w64-mingw32.cmake
+if wants tables-build || { wants wine-build && [[ $wine_build == "$build" ]]; }; then
+  step "cross build in $build"
+  cross_build "$build" toolchain-i686-w64-mingw32.cmake
+fi
+if wants wine-build; then
+  if [[ $wine_build != "$build" ]]; then
+    step "64-bit cross build in $wine_build"
+    cross_build "$wine_build" toolchain-x86_64-w64-mingw32.cmake
+  fi
+  if [[ ! -f $host/CMakeCache.txt ]]; then
+    mkdir -p "$host"
+    cmake -S "$repo" -B "$host" -G Ninja -DKELVARN_TESTS=ON > "$host/configure.log" 2>&1 ||
+      die "native configure failed; see $host/configure.log"
+  fi
+  # The suite runs the Linux simulated controller; the sensor under Wine reaches it on loopback.
+  step "the end-to-end suite in $host"
+  cmake --build "$host" --target "$e2e_target" s7sim -j "$jobs"
+  # Creating the prefix takes Wine a while: made with the build, it is ready when the suite starts.
+  if ! wants wine; then
+    step "Wine prefix ($KELVARN_WINE_ARCH)"
+    prepared=0
+    (
+      # shellcheck source=wine_env.sh
+      source "$here/wine_env.sh" "$wine_build"
+      status=$?
+      kelvarn_wine_stop
+      exit $status
+    ) || prepared=$?
+    ((prepared == 0)) || die "the Wine prefix could not be prepared"
+  fi
 fi
 
-if [[ ! -f $host/CMakeCache.txt ]]; then
-  mkdir -p "$host"
-  cmake -S "$repo" -B "$host" -G Ninja -DKELVARN_TESTS=ON > "$host/configure.log" 2>&1 ||
-    die "native configure failed; see $host/configure.log"
+if wants tables; then
+  step "import and export tables"
+  "$here/check_binaries_test.sh"
+  for tool in Prfcheck.exe s7read.exe; do
+    [[ -f $build/bin/$tool ]] || die "the cross build made no $tool"
+  done
+  "$here/check_binaries.sh" "$build/bin"
 fi
-# The suite runs the Linux simulated controller; the sensor under Wine reaches it on loopback.
-step "the end-to-end suite in $host"
-cmake --build "$host" --target "$e2e_target" s7sim -j "$jobs"
-[[ $steps == build ]] && exit 0
-
-step "import and export tables"
-"$here/check_binaries_test.sh"
-for tool in Prfcheck.exe s7read.exe; do
-  [[ -f $build/bin/$tool ]] || die "the cross build made no $tool"
-done
-"$here/check_binaries.sh" "$build/bin"
+wants wine || exit 0
 
 if [[ $KELVARN_WINE_ARCH == win64 ]]; then
   echo "NOTE: this machine cannot execute 32-bit programs (its kernel has no IA-32 emulation);"
