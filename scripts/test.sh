@@ -85,38 +85,29 @@ status=0
 ctest --test-dir "$root/build" --output-on-failure -j"$test_jobs" || status=$?
 done_phase "native tests" $status
 
-step "Windows build under Wine (waiting for its build)"
-status=0
-wait_for wine-build || status=$?
-done_phase "Windows build (wait)" $status
-if ((status == 0)); then
-  step "Windows build under Wine"
-  KELVARN_WINE_STEPS=wine KELVARN_NATIVE_BUILD="$root/build" JOBS=$jobs TEST_JOBS=$test_jobs \
-    bash "$root/tests/windows/run_wine_suite.sh" "$root/build-win32" || status=$?
-  done_phase "Windows under Wine" $status
-fi
+# after_build BUILD WAIT_LABEL LABEL COMMAND...: waits for the background build BUILD (a phase of
+# its own, WAIT_LABEL), then runs COMMAND as the phase LABEL when that build passed.
+after_build() {
+  local build=$1 wait_label=$2 label=$3
+  shift 3
+  step "$label (waiting for its build)"
+  local status=0
+  wait_for "$build" || status=$?
+  done_phase "$wait_label" $status
+  ((status == 0)) || return 0
+  step "$label"
+  "$@" || status=$?
+  done_phase "$label" $status
+}
 
-step "Windows import and export tables (waiting for the 32-bit build)"
-status=0
-wait_for tables-build || status=$?
-done_phase "32-bit build (wait)" $status
-if ((status == 0)); then
-  step "Windows import and export tables"
-  KELVARN_WINE_STEPS=tables bash "$root/tests/windows/run_wine_suite.sh" "$root/build-win32" ||
-    status=$?
-  done_phase "Windows tables" $status
-fi
-
-step "sanitizer tests (waiting for their build)"
-status=0
-wait_for asan-build || status=$?
-done_phase "sanitizer build (wait)" $status
-if ((status == 0)); then
-  step "sanitizer tests"
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$root/build-asan" --output-on-failure -j"$test_jobs" || status=$?
-  done_phase "sanitizer tests" $status
-fi
+after_build wine-build "Windows build (wait)" "Windows under Wine" \
+  env KELVARN_WINE_STEPS=wine KELVARN_NATIVE_BUILD="$root/build" JOBS="$jobs" TEST_JOBS="$test_jobs" \
+  bash "$root/tests/windows/run_wine_suite.sh" "$root/build-win32"
+after_build tables-build "32-bit build (wait)" "Windows tables" \
+  env KELVARN_WINE_STEPS=tables bash "$root/tests/windows/run_wine_suite.sh" "$root/build-win32"
+after_build asan-build "sanitizer build (wait)" "sanitizer tests" \
+  env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$root/build-asan" --output-on-failure -j"$test_jobs"
 
 echo "== times"
 printf '  %s\n' "${timings[@]}"
