@@ -1,14 +1,11 @@
 // The socket seam on BSD sockets (Linux and other POSIX systems).
 #include <errno.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <cstring>
 
 #include "s7/src/client/errors.h"
 #include "s7/src/client/socket.h"
@@ -98,24 +95,6 @@ bool MakeBlocking(int fd) {
 bool StartSockets() { return true; }
 
 void StopSockets() {}
-
-int ResolveIpv4(const std::string& host, bool numeric_only, uint32_t* address) {
-  addrinfo hints;
-  std::memset(&hints, 0, sizeof hints);
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  hints.ai_flags = numeric_only ? AI_NUMERICHOST : 0;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
-    return kErrTcpHostNotFound;
-  }
-  sockaddr_in resolved;
-  std::memcpy(&resolved, found->ai_addr, sizeof resolved);
-  freeaddrinfo(found);
-  *address = resolved.sin_addr.s_addr;
-  return 0;
-}
 
 int ConnectSocket(uint32_t address, uint16_t port, Deadline deadline, int io_timeout_ms,
                   SocketHandle* socket) {

@@ -2,8 +2,6 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <cstring>
-
 #include "s7/src/client/errors.h"
 #include "s7/src/client/socket.h"
 
@@ -111,24 +109,6 @@ bool StartSockets() {
 }
 
 void StopSockets() { WSACleanup(); }
-
-int ResolveIpv4(const std::string& host, bool numeric_only, uint32_t* address) {
-  addrinfo hints;
-  std::memset(&hints, 0, sizeof hints);
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  hints.ai_flags = numeric_only ? AI_NUMERICHOST : 0;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
-    return kErrTcpHostNotFound;
-  }
-  sockaddr_in resolved;
-  std::memcpy(&resolved, found->ai_addr, sizeof resolved);
-  freeaddrinfo(found);
-  *address = resolved.sin_addr.s_addr;
-  return 0;
-}
 
 int ConnectSocket(uint32_t address, uint16_t port, Deadline deadline, int io_timeout_ms,
                   SocketHandle* socket) {
