@@ -15,6 +15,12 @@ using drovik::Client;
 
 Client* FromHandle(S7Object handle) { return reinterpret_cast<Client*>(handle); }
 
+// A failed job is every item's result, so that the caller need not look at two places.
+void SetItemResults(DrovikReadItem* items, int count, int code) {
+  if (code == 0 || items == nullptr) return;
+  for (int i = 0; i < count; ++i) items[i].Result = code;
+}
+
 // Runs body(client) for a valid handle, turning any exception into a code.
 template <typename Body>
 int Guarded(S7Object handle, Body body) {
@@ -119,10 +125,7 @@ DROVIK_API int DROVIK_CALL Cli_ABRead(S7Object client, int start, int size, void
 
 DROVIK_API int DROVIK_CALL Cli_ReadItems(S7Object client, DrovikReadItem* items, int count) {
   int rc = Guarded(client, [&](Client& c) { return c.ReadItems(items, count); });
-  // A failed job is every item's result; the caller need not look at two places.
-  if (rc != 0 && items != nullptr) {
-    for (int i = 0; i < count; ++i) items[i].Result = rc;
-  }
+  SetItemResults(items, count, rc);
   return rc;
 }
 
@@ -152,10 +155,7 @@ DROVIK_API int DROVIK_CALL Cli_ReadJobs(S7Object client, DrovikReadJob* jobs, in
   for (int i = 0; i < count; ++i) {
     DrovikReadJob& job = jobs[i];
     if (job.Result == drovik::kErrInternal && rc != 0) job.Result = rc;
-    // A failed job is every item's result, as Cli_ReadItems gives it.
-    if (job.Result != 0 && job.Items != nullptr) {
-      for (int k = 0; k < job.Count; ++k) job.Items[k].Result = job.Result;
-    }
+    SetItemResults(job.Items, job.Count, job.Result);
   }
   return rc;
 }

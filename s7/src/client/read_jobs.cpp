@@ -9,6 +9,7 @@
 #include "s7/src/client/errors.h"
 #include "s7/src/client/response_check.h"
 #include "s7/src/codec/read_var.h"
+#include "s7/src/codec/s7_pdu.h"
 
 namespace drovik {
 namespace {
@@ -19,13 +20,6 @@ bool IsValidReadItem(const DrovikReadItem& item) {
   if (item.Area == kAreaDataBlock && (item.DbNumber < 1 || item.DbNumber > 0xFFFF)) return false;
   return item.Buffer != nullptr && item.Start >= 0 && item.Size >= 1 && item.Size <= 0xFFFF &&
          int64_t{item.Start} + item.Size - 1 <= kMaxByteAddress;
-}
-
-// The PDU reference of a response, where every S7 header has it; 0 (never used) when the
-// response is too short to hold one.
-uint16_t ResponseRef(std::string_view pdu) {
-  if (pdu.size() < 6) return 0;
-  return static_cast<uint16_t>((static_cast<uint8_t>(pdu[4]) << 8) | static_cast<uint8_t>(pdu[5]));
 }
 
 }  // namespace
@@ -56,8 +50,9 @@ int Client::ReadJobs(DrovikReadJob* jobs, int count) {
   slots_.resize(kRequestedParallelJobs);
   int next = 0;
   while (next < count || JobsInFlight() > 0) {
-    // Without a connection every job ends at once; with one, the grant bounds the jobs open.
-    const int window = connected_ ? std::max(granted_jobs_, 1) : 1;
+    // Without a connection every job ends at once; with one, the grant (at least 1) bounds the
+    // jobs open.
+    const int window = connected_ ? granted_jobs_ : 1;
     while (next < count && JobsInFlight() < window) StartJob(jobs, next++);
     if (JobsInFlight() > 0) FinishNextJob(jobs);
   }
@@ -105,13 +100,14 @@ void Client::FinishNextJob(DrovikReadJob* jobs) {
     FailJobsInFlight(jobs, rc);
     return;
   }
-  // A reply that names no job in flight is judged against the job longest due, which fails the
-  // check of its reference.
-  const uint16_t ref = ResponseRef(response_);
+  // A reply that names no job in flight, or whose header cannot be read, is judged against the
+  // job longest due, which fails the check.
+  S7Pdu reply;
+  const bool readable = ParseS7Pdu(response_, &reply) == Fault::kNone;
   JobInFlight* answered = nullptr;
   for (JobInFlight& slot : slots_) {
     if (!slot.open) continue;
-    if (slot.ref == ref) {
+    if (readable && slot.ref == reply.header.pdu_ref) {
       answered = &slot;
       break;
     }
@@ -149,13 +145,10 @@ void Client::FailJobsInFlight(DrovikReadJob* jobs, int code) {
     jobs[slot.index].Result = code;
     slot.open = false;
   }
-  // Every failure that ends jobs in flight is one of the connection; the codes say so, and a
-  // connection with replies still owed could not be used again in any case.
-  Fail(code);
-  if (connected_) {
-    Disconnect();
-    closed_by_ = code;
-  }
+  // A connection with replies still owed cannot be used again: it closes, with the failure as
+  // its cause, as Fail closes it for every code that ends jobs in flight.
+  Disconnect();
+  closed_by_ = code;
 }
 
 int Client::JobsInFlight() const {
