@@ -1,16 +1,15 @@
-// The value decoding of one entry with arbitrary area code, entry text, bit number, data-block
-// number and read bytes, and the Real text of arbitrary bit patterns. Nothing may crash or read
-// past the entry's bytes; whole values must be the bytes read as an integer (signed or unsigned)
-// or as BCD; Real texts are plain fixed notation with at most three decimals and within 0.001 of
-// the controller's value.
+// The entry parser and the value decoding of one entry with an arbitrary entry text and arbitrary
+// read bytes, and the Real text of arbitrary bit patterns. Nothing may crash or read past the
+// entry's bytes; whole values must be the bytes read as an integer (signed or unsigned) or as
+// BCD; Real texts are plain fixed notation with at most three decimals and within 0.001 of the
+// controller's value.
 //
 // Input:
-//   byte 0      area code: one of kAreaCodes, or past them the raw bytes 1-2
-//   byte 3      bit number (signed)
-//   bytes 4-5   data-block number (signed 16 bits; FF FF is -1, "no data block")
+//   bytes 0-5   unused (they once chose an area code, bit and block; kept so that the corpus keeps
+//               its meaning)
 //   bytes 6-9   the bytes read
-//   byte 10     unused (it once chose a dump; kept so that the corpus keeps its meaning)
-//   bytes 11-   the entry text
+//   byte 10     unused
+//   bytes 11-   the entry text, as a table slot holds it
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -20,43 +19,19 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_check.h"
-#include "plc/decode_entry.h"
-#include "plc/entry_address.h"
-#include "plc/real_text.h"
+#include "profile/entry_spec_parser.h"
+#include "values/channel.h"
+#include "values/decode.h"
+#include "values/real_text.h"
 
 namespace kelvarn {
 namespace {
 
 constexpr size_t kHeadSize = 11;
 constexpr size_t kMaxShown = 99;
-
-// Every code the run produces, and some it never should.
-const char* const kAreaCodes[] = {"EB", "AB", "MB", "DB", "EW", "AW", "MW",  "DW",
-                                  "ED", "AD", "MD", "DD", "EX", "AX", "MX",  "DX",
-                                  "",   "E",  "D",  "X",  "DR", "BD", "DXW", "Z"};
-
-// Bytes of one read for the area code; 0 when it names none.
-int WidthOf(const std::string& code) {
-  if (code.size() != 2 || std::string_view("EAMD").find(code[0]) == std::string_view::npos) {
-    return 0;
-  }
-  switch (code[1]) {
-    case 'X':
-      return 1;  // a bit: its byte
-    case 'B':
-      return 1;
-    case 'W':
-      return 2;
-    case 'D':
-      return 4;
-    default:
-      return 0;
-  }
-}
-
-bool IsBit(const std::string& code) { return code.size() >= 2 && code[1] == 'X'; }
 
 bool IsInteger(const std::string& text) {
   const size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
@@ -136,35 +111,38 @@ void CheckRealText(const std::string& text, uint32_t bits) {
   FUZZ_CHECK(shown >= value * (1 - 1e-14) - 0.001);
 }
 
-void CheckChannel(const TEntryAddress& entry, const TChannel& channel, const uint8_t* bytes) {
-  const int width = WidthOf(entry.AreaCode);
-  if (width == 0) {
-    FUZZ_CHECK(!channel.Error.empty());
+// What the parser makes of an entry text, whatever it holds.
+void CheckSpec(const TEntrySpec& entry) {
+  FUZZ_CHECK(entry.Unit.size() <= kMaxShown);
+  if (!entry.IsRead()) return;
+  FUZZ_CHECK(entry.Bytes == 1 || entry.Bytes == 2 || entry.Bytes == 4);
+  FUZZ_CHECK((entry.Width == TEntryWidth::Bit) == (entry.Type == nullptr));
+  if (entry.ShapeError == TReadingError::WrongWidth) FUZZ_CHECK(entry.Width == TEntryWidth::Word);
+  if (entry.ShapeError == TReadingError::BitNumber) {
+    FUZZ_CHECK(entry.Width == TEntryWidth::Bit && (entry.BitNumber < 0 || entry.BitNumber > 7));
+  }
+}
+
+void CheckReading(const TEntrySpec& entry, const TReading& reading, const uint8_t* bytes) {
+  FUZZ_CHECK(reading.Bytes.size() == static_cast<size_t>(entry.Bytes));
+  if (entry.ShapeError != TReadingError::None) {
+    FUZZ_CHECK(reading.Error == entry.ShapeError);
     return;
   }
-  FUZZ_CHECK(channel.Unit.size() <= kMaxShown);
-  if (IsBit(entry.AreaCode)) {
-    if (entry.BitNumber < 0 || entry.BitNumber > 7) {
-      FUZZ_CHECK(!channel.Error.empty());
-      return;
-    }
-    FUZZ_CHECK(channel.Error.empty());
-    FUZZ_CHECK(channel.Kind == TValueKind::Whole);
-    FUZZ_CHECK(channel.Value == "0" || channel.Value == "1");
+  FUZZ_CHECK(reading.HasValue());
+  const TChannel channel = MakeChannel(entry, reading);
+  if (entry.Width == TEntryWidth::Bit) {
+    FUZZ_CHECK(!channel.Decimal);
     FUZZ_CHECK(channel.Value == ((bytes[0] >> entry.BitNumber & 1) != 0 ? "1" : "0"));
     return;
   }
-  if (!channel.Error.empty()) {
-    // The one refusal of an area that has a width: a word typed Real.
-    FUZZ_CHECK(width == 2);
-    return;
-  }
-  if (channel.Kind == TValueKind::Real) {
-    FUZZ_CHECK(width == 4);
+  if (channel.Decimal) {
+    FUZZ_CHECK(entry.Bytes == 4);
     CheckRealText(channel.Value, PlcRealBits(bytes));
     return;
   }
   FUZZ_CHECK(IsInteger(channel.Value));
+  const int width = entry.Bytes;
   const int64_t value = std::strtoll(channel.Value.c_str(), nullptr, 10);
   FUZZ_CHECK(value == IntOf(bytes, width) || value == BcdOf(bytes, width) ||
              value == SignedOf(bytes, width) || value == UnsignedOf(bytes, width));
@@ -176,25 +154,16 @@ void CheckChannel(const TEntryAddress& entry, const TChannel& channel, const uin
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kelvarn;
   if (size < kHeadSize) return 0;
-  TEntryAddress entry;
-  const size_t code_count = std::size(kAreaCodes);
-  if (data[0] % (code_count + 1) < code_count) {
-    entry.AreaCode = kAreaCodes[data[0] % (code_count + 1)];
-  } else {
-    entry.AreaCode = std::string(reinterpret_cast<const char*>(data + 1), 2);
-  }
-  entry.BitNumber = static_cast<int8_t>(data[3]);
-  const auto db_number = static_cast<int32_t>(static_cast<int16_t>(data[4] << 8 | data[5]));
-  // The decoding reads up to four bytes from the buffer; hand it exactly four.
   const uint8_t bytes[4] = {data[6], data[7], data[8], data[9]};
-  entry.EntryText.assign(reinterpret_cast<const char*>(data + kHeadSize), size - kHeadSize);
-
-  entry.Area = entry.AreaCode.empty() ? '\0' : entry.AreaCode[0];
-  entry.DbNumber = entry.Area == 'D' ? db_number : -1;
-  entry.Width = WidthOfAreaCode(entry.AreaCode);
-
-  const TChannel channel = DecodeChannel(entry, bytes);
-  CheckChannel(entry, channel, bytes);
+  TAddressCarry carry;
+  const TEntrySpec entry = ParseEntrySpec(
+      std::string(reinterpret_cast<const char*>(data + kHeadSize), size - kHeadSize), &carry);
+  CheckSpec(entry);
+  if (entry.IsRead()) {
+    // Exactly the entry's bytes, so that a read beyond them is caught.
+    const std::vector<uint8_t> read(bytes, bytes + entry.Bytes);
+    CheckReading(entry, DecodeReading(entry, read), bytes);
+  }
 
   // The Real text on its own, from the bit pattern and from the single.
   const uint32_t bits = PlcRealBits(bytes);

@@ -7,17 +7,19 @@
 
 #include "common/dialect.h"
 #include "common/entry_table.h"
-#include "common/plugin_result.h"
+#include "common/profile.h"
+#include "common/run_budget.h"
 #include "platform/platform.h"
 
 namespace kelvarn {
 
 class TS7Client;
+class TDocumentWriter;
 
 // The one record of run-wide state: what start-up and the profile settle for the whole run, and
 // what the steps of a scan need across each other (the client, the document's counters, the
 // trace). What one entry yields travels as a value from step to step, never through here.
-struct TRunContext {
+struct TRunContext : TProfile {
   // Start-up.
   std::string StartDir;
   std::string Params;
@@ -31,17 +33,7 @@ struct TRunContext {
   std::string Version;
   std::string BuildDate;
 
-  // Profile header values, empty until the profile is read.
-  std::string IpText;
-  std::string RackText;
-  std::string SlotText;
-  std::string PlcType;
-  std::string LocalTsapText;
-  std::string RemoteTsapText;
-  std::string ProfileName;
-  std::string Description;
-  uint16_t ConnType = 1;
-  TEntryTable Entries;
+  // The profile's header values and entries are the TProfile part of the record.
 
   // Run sequence.
   int32_t Rack = 0;
@@ -49,14 +41,18 @@ struct TRunContext {
   std::string PlcAddress;
   TS7Client* Client = nullptr;  // owned by the run sequence
 
-  // The result document: an error was reported (no summary then), channels written so far.
+  // The result document: an error was reported (no summary then), channels written so far, and
+  // the writer of the run's dialect (made at the first document operation).
   bool ErrorSeen = false;
   int32_t ChannelCount = 0;
-  // The Nagios dialect writes its document when the run ends; until then it gathers here.
-  TPluginResult Plugin;
+  std::shared_ptr<TDocumentWriter> Document;
 
-  // When the run began: the time budget of its controller exchanges counts from here.
-  std::chrono::steady_clock::time_point RunStart = std::chrono::steady_clock::now();
+  // When the run began (by the platform's steady clock), and the time budget of its controller
+  // exchanges, counted from then.
+  std::chrono::steady_clock::time_point RunStart{};
+  std::chrono::milliseconds BudgetLimit = kRunBudget;
+  // One read per entry instead of packed reads (set at start-up, for diagnosis).
+  bool SingleReads = false;
 
   // Services of the process: the operating system and the open trace file.
   TPlatform* Os = nullptr;

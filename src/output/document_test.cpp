@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "output/line_writer.h"
 #include "output/trace.h"
 #include "support/fake_platform.h"
 
@@ -33,6 +34,20 @@ const char* DialectName(TDialect dialect) {
   return "?";
 }
 
+enum class TKind { Whole, Decimal };
+
+// A channel as the decoding hands it over; the PRTG dialects show its value text.
+void EmitChannel(TRunContext& ctx, const std::string& name, const std::string& value,
+                 const std::string& unit, TKind kind) {
+  TChannel channel;
+  channel.Name = name;
+  channel.Value = value;
+  channel.Number = value;
+  channel.Unit = unit;
+  channel.Decimal = kind == TKind::Decimal;
+  EmitChannel(ctx, channel);
+}
+
 // Counts the writes to standard output, so that each operation can be seen to write its lines
 // in one piece.
 class TCountingPlatform : public testing::TFakePlatform {
@@ -48,7 +63,9 @@ class DocumentTest : public ::testing::Test {
  protected:
   DocumentTest() { ctx.Os = &os; }
   std::string Run(TDialect dialect, const std::function<void(TRunContext&)>& steps) {
+    // A run's writer is that of its dialect: another dialect is another run.
     ctx.Dialect = dialect;
+    ctx.Document.reset();
     steps(ctx);
     return os.Stdout;
   }
@@ -80,7 +97,7 @@ TEST_F(DocumentTest, ChannelWithAndWithoutUnit) {
     TRunContext run;
     run.Os = &fresh;
     run.Dialect = c.Dialect;
-    EmitChannel(run, "Tank 1: Level", "42", c.Unit, TValueKind::Whole);
+    EmitChannel(run, "Tank 1: Level", "42", c.Unit, TKind::Whole);
     EXPECT_EQ(fresh.Stdout, c.Expected) << DialectName(c.Dialect) << " unit '" << c.Unit << "'";
     EXPECT_EQ(fresh.Writes, 1) << DialectName(c.Dialect);
     EXPECT_EQ(run.ChannelCount, 1);
@@ -91,16 +108,16 @@ TEST_F(DocumentTest, ChannelWithAndWithoutUnit) {
 TEST(WholeDocumentTest, EveryCaseInEveryDialect) {
   auto without_errors = [](TRunContext& ctx) {
     OpenDocument(ctx);
-    EmitChannel(ctx, "MW10: Speed", "300", "rpm", TValueKind::Whole);
-    EmitChannel(ctx, "DB10.DBD4: Level", "1.250", "", TValueKind::Real);
+    EmitChannel(ctx, "MW10: Speed", "300", "rpm", TKind::Whole);
+    EmitChannel(ctx, "DB10.DBD4: Level", "1.250", "", TKind::Decimal);
     EmitSummary(ctx, "  (SPS) Plant: Values of Scan=All \t");
     CloseDocument(ctx);
   };
   auto with_read_errors = [](TRunContext& ctx) {
     OpenDocument(ctx);
-    EmitChannel(ctx, "MW10: Speed", "300", "rpm", TValueKind::Whole);
+    EmitChannel(ctx, "MW10: Speed", "300", "rpm", TKind::Whole);
     ReportReadError(ctx, " DD-Read: CPU : Item not available ");
-    EmitChannel(ctx, "MW12", "7", "", TValueKind::Whole);
+    EmitChannel(ctx, "MW12", "7", "", TKind::Whole);
     CloseDocument(ctx);
   };
   auto connection_failed = [](TRunContext& ctx) {
@@ -110,7 +127,7 @@ TEST(WholeDocumentTest, EveryCaseInEveryDialect) {
   };
   auto fatal = [](TRunContext& ctx) {
     OpenDocument(ctx);
-    EmitChannel(ctx, "MW10: Speed", "300", "rpm", TValueKind::Whole);
+    EmitChannel(ctx, "MW10: Speed", "300", "rpm", TKind::Whole);
     ReportFatalError(ctx, " Error 1008: SPS Date/Time failed... ");
   };
   auto setup = [](TRunContext& ctx) {
@@ -181,7 +198,7 @@ TEST(WholeDocumentTest, EveryCaseInEveryDialect) {
 
 TEST_F(DocumentTest, ReadAndFatalErrorsSetErrorSeen) {
   OpenDocument(ctx);
-  EmitChannel(ctx, "MW10", "1", "", TValueKind::Whole);
+  EmitChannel(ctx, "MW10", "1", "", TKind::Whole);
   EXPECT_FALSE(ctx.ErrorSeen);
   ReportReadError(ctx, "MB-Read: failed");
   EXPECT_TRUE(ctx.ErrorSeen);
@@ -209,7 +226,7 @@ TEST_F(DocumentTest, StatisticShowsTheFirstTenChannelsOnly) {
     run.Dialect = dialect;
     std::string tenth;
     for (int i = 1; i <= 12; ++i) {
-      EmitChannel(run, "C" + std::to_string(i), std::to_string(i), "", TValueKind::Whole);
+      EmitChannel(run, "C" + std::to_string(i), std::to_string(i), "", TKind::Whole);
       if (i == 10) tenth = fresh.Stdout;
     }
     EXPECT_EQ(run.ChannelCount, 12) << DialectName(dialect);
@@ -221,11 +238,12 @@ TEST_F(DocumentTest, StatisticShowsTheFirstTenChannelsOnly) {
 
 TEST_F(DocumentTest, CountingGoesOnAcrossTheLimit) {
   ctx.Dialect = dlStatistic;
-  ctx.ChannelCount = 9;
-  EmitChannel(ctx, "Tenth", "1", "", TValueKind::Whole);
+  for (int i = 1; i <= 9; ++i) EmitChannel(ctx, "C" + std::to_string(i), "1", "", TKind::Whole);
+  os.Stdout.clear();
+  EmitChannel(ctx, "Tenth", "1", "", TKind::Whole);
   EXPECT_EQ(os.Stdout, Doc({"Message.Tenth: Tenth (#)", "Statistic.Tenth: 1", ""}));
   os.Stdout.clear();
-  EmitChannel(ctx, "Eleventh", "1", "", TValueKind::Whole);
+  EmitChannel(ctx, "Eleventh", "1", "", TKind::Whole);
   EXPECT_EQ(os.Stdout, "");
   EXPECT_EQ(ctx.ChannelCount, 11);
 }
@@ -234,7 +252,7 @@ TEST_F(DocumentTest, CountingGoesOnAcrossTheLimit) {
 TEST_F(DocumentTest, XmlEscapesMarkupCharacters) {
   OpenDocument(ctx);
   os.Stdout.clear();
-  EmitChannel(ctx, "A<B>&C", "1&2", "<m>", TValueKind::Whole);
+  EmitChannel(ctx, "A<B>&C", "1&2", "<m>", TKind::Whole);
   ReportReadError(ctx, " x < y & z > 0 ");
   EmitSummary(ctx, "R&D <ok>");
   ReportFatalError(ctx, "a&b");
@@ -255,7 +273,7 @@ TEST_F(DocumentTest, XmlEscapesMarkupCharacters) {
 TEST_F(DocumentTest, LineDialectsLeaveMarkupAlone) {
   EXPECT_EQ(Run(dlStatistic,
                 [](TRunContext& c) {
-                  EmitChannel(c, "A<B>&C", "1&2", "<m>", TValueKind::Whole);
+                  EmitChannel(c, "A<B>&C", "1&2", "<m>", TKind::Whole);
                   ReportReadError(c, "x < y & z");
                   EmitSummary(c, "R&D");
                 }),
@@ -264,7 +282,7 @@ TEST_F(DocumentTest, LineDialectsLeaveMarkupAlone) {
   os.Stdout.clear();
   EXPECT_EQ(Run(dlContext,
                 [](TRunContext& c) {
-                  EmitChannel(c, "A<B>&C", "1&2", "<m>", TValueKind::Whole);
+                  EmitChannel(c, "A<B>&C", "1&2", "<m>", TKind::Whole);
                   ReportSetupError(c, " <&> ");
                 }),
             Doc({"ConText.A<B>&C 1&2, <A<B>&C (<m>)>", " <&> "}));
@@ -276,7 +294,7 @@ TEST_F(DocumentTest, ProfileTextPassesTheTextFilterInEveryDialect) {
   const std::string name("Tank\r\nStatistic.X: 9\x1B[0m\0", 25);
   const std::string unit("m\x07\xB3", 3);
   const auto steps = [&](TRunContext& c) {
-    EmitChannel(c, name, "1", unit, TValueKind::Whole);
+    EmitChannel(c, name, "1", unit, TKind::Whole);
     ReportReadError(c, "MB-Read: Invalid address (a\rb\x01)");
     EmitSummary(c, "(SPS) Boiler\nhouse\t1");
   };
@@ -307,8 +325,8 @@ TEST_F(DocumentTest, ProfileTextPassesTheTextFilterInEveryDialect) {
 TEST_F(DocumentTest, RealChannelsAreMarkedFloatInXmlOnly) {
   EXPECT_EQ(Run(dlXml,
                 [](TRunContext& c) {
-                  EmitChannel(c, "DB1.DBD0: T", "21.500", "C", TValueKind::Real);
-                  EmitChannel(c, "DB1.DBD4", "3.000", "", TValueKind::Real);
+                  EmitChannel(c, "DB1.DBD0: T", "21.500", "C", TKind::Decimal);
+                  EmitChannel(c, "DB1.DBD4", "3.000", "", TKind::Decimal);
                 }),
             Doc({"", "<Result><Channel>DB1.DBD0: T</Channel>", "<Unit>Custom</Unit>",
                  "<CustomUnit>C</CustomUnit>", "<Float>1</Float>", "<Value>21.500</Value></Result>",
@@ -317,14 +335,14 @@ TEST_F(DocumentTest, RealChannelsAreMarkedFloatInXmlOnly) {
 
   // The mark follows the kind, not the look of the value, and the line dialects ignore it.
   os.Stdout.clear();
-  EXPECT_EQ(Run(dlXml, [](TRunContext& c) { EmitChannel(c, "MW0", "1.5", "", TValueKind::Whole); }),
+  EXPECT_EQ(Run(dlXml, [](TRunContext& c) { EmitChannel(c, "MW0", "1.5", "", TKind::Whole); }),
             Doc({"", "<Result><Channel>MW0</Channel>", "<Value>1.5</Value></Result>"}));
   for (TDialect dialect : {dlStatistic, dlContext}) {
     std::string real, whole;
     os.Stdout.clear();
-    real = Run(dialect, [](TRunContext& c) { EmitChannel(c, "X", "1.0", "", TValueKind::Real); });
+    real = Run(dialect, [](TRunContext& c) { EmitChannel(c, "X", "1.0", "", TKind::Decimal); });
     os.Stdout.clear();
-    whole = Run(dialect, [](TRunContext& c) { EmitChannel(c, "X", "1.0", "", TValueKind::Whole); });
+    whole = Run(dialect, [](TRunContext& c) { EmitChannel(c, "X", "1.0", "", TKind::Whole); });
     EXPECT_EQ(real, whole) << DialectName(dialect);
   }
 }
@@ -348,7 +366,7 @@ TEST_F(DocumentTest, EveryOperationWritesOnce) {
     run.Os = &fresh;
     run.Dialect = dialect;
     OpenDocument(run);
-    EmitChannel(run, "A", "1", "u", TValueKind::Real);
+    EmitChannel(run, "A", "1", "u", TKind::Decimal);
     ReportReadError(run, "e");
     EmitSummary(run, "s");
     CloseDocument(run);
@@ -361,7 +379,7 @@ TEST_F(DocumentTest, EveryOperationWritesOnce) {
 
 TEST_F(DocumentTest, FailedStandardOutputIsNotSwallowed) {
   os.FailStdout = true;
-  EXPECT_THROW(EmitChannel(ctx, "A", "1", "", TValueKind::Whole), TOutputFailure);
+  EXPECT_THROW(EmitChannel(ctx, "A", "1", "", TKind::Whole), TOutputFailure);
   EXPECT_EQ(ctx.ChannelCount, 1);
 }
 

@@ -1,7 +1,6 @@
 #include "output/nagios_document.h"
 
 #include <array>
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -90,13 +89,17 @@ void JudgeChannel(const TChannel& channel, std::vector<TNote>* notes, std::strin
   }
   if (!perf->empty()) *perf += " ";
   *perf += PerfItem(channel);
-  const double value = std::strtod(channel.Number.c_str(), nullptr);
-  if (limits.Crit && RangeAlerts(*limits.Crit, value)) {
-    notes->push_back({TPluginState::Critical,
-                      "CRITICAL: " + ShownValue(channel) + " (crit=" + limits.Crit->Text + ")"});
-  } else if (limits.Warn && RangeAlerts(*limits.Warn, value)) {
-    notes->push_back({TPluginState::Warning,
-                      "WARNING: " + ShownValue(channel) + " (warn=" + limits.Warn->Text + ")"});
+  switch (JudgeThresholds(limits, channel.Reading)) {
+    case TThresholdState::Critical:
+      notes->push_back({TPluginState::Critical,
+                        "CRITICAL: " + ShownValue(channel) + " (crit=" + limits.Crit->Text + ")"});
+      break;
+    case TThresholdState::Warning:
+      notes->push_back({TPluginState::Warning,
+                        "WARNING: " + ShownValue(channel) + " (warn=" + limits.Warn->Text + ")"});
+      break;
+    default:
+      break;
   }
 }
 

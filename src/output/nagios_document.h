@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/plugin_result.h"
+#include "output/plugin_result.h"
 
 // The document of the Nagios dialect: the output of a monitoring plugin as Nagios, Icinga 2,
 // Naemon and Checkmk read it. Lines end with LF:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,17 @@ TChannel Channel(const std::string& name, const std::string& number, const std::
   channel.Value = value.empty() ? number : value;
   channel.Unit = unit;
   channel.Limits = EntryThresholds("x;;Int " + limits);
+  // The value as decoding would type it: a decimal as a Real, a whole number as an integer,
+  // no number as a Real NaN.
+  if (number.empty()) {
+    channel.Reading.Form = TValueForm::Single;
+    channel.Reading.RealBits = 0x7FC00000;
+  } else if (number.find('.') != std::string::npos) {
+    channel.Reading.Form = TValueForm::Single;
+    channel.Reading.RealBits = std::bit_cast<uint32_t>(std::strtof(number.c_str(), nullptr));
+  } else {
+    channel.Reading = SignedValue(std::strtoll(number.c_str(), nullptr, 10));
+  }
   return channel;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,8 +23,11 @@ inline constexpr std::string_view kPathSeparator = "/";
 inline constexpr std::string_view kDefaultPathFile = "/etc/Prtg_Path.Txt";
 #endif
 
-// The environment variable that names the sensor directory (TPlatform::NamedSensorDir).
+// The environment variables the sensor reads once, at start-up:
+// the sensor directory a check command names (it starts the sensor from anywhere);
 inline constexpr const char* kSensorDirVariable = "KELVARN_SENSOR_DIR";
+// "1": one read per entry instead of packed reads (for diagnosis);
+inline constexpr const char* kSingleReadsVariable = "KELVARN_SINGLE_READS";
 
 // Splits the bytes of a text file into lines ending with LF or CR LF; the break is not part of the
 // line; a last line without a break still counts; no bytes give no lines.
@@ -82,10 +87,12 @@ class TPlatform {
   virtual void FlushStdout() = 0;
   // Where the path file naming the install root is looked for.
   virtual std::string PathFile() = 0;
-  // The sensor directory the caller names in the environment variable KELVARN_SENSOR_DIR (a check
-  // command that starts the sensor from anywhere); empty when the variable is unset or empty.
-  virtual std::string NamedSensorDir() = 0;
+  // The value of an environment variable; nothing when it is not set (a variable set to the empty
+  // text gives the empty text).
+  virtual std::optional<std::string> Environment(const char* name) = 0;
   virtual TClockTime LocalTime() = 0;
+  // A clock that only moves forward, for the time budget of a run.
+  virtual std::chrono::steady_clock::time_point SteadyNow() = 0;
   // Flushes standard output (the monitor sees the document so far), then waits.
   virtual void Pause(int milliseconds) = 0;
   // Dispatches the thread's pending window messages; nothing to do off Windows.

@@ -156,9 +156,14 @@ class TWin32Platform : public TPlatform {
 
   std::string PathFile() override { return std::string(kDefaultPathFile); }
 
-  std::string NamedSensorDir() override {
-    const char* dir = std::getenv(kSensorDirVariable);
-    return dir != nullptr ? std::string(dir) : std::string();
+  std::optional<std::string> Environment(const char* name) override {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  }
+
+  std::chrono::steady_clock::time_point SteadyNow() override {
+    return std::chrono::steady_clock::now();
   }
 
   TClockTime LocalTime() override {

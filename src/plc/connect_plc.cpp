@@ -1,34 +1,37 @@
 #include "plc/connect_plc.h"
 
+#include <cctype>
+#include <cstdio>
+
 #include "common/text.h"
-#include "plc/s7client.h"
 
 namespace kelvarn {
 namespace {
 
 constexpr int kRetryPauseMs = 2000;
 
-int ConnectByRackAndSlot(const TRunContext& ctx, const TConnectSteps& step) {
-  TS7Client& client = *ctx.Client;
-  client.SetConnectionType(ctx.ConnType);
+int ConnectByRackAndSlot(TS7Client& client, TPlatform& os, const TConnection& connection,
+                         const TConnectSteps& step) {
+  client.SetConnectionType(connection.ConnType);
   step(TConnectStep::TypeSet, 0);
-  int result = client.ConnectTo(ctx.PlcAddress, ctx.Rack, ctx.Slot);
+  int result = client.ConnectTo(connection.Address, connection.Rack, connection.Slot);
   if (!client.Connected()) {
     // One retry: controllers busy with another connection often accept the second attempt.
-    ctx.Os->Pause(kRetryPauseMs);
-    ctx.Os->DispatchMessages();
+    os.Pause(kRetryPauseMs);
+    os.DispatchMessages();
     step(TConnectStep::Retrying, result);
-    result = client.ConnectTo(ctx.PlcAddress, ctx.Rack, ctx.Slot);
+    result = client.ConnectTo(connection.Address, connection.Rack, connection.Slot);
   }
   return result;
 }
 
-int ConnectByTsap(const TRunContext& ctx) {
-  TS7Client& client = *ctx.Client;
-  client.SetConnectionParams(ctx.PlcAddress, TsapFromText(ctx.LocalTsapText),
-                             TsapFromText(ctx.RemoteTsapText));
+int ConnectByTsap(TS7Client& client, const TConnection& connection) {
+  client.SetConnectionParams(connection.Address, TsapFromText(connection.LocalTsapText),
+                             TsapFromText(connection.RemoteTsapText));
   return client.Connect();
 }
+
+bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
 }  // namespace
 
@@ -49,12 +52,39 @@ uint16_t TsapFromText(const std::string& text) {
   return static_cast<uint16_t>(HexToInt(Copy(text, 1, 2) + Copy(text, 4, 2)));
 }
 
-bool ConnectsByTsap(const TRunContext& ctx) { return ctx.PlcType == "LOGO!"; }
-
-int ConnectPlc(const TRunContext& ctx, const TConnectSteps& step) {
-  return ConnectsByTsap(ctx) ? ConnectByTsap(ctx) : ConnectByRackAndSlot(ctx, step);
+std::string TsapShown(const std::string& text) {
+  char hex[8];
+  const uint16_t tsap = TsapFromText(text);
+  std::snprintf(hex, sizeof hex, "%02X.%02X", tsap >> 8, tsap & 0xFF);
+  return hex;
 }
 
-void DisconnectPlc(const TRunContext& ctx) { ctx.Client->Disconnect(); }
+bool IsTsapText(const std::string& text) {
+  return text.size() == 5 && IsHexDigit(text[0]) && IsHexDigit(text[1]) && text[2] == '.' &&
+         IsHexDigit(text[3]) && IsHexDigit(text[4]);
+}
+
+bool ConnectsByTsap(const std::string& plc_type) { return plc_type == "LOGO!"; }
+
+bool ProfileConnection(const TProfile& profile, TConnection* connection) {
+  TConnection named;
+  if (profile.IpText.empty() || profile.RackText.empty() || profile.SlotText.empty() ||
+      !ParseDecimal(profile.RackText, &named.Rack) || !ParseDecimal(profile.SlotText, &named.Slot)) {
+    return false;
+  }
+  named.Address = profile.IpText;
+  named.ByTsap = ConnectsByTsap(profile.PlcType);
+  named.ConnType = profile.ConnType;
+  named.LocalTsapText = profile.LocalTsapText;
+  named.RemoteTsapText = profile.RemoteTsapText;
+  *connection = named;
+  return true;
+}
+
+int ConnectPlc(TS7Client& client, TPlatform& os, const TConnection& connection,
+               const TConnectSteps& step) {
+  return connection.ByTsap ? ConnectByTsap(client, connection)
+                           : ConnectByRackAndSlot(client, os, connection, step);
+}
 
 }  // namespace kelvarn

@@ -6,7 +6,7 @@
 
 #include "plc/s7client.h"
 #include "support/fake_cli.h"
-#include "support/test_run.h"
+#include "support/fake_platform.h"
 
 namespace kelvarn {
 namespace {
@@ -18,17 +18,17 @@ class ConnectPlcTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::ResetFakeCli();
-    run = std::make_unique<testing::TTestRun>();
-    run->ctx.PlcAddress = "10.0.0.5";
-    run->ctx.Rack = 0;
-    run->ctx.Slot = 2;
+    os = std::make_unique<testing::TFakePlatform>();
+    connection = TConnection{};
+    connection.Address = "10.0.0.5";
+    connection.Rack = 0;
+    connection.Slot = 2;
     client = std::make_unique<TS7Client>();
-    run->ctx.Client = client.get();
     FakeCli().Calls.clear();
   }
   // Connects and records the steps it reported, each with the library calls made before it.
   int Connect() {
-    return ConnectPlc(run->ctx, [&](TConnectStep step, int last_result) {
+    return ConnectPlc(*client, *os, connection, [&](TConnectStep step, int last_result) {
       steps.push_back(step);
       last_results.push_back(last_result);
       calls_before_step.push_back(FakeCli().Calls.size());
@@ -42,7 +42,8 @@ class ConnectPlcTest : public ::testing::Test {
     }
     return calls;
   }
-  std::unique_ptr<testing::TTestRun> run;
+  std::unique_ptr<testing::TFakePlatform> os;
+  TConnection connection;
   std::unique_ptr<TS7Client> client;
   std::vector<TConnectStep> steps;
   std::vector<int> last_results;
@@ -50,14 +51,14 @@ class ConnectPlcTest : public ::testing::Test {
 };
 
 TEST_F(ConnectPlcTest, FirstAttemptConnectsWithTheProfilesType) {
-  run->ctx.ConnType = 2;
+  connection.ConnType = 2;
   EXPECT_EQ(Connect(), 0);
   EXPECT_EQ(ConnectCalls(), (TCalls{"SetConnectionType 2", "ConnectTo 10.0.0.5 0 2"}));
   // The type step is reported once the type is set, before the attempt.
   EXPECT_EQ(steps, std::vector<TConnectStep>{TConnectStep::TypeSet});
   EXPECT_EQ(FakeCli().Calls[calls_before_step[0] - 1], "SetConnectionType 2");
-  EXPECT_TRUE(run->os.Pauses.empty());
-  EXPECT_EQ(run->os.Stdout, "");
+  EXPECT_TRUE(os->Pauses.empty());
+  EXPECT_EQ(os->Stdout, "");
 }
 
 TEST_F(ConnectPlcTest, RetryAfterPauseWhenNotConnected) {
@@ -77,9 +78,8 @@ TEST_F(ConnectPlcTest, RetryAfterPauseWhenNotConnected) {
     FakeCli().ConnectResults = c.results;
     FakeCli().ConnectedFlags = c.flags;
     EXPECT_EQ(Connect(), c.result);
-    EXPECT_EQ(run->os.Pauses, std::vector<int>{2000});
-    EXPECT_EQ(run->os.Dispatches, 1);
-    EXPECT_EQ(std::count(FakeCli().Calls.begin(), FakeCli().Calls.end(), "GetConnected"), 1);
+    EXPECT_EQ(os->Pauses, std::vector<int>{2000});
+    EXPECT_EQ(os->Dispatches, 1);
     EXPECT_EQ(ConnectCalls(),
               (TCalls{"SetConnectionType 1", "ConnectTo 10.0.0.5 0 2", "ConnectTo 10.0.0.5 0 2"}));
     EXPECT_EQ(steps, (std::vector<TConnectStep>{TConnectStep::TypeSet, TConnectStep::Retrying}));
@@ -89,29 +89,53 @@ TEST_F(ConnectPlcTest, RetryAfterPauseWhenNotConnected) {
 }
 
 TEST_F(ConnectPlcTest, LogoConnectsByTsapsWithoutRetry) {
-  run->ctx.PlcType = "LOGO!";
-  run->ctx.LocalTsapText = "01.00";
-  run->ctx.RemoteTsapText = "02.00";
+  connection.ByTsap = true;
+  connection.LocalTsapText = "01.00";
+  connection.RemoteTsapText = "02.00";
   EXPECT_EQ(Connect(), 0);
   EXPECT_EQ(ConnectCalls(), (TCalls{"SetConnectionParams 10.0.0.5 256 512", "Connect"}));
 
   SetUp();
-  run->ctx.PlcType = "LOGO!";
-  run->ctx.LocalTsapText.clear();
-  run->ctx.RemoteTsapText = "0200";
+  connection.ByTsap = true;
+  connection.LocalTsapText.clear();
+  connection.RemoteTsapText = "0200";
   FakeCli().ConnectResults = {3};
   EXPECT_EQ(Connect(), 3);
   EXPECT_EQ(ConnectCalls(), (TCalls{"SetConnectionParams 10.0.0.5 0 0", "Connect"}));
-  EXPECT_TRUE(run->os.Pauses.empty());
+  EXPECT_TRUE(os->Pauses.empty());
   EXPECT_TRUE(steps.empty());
 }
 
-TEST_F(ConnectPlcTest, OnlyTheExactTypeLogoUsesTsaps) {
+TEST(ProfileConnectionTest, TheProfilesHeaderNamesTheConnection) {
+  TProfile profile;
+  profile.IpText = "10.0.0.5:1102";
+  profile.RackText = "0";
+  profile.SlotText = "2";
+  profile.ConnType = 3;
+  TConnection connection;
+  ASSERT_TRUE(ProfileConnection(profile, &connection));
+  EXPECT_EQ(connection.Address, "10.0.0.5:1102");
+  EXPECT_EQ(connection.Rack, 0);
+  EXPECT_EQ(connection.Slot, 2);
+  EXPECT_EQ(connection.ConnType, 3);
+  EXPECT_FALSE(connection.ByTsap);
+  // Only the exact type LOGO! connects by TSAPs.
   for (const char* type : {"LOGO", "logo!", "LOGO! "}) {
-    SetUp();
-    run->ctx.PlcType = type;
-    Connect();
-    EXPECT_EQ(FakeCli().Calls[0], "SetConnectionType 1") << type;
+    profile.PlcType = type;
+    ASSERT_TRUE(ProfileConnection(profile, &connection));
+    EXPECT_FALSE(connection.ByTsap) << type;
+  }
+  profile.PlcType = "LOGO!";
+  profile.LocalTsapText = "01.00";
+  ASSERT_TRUE(ProfileConnection(profile, &connection));
+  EXPECT_TRUE(connection.ByTsap);
+  EXPECT_EQ(connection.LocalTsapText, "01.00");
+  // Error 1007: an address, rack or slot missing, or no whole number.
+  for (auto spoil : {+[](TProfile& p) { p.IpText.clear(); }, +[](TProfile& p) { p.RackText = ""; },
+                     +[](TProfile& p) { p.SlotText = "2 "; }, +[](TProfile& p) { p.RackText = "x"; }}) {
+    TProfile bad = profile;
+    spoil(bad);
+    EXPECT_FALSE(ProfileConnection(bad, &connection));
   }
 }
 
@@ -119,9 +143,16 @@ TEST(TsapTest, TextToValue) {
   struct TCase {
     const char* text;
     uint16_t tsap;
-  } cases[] = {{"01.00", 256}, {"02.00", 512}, {"10.0A", 4106},   {"10.0a", 4106},
-               {"0100", 0},    {"", 0},        {"4D.57", 0x4D57}, {"01:01", 257}};
-  for (const TCase& c : cases) EXPECT_EQ(TsapFromText(c.text), c.tsap) << c.text;
+    bool written_as_profiles_do;
+  } cases[] = {{"01.00", 256, true},     {"02.00", 512, true}, {"10.0A", 4106, true},
+               {"10.0a", 4106, true},    {"0100", 0, false},   {"", 0, false},
+               {"4D.57", 0x4D57, true}, {"01:01", 257, false}, {"0x0100", 16, false}};
+  for (const TCase& c : cases) {
+    EXPECT_EQ(TsapFromText(c.text), c.tsap) << c.text;
+    EXPECT_EQ(IsTsapText(c.text), c.written_as_profiles_do) << c.text;
+  }
+  EXPECT_EQ(TsapShown("10.0a"), "10.0A");
+  EXPECT_EQ(TsapShown("0100"), "00.00");
 }
 
 TEST(ConnectionTypeNameTest, Names) {

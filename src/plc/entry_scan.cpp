@@ -1,28 +1,21 @@
 #include "plc/entry_scan.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "common/area.h"
 #include "plc/read_area.h"
-#include "plc/run_budget.h"
-#include "plc/s7client.h"
 #include "plc/scan_plan.h"
+#include "values/decode.h"
 
 namespace kelvarn {
 namespace {
 
-// Reads one entry on its own, unless the budget is used up.
-void ReadSingle(TRunContext& ctx, const TEntryAddress& entry, TEntryRead* read) {
-  read->Done = true;
-  if (BudgetUsedUp(ctx)) {
-    read->OutOfTime = true;
-    return;
-  }
-  read->Code = ReadArea(*ctx.Client, entry, read->Bytes.data());
+TReading FailedReading(TReadingError error, int code = 0) {
+  TReading reading;
+  reading.Error = error;
+  reading.Code = code;
+  return reading;
 }
 
 // The answers to a window of requests sent at once: as many as the controller lets the connection
@@ -38,40 +31,82 @@ struct TWindow {
   bool Holds(size_t index) const { return index >= First && index < First + Results.size(); }
 };
 
+// How the packed reader goes on, after what the controller answered so far.
+enum class TFallback {
+  Packed,          // requests of several items, as the plan packs them
+  AfterRefusal,    // one entry per request: the controller refused a request
+  AfterReconnect,  // one entry per request on a new connection: a request broke the old one
+  Broken,          // the connection broke for good: the entries left get its failure
+};
+
+// What became of a request's answer.
+enum class TTaken {
+  Done,    // its entries have their readings, or the fallback took them over
+  Replan,  // plan the rest again
+};
+
+size_t EntriesOf(const TPlanRequest& request) {
+  size_t count = 0;
+  for (const TPlanRange& range : request.Ranges) count += range.Entries.size();
+  return count;
+}
+
 // Reads the entries by the scan plan, as far as the connection and the budget allow. Requests go
 // out in windows of the controller's parallel jobs, and their answers are taken in plan order,
 // so that what a run shows does not depend on the order the controller answers in.
 class TPackedReader {
  public:
-  TPackedReader(TRunContext& ctx, const std::vector<TEntryAddress>& entries,
-                std::vector<TEntryRead>& reads)
-      : ctx_(ctx), entries_(entries), reads_(reads) {}
+  TPackedReader(TS7Client& client, const TRunBudget& budget,
+                const std::vector<TEntrySpec>& entries, std::vector<TReading>& readings)
+      : client_(client),
+        budget_(budget),
+        entries_(entries),
+        readings_(readings),
+        done_(entries.size(), false) {}
 
   void Run() {
-    const TScanPlan plan = PlanScan(entries_, ctx_.Client->PduWorking());
-    const size_t parallel_jobs = static_cast<size_t>(ctx_.Client->ParallelJobs());
-    for (size_t i = 0; i < plan.Requests.size(); ++i) {
-      if (broken_code_ != 0) break;
-      // An answer in hand is taken even when the budget ran out while it travelled.
-      const bool answered = !singles_ && window_.Holds(i);
-      if (!answered && BudgetUsedUp(ctx_)) break;
-      if (singles_) {
-        ReadEachEntry(plan.Requests[i]);
-        continue;
-      }
-      if (!answered) SendWindow(plan, i, parallel_jobs);
-      TakeAnswer(plan.Requests[i], i);
+    for (;;) {
+      const TScanPlan plan = PlanScan(entries_, Unread(), client_.PduWorking(), item_cap_);
+      if (ReadRequests(plan) == TTaken::Replan) continue;
+      // Entries no read item can name travel on their own, each getting the library's own
+      // answer: it refuses them before sending anything, so they get it after a broken
+      // connection too.
+      for (int index : plan.SingleReads) ReadAlone(index);
+      break;
     }
-    // Entries no read item can name travel on their own, each getting the library's own answer:
-    // it refuses them before sending anything, so they get it after a broken connection too.
-    for (int index : plan.SingleReads) ReadSingle(ctx_, entries_[index], &reads_[index]);
     Finish();
   }
 
  private:
+  std::vector<int> Unread() const {
+    std::vector<int> unread;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].IsRead() && !done_[i]) unread.push_back(static_cast<int>(i));
+    }
+    return unread;
+  }
+
+  TTaken ReadRequests(const TScanPlan& plan) {
+    window_ = TWindow{};
+    const size_t parallel_jobs = static_cast<size_t>(client_.ParallelJobs());
+    for (size_t i = 0; i < plan.Requests.size(); ++i) {
+      if (state_ == TFallback::Broken) break;
+      // An answer in hand is taken even when the budget ran out while it travelled.
+      const bool answered = state_ == TFallback::Packed && window_.Holds(i);
+      if (!answered && budget_.UsedUp()) break;
+      if (state_ != TFallback::Packed) {
+        ReadEachEntry(plan.Requests[i]);
+        continue;
+      }
+      if (!answered) SendWindow(plan, i, parallel_jobs);
+      if (TakeAnswer(plan.Requests[i], i) == TTaken::Replan) return TTaken::Replan;
+    }
+    return TTaken::Done;
+  }
+
   void ReadEachEntry(const TPlanRequest& request) {
     for (const TPlanRange& range : request.Ranges) {
-      for (int index : range.Entries) ReadSingle(ctx_, entries_[index], &reads_[index]);
+      for (int index : range.Entries) ReadAlone(index);
     }
   }
 
@@ -89,22 +124,22 @@ class TPackedReader {
       PrepareItems(plan.Requests[first + k], &window_.Buffers[k], &window_.Items[k]);
     }
     // A connection lost before the window (e.g. by the clock read) is no failure of its own.
-    window_.WasConnected = ctx_.Client->Connected();
+    window_.WasConnected = client_.Connected();
     if (count == 1) {
-      window_.Results[0] = ctx_.Client->ReadItems(window_.Items[0].data(),
-                                                  static_cast<int32_t>(window_.Items[0].size()));
+      window_.Results[0] =
+          client_.ReadItems(window_.Items[0].data(), static_cast<int32_t>(window_.Items[0].size()));
     } else {
       std::vector<DrovikReadJob> jobs(count);
       for (size_t k = 0; k < count; ++k) {
         jobs[k] = DrovikReadJob{window_.Items[k].data(),
                                 static_cast<int32_t>(window_.Items[k].size()), 0};
       }
-      ctx_.Client->ReadJobs(jobs.data(), static_cast<int32_t>(count));
+      client_.ReadJobs(jobs.data(), static_cast<int32_t>(count));
       for (size_t k = 0; k < count; ++k) window_.Results[k] = jobs[k].Result;
     }
     const bool any_failed = std::any_of(window_.Results.begin(), window_.Results.end(),
                                         [](int code) { return code != 0; });
-    window_.ConnectedAfter = !any_failed || ctx_.Client->Connected();
+    window_.ConnectedAfter = !any_failed || client_.Connected();
   }
 
   static void PrepareItems(const TPlanRequest& request, std::vector<std::string>* buffers,
@@ -124,92 +159,96 @@ class TPackedReader {
   }
 
   // Takes the answer to the request at plan index `index` from the window.
-  void TakeAnswer(const TPlanRequest& request, size_t index) {
+  TTaken TakeAnswer(const TPlanRequest& request, size_t index) {
     const size_t k = index - window_.First;
     const int code = window_.Results[k];
     if (code == 0) {
       for (size_t i = 0; i < request.Ranges.size(); ++i) {
         TakeItem(request.Ranges[i], window_.Items[k][i], window_.Buffers[k][i]);
       }
-      return;
+      return TTaken::Done;
     }
-    if (!window_.ConnectedAfter) {
-      // A request of several entries, or one that travelled beside others, that broke the
-      // connection (a malformed or oversized reply, a timeout, a close) says nothing about its
-      // entries: controllers of other makes fail this way on requests that one read per entry
-      // never sends. Connect again and read one entry per request from here on, this request's
-      // entries first. A request of one entry that travelled alone is that entry's own read,
-      // and its failure stands.
-      const bool own_read = window_.Results.size() == 1 && EntriesOf(request) == 1;
-      if (window_.WasConnected && !own_read && Reconnect()) {
-        singles_ = true;
+    return Fall(request, code);
+  }
+
+  // The one place where the reader changes its course: after the request failed as a whole.
+  TTaken Fall(const TPlanRequest& request, int code) {
+    if (window_.ConnectedAfter) {
+      // The controller refused the request while the connection stands: from here on every
+      // entry travels on its own, which any controller answers.
+      state_ = TFallback::AfterRefusal;
+      ReadEachEntry(request);
+      return TTaken::Done;
+    }
+    // A request of several entries, or one that travelled beside others, that broke the
+    // connection (a malformed or oversized reply, a timeout, a close) says nothing about its
+    // entries: controllers of other makes fail this way on requests that one read per entry
+    // never sends. Connect again and read one entry per request from here on, this request's
+    // entries first. A request of one entry that travelled alone is that entry's own read, and
+    // its failure stands.
+    const bool own_read = window_.Results.size() == 1 && EntriesOf(request) == 1;
+    if (window_.WasConnected && !own_read && !reconnected_ && !budget_.UsedUp()) {
+      reconnected_ = true;
+      if (client_.Connect() == 0 && client_.Connected()) {
+        state_ = TFallback::AfterReconnect;
         ReadEachEntry(request);
-        return;
+        return TTaken::Done;
       }
-      broken_code_ = code;
-      return;
     }
-    // The controller refused a request of several items while the connection stands: from
-    // here on every entry travels on its own, which any controller answers.
-    singles_ = true;
-    ReadEachEntry(request);
-  }
-
-  static size_t EntriesOf(const TPlanRequest& request) {
-    size_t count = 0;
-    for (const TPlanRange& range : request.Ranges) count += range.Entries.size();
-    return count;
-  }
-
-  // Connects again with the parameters of the run's connection (the library keeps them), once
-  // per run and only within the run's time budget. True when connected.
-  bool Reconnect() {
-    if (reconnected_ || BudgetUsedUp(ctx_)) return false;
-    reconnected_ = true;
-    return ctx_.Client->Connect() == 0 && ctx_.Client->Connected();
+    state_ = TFallback::Broken;
+    broken_code_ = code;
+    return TTaken::Done;
   }
 
   void TakeItem(const TPlanRange& range, const DrovikReadItem& item, const std::string& bytes) {
     if (item.Result != 0 && range.Entries.size() > 1) {
-      // The range may have failed only for bytes between its entries: each entry gets the
-      // answer of its own read.
-      for (int index : range.Entries) ReadSingle(ctx_, entries_[index], &reads_[index]);
+      // The range may have failed only for bytes between its entries: each entry gets the answer
+      // of its own read.
+      for (int index : range.Entries) ReadAlone(index);
       return;
     }
     for (int index : range.Entries) {
-      const TEntryAddress& entry = entries_[index];
-      TEntryRead& read = reads_[index];
-      read.Done = true;
-      read.Code = item.Result;
-      if (item.Result == 0) {
-        std::memcpy(read.Bytes.data(), bytes.data() + (entry.Start - range.Start),
-                    static_cast<size_t>(entry.Bytes()));
+      const TEntrySpec& entry = entries_[index];
+      done_[index] = true;
+      if (item.Result != 0) {
+        readings_[index] = FailedReading(TReadingError::Library, item.Result);
+        continue;
       }
+      const auto* first = reinterpret_cast<const uint8_t*>(bytes.data()) + (entry.Start - range.Start);
+      readings_[index] = DecodeReading(entry, {first, static_cast<size_t>(entry.Bytes)});
     }
+  }
+
+  void ReadAlone(int index) {
+    done_[index] = true;
+    readings_[index] = ReadSingleEntry(client_, budget_, entries_[index]);
   }
 
   // Entries not answered after a broken connection or once the budget is used up, in entry
   // order. After a broken connection the first of them takes the failure, as it would have been
-  // the entry in flight; every later one is read on its own, which the library answers at once as
-  // a read on a closed connection.
+  // the entry in flight; every later one is read on its own, which the library answers at once
+  // as a read on a closed connection (or the budget, once used up, answers for it).
   void Finish() {
     for (size_t i = 0; i < entries_.size(); ++i) {
-      if (!entries_[i].IsRead() || reads_[i].Done) continue;
-      if (broken_code_ != 0 && !broken_shown_) {
-        reads_[i].Done = true;
-        reads_[i].Code = broken_code_;
+      if (!entries_[i].IsRead() || done_[i]) continue;
+      if (state_ == TFallback::Broken && !broken_shown_) {
+        done_[i] = true;
+        readings_[i] = FailedReading(TReadingError::Library, broken_code_);
         broken_shown_ = true;
         continue;
       }
-      ReadSingle(ctx_, entries_[i], &reads_[i]);
+      ReadAlone(static_cast<int>(i));
     }
   }
 
-  TRunContext& ctx_;
-  const std::vector<TEntryAddress>& entries_;
-  std::vector<TEntryRead>& reads_;
+  TS7Client& client_;
+  const TRunBudget& budget_;
+  const std::vector<TEntrySpec>& entries_;
+  std::vector<TReading>& readings_;
+  std::vector<bool> done_;
   TWindow window_;
-  bool singles_ = false;
+  TFallback state_ = TFallback::Packed;
+  int item_cap_ = kMaxItemsPerRequest;
   bool reconnected_ = false;
   int broken_code_ = 0;
   bool broken_shown_ = false;
@@ -217,29 +256,25 @@ class TPackedReader {
 
 }  // namespace
 
-TReadMode ReadModeFromEnvironment() {
-  const char* value = std::getenv("KELVARN_SINGLE_READS");
-  return value != nullptr && std::string(value) == "1" ? TReadMode::Single : TReadMode::Packed;
+TReading ReadSingleEntry(TS7Client& client, const TRunBudget& budget, const TEntrySpec& entry) {
+  if (budget.UsedUp()) return FailedReading(TReadingError::OutOfTime);
+  std::vector<uint8_t> buffer(static_cast<size_t>(entry.Bytes));
+  const int code = ReadArea(client, entry, buffer.data());
+  if (code != 0) return FailedReading(TReadingError::Library, code);
+  return DecodeReading(entry, buffer);
 }
 
-TEntryRead ReadSingleEntry(TRunContext& ctx, const TEntryAddress& entry) {
-  TEntryRead read;
-  ReadSingle(ctx, entry, &read);
-  return read;
-}
-
-std::vector<TEntryRead> ReadEntryOutcomes(TRunContext& ctx,
-                                          const std::vector<TEntryAddress>& entries,
-                                          TReadMode mode) {
-  std::vector<TEntryRead> reads(entries.size());
+std::vector<TReading> ReadEntryReadings(TS7Client& client, const TRunBudget& budget,
+                                        const std::vector<TEntrySpec>& entries, TReadMode mode) {
+  std::vector<TReading> readings(entries.size());
   if (mode == TReadMode::Single) {
     for (size_t i = 0; i < entries.size(); ++i) {
-      if (entries[i].IsRead()) ReadSingle(ctx, entries[i], &reads[i]);
+      if (entries[i].IsRead()) readings[i] = ReadSingleEntry(client, budget, entries[i]);
     }
   } else {
-    TPackedReader(ctx, entries, reads).Run();
+    TPackedReader(client, budget, entries, readings).Run();
   }
-  return reads;
+  return readings;
 }
 
 }  // namespace kelvarn

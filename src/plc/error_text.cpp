@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/run_budget.h"
 #include "common/text.h"
 #include "s7/include/drovik.h"
 
@@ -17,6 +18,23 @@ std::string ErrorText(int code) {
 
 std::string FailureText(int code) {
   return code < 0 ? "SPS Library Error (-1)" : "SPS " + Trim(ErrorText(code));
+}
+
+std::string ReadingErrorText(const TEntrySpec& spec, const TReading& reading) {
+  switch (reading.Error) {
+    case TReadingError::Library:
+      return FailureText(reading.Code);
+    case TReadingError::OutOfTime:
+      return kBudgetUsedUpText;
+    case TReadingError::InvalidAddress:
+      return "Invalid address (" + spec.NamePart + ")";
+    case TReadingError::BitNumber:
+    case TReadingError::WrongWidth:
+      return spec.ShapeErrorText;
+    case TReadingError::None:
+      break;
+  }
+  return std::string();
 }
 
 }  // namespace kelvarn

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "values/entry_spec.h"
+#include "values/reading.h"
+
 // The texts of the library's result codes, as the run shows a failed connection or read.
 namespace kelvarn {
 
@@ -12,5 +15,10 @@ std::string ErrorText(int code);
 // for a positive code; "SPS Library Error (-1)" for every negative code, which comes from outside
 // the library's own range. Only for codes other than 0.
 std::string FailureText(int code);
+
+// The text of an entry's reading error, as the document and the trace show it after
+// "<area code>-Read": the library's failure, the used-up budget, the invalid address, or the
+// entry's shape error. Only for readings with an error.
+std::string ReadingErrorText(const TEntrySpec& spec, const TReading& reading);
 
 }  // namespace kelvarn

@@ -4,17 +4,17 @@
 
 namespace kelvarn {
 
-int ReadArea(TS7Client& client, const TEntryAddress& entry, uint8_t* buffer) {
+int ReadArea(TS7Client& client, const TEntrySpec& entry, uint8_t* buffer) {
   const TArea* area = FindArea(entry.Area);
   switch (area != nullptr ? area->LibraryArea : DROVIK_AREA_DB) {
     case DROVIK_AREA_PE:
-      return client.EBRead(entry.Start, entry.Bytes(), buffer);
+      return client.EBRead(entry.Start, entry.Bytes, buffer);
     case DROVIK_AREA_PA:
-      return client.ABRead(entry.Start, entry.Bytes(), buffer);
+      return client.ABRead(entry.Start, entry.Bytes, buffer);
     case DROVIK_AREA_MK:
-      return client.MBRead(entry.Start, entry.Bytes(), buffer);
+      return client.MBRead(entry.Start, entry.Bytes, buffer);
     default:
-      return client.DBRead(entry.DbNumber, entry.Start, entry.Bytes(), buffer);
+      return client.DBRead(entry.DbNumber, entry.Start, entry.Bytes, buffer);
   }
 }
 

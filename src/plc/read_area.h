@@ -2,15 +2,15 @@
 
 #include <cstdint>
 
-#include "plc/entry_address.h"
 #include "plc/s7client.h"
+#include "values/entry_spec.h"
 
 // One entry read on its own, with the library read of its area.
 namespace kelvarn {
 
-// Reads the entry's bytes into `buffer` (at least entry.Bytes() bytes) with the one library read
+// Reads the entry's bytes into `buffer` (at least entry.Bytes bytes) with the one library read
 // of its area: EBRead, ABRead, MBRead, or DBRead with the entry's data block. For an entry that
 // IsRead. Returns the library's result code.
-int ReadArea(TS7Client& client, const TEntryAddress& entry, uint8_t* buffer);
+int ReadArea(TS7Client& client, const TEntrySpec& entry, uint8_t* buffer);
 
 }  // namespace kelvarn

@@ -20,8 +20,8 @@ constexpr int32_t kHighestItemByte = 0x1FFFFF;
 constexpr int32_t kLowestDbNumber = 1;
 constexpr int32_t kHighestDbNumber = 0xFFFF;
 
-bool TravelsInARange(const TEntryAddress& entry) {
-  if (entry.Start < 0 || entry.Start > kHighestItemByte - entry.Bytes() + 1) return false;
+bool TravelsInARange(const TEntrySpec& entry) {
+  if (entry.Start < 0 || entry.Start > kHighestItemByte - entry.Bytes + 1) return false;
   if (entry.Area == 'D' && (entry.DbNumber < kLowestDbNumber || entry.DbNumber > kHighestDbNumber))
     return false;
   return FindArea(entry.Area) != nullptr;
@@ -38,14 +38,14 @@ struct TSlotInPlan {
 };
 
 // The ranges of the slots from `first` on, slot k joining the range before it when merged[k].
-std::vector<TPlanRange> Ranges(const std::vector<TEntryAddress>& entries,
+std::vector<TPlanRange> Ranges(const std::vector<TEntrySpec>& entries,
                                const std::vector<TSlotInPlan>& order, size_t first,
                                const std::vector<bool>& merged) {
   std::vector<TPlanRange> ranges;
   for (size_t k = 0; k < merged.size(); ++k) {
     const int index = order[first + k].Index;
-    const TEntryAddress& entry = entries[index];
-    const int32_t end = entry.Start + entry.Bytes();
+    const TEntrySpec& entry = entries[index];
+    const int32_t end = entry.Start + entry.Bytes;
     if (merged[k]) {
       TPlanRange& range = ranges.back();
       range.Size = std::max(range.Start + range.Size, end) - range.Start;
@@ -56,7 +56,7 @@ std::vector<TPlanRange> Ranges(const std::vector<TEntryAddress>& entries,
     range.Area = entry.Area;
     range.DbNumber = entry.DbNumber;
     range.Start = entry.Start;
-    range.Size = entry.Bytes();
+    range.Size = entry.Bytes;
     range.Entries.push_back(index);
     ranges.push_back(range);
   }
@@ -64,13 +64,13 @@ std::vector<TPlanRange> Ranges(const std::vector<TEntryAddress>& entries,
 }
 
 // Whether the ranges fit one request and its reply.
-bool Fits(const std::vector<TPlanRange>& ranges, int32_t pdu, int32_t max_size) {
+bool Fits(const std::vector<TPlanRange>& ranges, int32_t pdu, int32_t max_size, int max_items) {
   std::vector<int32_t> sizes;
   for (const TPlanRange& range : ranges) {
     if (range.Size > max_size) return false;
     sizes.push_back(range.Size);
   }
-  return static_cast<int>(sizes.size()) <= kMaxItemsPerRequest &&
+  return static_cast<int>(sizes.size()) <= max_items &&
          ReadRequestBytes(static_cast<int>(sizes.size())) <= pdu && ReadReplyBytes(sizes) <= pdu;
 }
 
@@ -79,9 +79,10 @@ bool Fits(const std::vector<TPlanRange>& ranges, int32_t pdu, int32_t max_size) 
 // saves), and further gaps, smallest first, while the request holds more items than it may. With
 // `tidy`, gaps up to what an item costs on the wire (12 request and 4 reply bytes) are read too,
 // smallest first, as long as the reply still fits.
-std::vector<TPlanRange> FitRequest(const std::vector<TEntryAddress>& entries,
+std::vector<TPlanRange> FitRequest(const std::vector<TEntrySpec>& entries,
                                    const std::vector<TSlotInPlan>& order, size_t first, size_t last,
-                                   int32_t pdu, int32_t max_size, bool tidy = false) {
+                                   int32_t pdu, int32_t max_size, int item_limit,
+                                   bool tidy = false) {
   constexpr int32_t kFreeGap = 4;
   constexpr int32_t kItemCost = kRequestItemBytes + kReplyItemHeaderBytes;
   const size_t count = last - first + 1;
@@ -100,8 +101,7 @@ std::vector<TPlanRange> FitRequest(const std::vector<TEntryAddress>& entries,
   }
   std::stable_sort(optional.begin(), optional.end(),
                    [&](size_t a, size_t b) { return order[first + a].Gap < order[first + b].Gap; });
-  const int max_items =
-      std::min(kMaxItemsPerRequest, (pdu - ReadRequestBytes(0)) / kRequestItemBytes);
+  const int max_items = std::min(item_limit, (pdu - ReadRequestBytes(0)) / kRequestItemBytes);
   for (size_t k : optional) {
     if (items <= max_items) break;
     merged[k] = true;
@@ -109,13 +109,13 @@ std::vector<TPlanRange> FitRequest(const std::vector<TEntryAddress>& entries,
   }
   if (items > max_items) return {};
   std::vector<TPlanRange> ranges = Ranges(entries, order, first, merged);
-  if (!Fits(ranges, pdu, max_size)) return {};
+  if (!Fits(ranges, pdu, max_size, max_items)) return {};
   if (tidy) {
     for (size_t k : optional) {
       if (merged[k] || order[first + k].Gap > kItemCost) continue;
       merged[k] = true;
       std::vector<TPlanRange> tighter = Ranges(entries, order, first, merged);
-      if (Fits(tighter, pdu, max_size)) {
+      if (Fits(tighter, pdu, max_size, max_items)) {
         ranges = std::move(tighter);
       } else {
         merged[k] = false;
@@ -128,16 +128,16 @@ std::vector<TPlanRange> FitRequest(const std::vector<TEntryAddress>& entries,
 
 // The entries that travel in ranges, grouped by area and data block (groups in the order of their
 // first entries), by start within a group.
-std::vector<TSlotInPlan> PlanOrder(const std::vector<TEntryAddress>& entries,
+std::vector<TSlotInPlan> PlanOrder(const std::vector<TEntrySpec>& entries,
                                    const std::vector<int>& travelling) {
   std::map<TGroupKey, int> group_rank;
   for (int index : travelling) {
-    const TEntryAddress& entry = entries[index];
+    const TEntrySpec& entry = entries[index];
     group_rank.emplace(TGroupKey{entry.Area, entry.DbNumber}, static_cast<int>(group_rank.size()));
   }
   std::vector<int> sorted = travelling;
   auto key = [&](int index) {
-    const TEntryAddress& entry = entries[index];
+    const TEntrySpec& entry = entries[index];
     return std::tuple(group_rank[TGroupKey{entry.Area, entry.DbNumber}], entry.Start, index);
   };
   std::sort(sorted.begin(), sorted.end(), [&](int a, int b) { return key(a) < key(b); });
@@ -145,13 +145,13 @@ std::vector<TSlotInPlan> PlanOrder(const std::vector<TEntryAddress>& entries,
   std::vector<TSlotInPlan> order;
   int32_t group_end = 0;
   for (size_t k = 0; k < sorted.size(); ++k) {
-    const TEntryAddress& entry = entries[sorted[k]];
+    const TEntrySpec& entry = entries[sorted[k]];
     TSlotInPlan slot;
     slot.Index = sorted[k];
     slot.FirstInGroup = k == 0 || std::get<0>(key(sorted[k - 1])) != std::get<0>(key(sorted[k]));
     slot.Gap = slot.FirstInGroup ? 0 : entry.Start - group_end;
-    group_end = slot.FirstInGroup ? entry.Start + entry.Bytes()
-                                  : std::max(group_end, entry.Start + entry.Bytes());
+    group_end = slot.FirstInGroup ? entry.Start + entry.Bytes
+                                  : std::max(group_end, entry.Start + entry.Bytes);
     order.push_back(slot);
   }
   return order;
@@ -169,15 +169,24 @@ int32_t ReadReplyBytes(const std::vector<int32_t>& item_sizes) {
   return bytes;
 }
 
-TScanPlan PlanScan(const std::vector<TEntryAddress>& entries, int32_t pdu) {
+TScanPlan PlanScan(const std::vector<TEntrySpec>& entries, int32_t pdu, int max_items) {
+  std::vector<int> wanted;
+  for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+    if (entries[i].IsRead()) wanted.push_back(i);
+  }
+  return PlanScan(entries, wanted, pdu, max_items);
+}
+
+TScanPlan PlanScan(const std::vector<TEntrySpec>& entries, const std::vector<int>& wanted,
+                   int32_t pdu, int max_items) {
   TScanPlan plan;
+  max_items = std::clamp(max_items, 1, kMaxItemsPerRequest);
   // The data of one item must fit a reply of its own.
   const int32_t max_size = pdu - DROVIK_READ_REPLY_HEADER_BYTES - kReplyItemHeaderBytes;
   std::vector<int> travelling;
-  for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
-    const TEntryAddress& entry = entries[i];
-    if (!entry.IsRead()) continue;
-    if (max_size < entry.Bytes() || !TravelsInARange(entry)) {
+  for (int i : wanted) {
+    const TEntrySpec& entry = entries[i];
+    if (max_size < entry.Bytes || !TravelsInARange(entry)) {
       plan.SingleReads.push_back(i);
     } else {
       travelling.push_back(i);
@@ -188,7 +197,7 @@ TScanPlan PlanScan(const std::vector<TEntryAddress>& entries, int32_t pdu) {
   // this order, and the number that fits can be found by halving.
   const std::vector<TSlotInPlan> order = PlanOrder(entries, travelling);
   auto fits = [&](size_t first, size_t last) {
-    return !FitRequest(entries, order, first, last, pdu, max_size).empty();
+    return !FitRequest(entries, order, first, last, pdu, max_size, max_items).empty();
   };
   for (size_t first = 0; first < order.size();) {
     size_t last = first;  // fits: one entry always does
@@ -198,7 +207,8 @@ TScanPlan PlanScan(const std::vector<TEntryAddress>& entries, int32_t pdu) {
       (fits(first, middle) ? last : too_far) = middle;
     }
     plan.Requests.push_back(
-        TPlanRequest{FitRequest(entries, order, first, last, pdu, max_size, /*tidy=*/true)});
+        TPlanRequest{FitRequest(entries, order, first, last, pdu, max_size, max_items,
+                                /*tidy=*/true)});
     first = last + 1;
   }
   return plan;

@@ -5,19 +5,21 @@
 #include <random>
 #include <set>
 
+#include "profile/entry_spec_parser.h"
+
 namespace kelvarn {
 namespace {
 
-std::vector<TEntryAddress> Parse(const std::vector<std::string>& slots) {
-  std::vector<TEntryAddress> entries;
+std::vector<TEntrySpec> Parse(const std::vector<std::string>& slots) {
+  std::vector<TEntrySpec> entries;
   TAddressCarry carry;
-  for (const std::string& slot : slots) entries.push_back(ParseEntryAddress(slot, &carry));
+  for (const std::string& slot : slots) entries.push_back(ParseEntrySpec(slot, &carry));
   return entries;
 }
 
 // Every entry that is read appears exactly once, in a range of its own area and block that holds
 // all its bytes; every request and its reply fit the PDU.
-void ExpectSoundPlan(const std::vector<TEntryAddress>& entries, const TScanPlan& plan,
+void ExpectSoundPlan(const std::vector<TEntrySpec>& entries, const TScanPlan& plan,
                      int32_t pdu) {
   std::multiset<int> seen(plan.SingleReads.begin(), plan.SingleReads.end());
   for (const TPlanRequest& request : plan.Requests) {
@@ -27,14 +29,14 @@ void ExpectSoundPlan(const std::vector<TEntryAddress>& entries, const TScanPlan&
       sizes.push_back(range.Size);
       EXPECT_LE(range.Size, pdu - 18);
       for (int index : range.Entries) {
-        const TEntryAddress& entry = entries[index];
+        const TEntrySpec& entry = entries[index];
         seen.insert(index);
         EXPECT_EQ(entry.Area, range.Area);
         if (entry.Area == 'D') {
           EXPECT_EQ(entry.DbNumber, range.DbNumber);
         }
         EXPECT_GE(entry.Start, range.Start);
-        EXPECT_LE(entry.Start + entry.Bytes(), range.Start + range.Size);
+        EXPECT_LE(entry.Start + entry.Bytes, range.Start + range.Size);
       }
     }
     EXPECT_LE(static_cast<int>(sizes.size()), kMaxItemsPerRequest);

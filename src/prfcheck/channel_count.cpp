@@ -3,23 +3,20 @@
 #include <array>
 #include <memory>
 
-#include "common/run_context.h"
-#include "plc/decode_entry.h"
-#include "plc/entry_address.h"
+#include "common/profile.h"
+#include "output/dialects.h"
+#include "profile/entry_spec_parser.h"
 #include "profile/read_profile.h"
 
 namespace kelvarn {
 namespace {
 
 int ChannelsOfScan(const std::vector<std::string>& lines, const std::string& area_filter) {
-  auto ctx = std::make_unique<TRunContext>();
-  ctx->ScanFilter = "All";
-  ctx->AreaFilter = area_filter;
-  ReadProfileLines(lines, *ctx);
-  static const std::array<uint8_t, 4> kZeroBytes{};
+  auto profile = std::make_unique<TProfile>();
+  ReadProfileLines(lines, "All", area_filter, profile.get());
   int channels = 0;
-  for (const TEntryAddress& entry : ParseEntryAddresses(ctx->Entries)) {
-    if (entry.IsRead() && DecodeChannel(entry, kZeroBytes.data()).Error.empty()) ++channels;
+  for (const TEntrySpec& entry : ParseEntrySpecs(profile->Entries)) {
+    if (entry.IsRead() && entry.ShapeError == TReadingError::None) ++channels;
   }
   return channels;
 }

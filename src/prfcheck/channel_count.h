@@ -11,11 +11,6 @@
 // monitor takes from one sensor.
 namespace kelvarn {
 
-// The most channels the monitor shows in one EXE/XML sensor, and the most the Statistic dialect
-// carries.
-inline constexpr int kMonitorChannels = 50;
-inline constexpr int kStatisticChannels = 10;
-
 struct TChannelCount {
   std::string Keywords;  // the keywords after the profile name, e.g. "DBase, Scan=All"
   int Channels = 0;

@@ -3,12 +3,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/run_budget.h"
 #include "common/text.h"
 #include "plc/connect_plc.h"
 #include "plc/entry_scan.h"
 #include "plc/error_text.h"
-#include "plc/run_budget.h"
 #include "plc/s7client.h"
+#include "values/channel.h"
 
 namespace kelvarn {
 namespace {
@@ -24,32 +25,28 @@ std::string Hex(const uint8_t* bytes, int count) {
   return text;
 }
 
-std::string TsapHex(const std::string& text) {
-  char hex[8];
-  const uint16_t tsap = TsapFromText(text);
-  std::snprintf(hex, sizeof hex, "%02X.%02X", tsap >> 8, tsap & 0xFF);
-  return hex;
-}
-
 // Connects as the sensor does, telling in the report how it goes. Returns the library's result
 // of the last connect call.
-int Connect(TRunContext& ctx, std::string* report) {
-  if (ConnectsByTsap(ctx)) {
-    *report += "Connecting to " + ctx.PlcAddress + " by TSAPs: local " +
-               TsapHex(ctx.LocalTsapText) + ", remote " + TsapHex(ctx.RemoteTsapText) + "\n";
+int Connect(TS7Client& client, TPlatform& os, const TConnection& connection,
+            std::string* report) {
+  if (connection.ByTsap) {
+    *report += "Connecting to " + connection.Address + " by TSAPs: local " +
+               TsapShown(connection.LocalTsapText) + ", remote " +
+               TsapShown(connection.RemoteTsapText) + "\n";
   } else {
-    *report += "Connecting to " + ctx.PlcAddress + ", rack " + IntToStr(ctx.Rack) + ", slot " +
-               IntToStr(ctx.Slot) + ", connection type " + ConnectionTypeName(ctx.ConnType) + "\n";
+    *report += "Connecting to " + connection.Address + ", rack " + IntToStr(connection.Rack) +
+               ", slot " + IntToStr(connection.Slot) + ", connection type " +
+               ConnectionTypeName(connection.ConnType) + "\n";
   }
-  return ConnectPlc(ctx, [&](TConnectStep step, int last_result) {
+  return ConnectPlc(client, os, connection, [&](TConnectStep step, int last_result) {
     if (step != TConnectStep::Retrying) return;
     *report += "  first attempt failed (" + Trim(ErrorText(last_result)) +
                "); trying once more after 2 s, as the sensor does\n";
   });
 }
 
-void ReportClock(TRunContext& ctx, TS7Client& client, TConnectCheck* check) {
-  if (ctx.PlcType == "LOGO!") {
+void ReportClock(const TConnection& connection, TS7Client& client, TConnectCheck* check) {
+  if (connection.ByTsap) {
     check->Report += "Controller clock: not read (the sensor reads no clock from a LOGO! module)\n";
     return;
   }
@@ -73,9 +70,9 @@ void ReportClock(TRunContext& ctx, TS7Client& client, TConnectCheck* check) {
 }
 
 // One entry's outcome; false when it gives no channel.
-bool ReportEntry(const TCheckedEntry& entry, const TEntryRead& read, std::string* report) {
-  const TEntryAddress& address = entry.Address;
-  *report += "  line " + IntToStr(entry.Line) + ": " + AddressPart(address.OriginalText) + ": ";
+bool ReportEntry(const TCheckedEntry& entry, const TReading& reading, std::string* report) {
+  const TEntrySpec& address = entry.Spec;
+  *report += "  line " + IntToStr(entry.Line) + ": " + address.Address + ": ";
   if (!address.Valid) {
     *report += "not read: invalid address\n";
     return false;
@@ -84,24 +81,22 @@ bool ReportEntry(const TCheckedEntry& entry, const TEntryRead& read, std::string
     *report += "not read: no area code the sensor reads\n";
     return false;
   }
-  if (read.OutOfTime) {
-    *report += std::string("not read: ") + kBudgetUsedUpText + "\n";
+  switch (reading.Error) {
+    case TReadingError::OutOfTime:
+      *report += std::string("not read: ") + kBudgetUsedUpText + "\n";
+      return false;
+    case TReadingError::Library:
+      *report += "error: " + Trim(ErrorText(reading.Code)) + "\n";
+      return false;
+    default:
+      break;
+  }
+  *report += "bytes " + Hex(reading.Bytes.data(), static_cast<int>(reading.Bytes.size()));
+  if (!reading.HasValue()) {
+    *report += ", no channel: " + address.ShapeErrorText + "\n";
     return false;
   }
-  if (!read.Done) {
-    *report += "not read\n";
-    return false;
-  }
-  if (read.Code != 0) {
-    *report += "error: " + Trim(ErrorText(read.Code)) + "\n";
-    return false;
-  }
-  const TChannel channel = DecodeChannel(address, read.Bytes.data());
-  *report += "bytes " + Hex(read.Bytes.data(), address.Bytes());
-  if (!channel.Error.empty()) {
-    *report += ", no channel: " + channel.Error + "\n";
-    return false;
-  }
+  const TChannel channel = MakeChannel(address, reading);
   *report += " = " + channel.Value + (channel.Unit.empty() ? "" : " " + channel.Unit) + "\n";
   return true;
 }
@@ -110,40 +105,37 @@ bool ReportEntry(const TCheckedEntry& entry, const TEntryRead& read, std::string
 
 TConnectCheck ConnectAndRead(TProfileCheck& check, TPlatform& os) {
   TConnectCheck result;
-  TRunContext& ctx = *check.Ctx;
-  ctx.Os = &os;
-  if (!TakeControllerHeader(ctx)) {
+  TConnection connection;
+  if (!ProfileConnection(*check.Profile, &connection)) {
     result.Report = "Not connected: the sensor stops with Error 1007 before it connects.\n";
     result.Failed = true;
     return result;
   }
+  const TRunBudget budget(os, os.SteadyNow(), kRunBudget);
   TS7Client client;
-  ctx.Client = &client;
-  ctx.RunStart = std::chrono::steady_clock::now();
-  const int connected = Connect(ctx, &result.Report);
+  const int connected = Connect(client, os, connection, &result.Report);
   if (connected != 0) {
     result.Report += "Connection failed: " + Trim(ErrorText(connected)) + "\n";
     result.Failed = true;
-    ctx.Client = nullptr;
     return result;
   }
   result.Report += "Connected. PDU: requested " + IntToStr(client.PduRequested()) +
                    ", negotiated " + IntToStr(client.PduNegotiated()) + "\n";
-  ReportClock(ctx, client, &result);
+  ReportClock(connection, client, &result);
 
   // With a parameter line, the entries that line reads; else every entry.
   const std::vector<TCheckedEntry>& entries = check.Line ? check.Line->Entries : check.Entries;
-  std::vector<TEntryAddress> addresses;
-  for (const TCheckedEntry& entry : entries) addresses.push_back(entry.Address);
-  const std::vector<TEntryRead> reads = ReadEntryOutcomes(ctx, addresses, TReadMode::Packed);
+  std::vector<TEntrySpec> specs;
+  for (const TCheckedEntry& entry : entries) specs.push_back(entry.Spec);
+  const std::vector<TReading> readings =
+      ReadEntryReadings(client, budget, specs, TReadMode::Packed);
   client.Disconnect();
-  ctx.Client = nullptr;
 
   result.Report += std::string(check.Line ? "Entries of the parameter line" : "Entries") +
                    " read once, packed as the scan reads them: " + IntToStr(entries.size()) + "\n";
   int failed = 0;
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (!ReportEntry(entries[i], reads[i], &result.Report)) ++failed;
+    if (!ReportEntry(entries[i], readings[i], &result.Report)) ++failed;
   }
   if (failed > 0) {
     result.Report += IntToStr(failed) + " of " + IntToStr(entries.size()) +

@@ -8,13 +8,12 @@
 #include "common/data_block_bit.h"
 #include "common/text.h"
 #include "prfcheck/text_check.h"
+#include "profile/entry_spec_parser.h"
 #include "profile/read_profile.h"
+#include "values/value_type.h"
 
 namespace kelvarn {
 namespace {
-
-constexpr std::array<std::string_view, 7> kTypeWords = {"Int",  "Bcd",    "DInt",    "Dint",
-                                                        "Real", "Signed", "Unsigned"};
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
@@ -217,16 +216,17 @@ std::optional<TFinding> MisformedEntry(const std::string& line, int number) {
 
 // The profile line of each used slot of the table: accepted lines are matched to slots by their
 // entry text (the line from its 3rd character, at most 99 characters), in file order.
-std::vector<int> SlotLines(const std::vector<std::string>& lines, const TRunContext& ctx) {
+std::vector<int> SlotLines(const std::vector<std::string>& lines, const TProfile& profile,
+                           const std::string& scan_filter, const std::string& area_filter) {
   std::vector<std::pair<std::string, int>> accepted;
   for (size_t i = 0; i < lines.size() && accepted.size() < kEntrySlots; ++i) {
-    if (lines[i].starts_with("* ") && AcceptsEntry(lines[i], ctx.ScanFilter, ctx.AreaFilter)) {
+    if (lines[i].starts_with("* ") && AcceptsEntry(lines[i], scan_filter, area_filter)) {
       accepted.emplace_back(Copy(lines[i], 3), static_cast<int>(i) + 1);
     }
   }
   std::vector<bool> used(accepted.size(), false);
   std::vector<int> slot_lines;
-  for (const std::string& slot : ctx.Entries) {
+  for (const std::string& slot : profile.Entries) {
     if (slot == kEmptySlot) break;
     int line = 0;
     for (size_t j = 0; j < accepted.size() && line == 0; ++j) {
@@ -240,7 +240,7 @@ std::vector<int> SlotLines(const std::vector<std::string>& lines, const TRunCont
   return slot_lines;
 }
 
-std::string InvalidAddressReason(const TEntryAddress& address) {
+std::string InvalidAddressReason(const TEntrySpec& address) {
   const std::string& text = address.OriginalText;
   if (text.find(':') == std::string::npos) {
     return "no ':' follows the address, so the sensor finds no byte address";
@@ -258,51 +258,24 @@ std::string InvalidAddressReason(const TEntryAddress& address) {
          "the byte address (and the bit number after a dot)";
 }
 
-// The type a type word gives on an entry of the given width, as the sensor decodes it.
+// The name of the type a type word gives on an entry of the given width, as the sensor decodes it.
 std::string TypeOnWidth(TEntryWidth width, std::string_view word) {
-  return ValueType(width, ";" + std::string(word));
+  return std::string(EntryValueType(width, ";" + std::string(word)).NameOn(width));
 }
 
 // The type word the sensor recognises in a field, or empty: the word must be followed by a blank
 // or, in the last field, may end it.
 std::string_view RecognisedType(const std::string& field, bool last) {
-  for (std::string_view word : kTypeWords) {
-    if ((last && field == word) || field.starts_with(std::string(word) + " ")) return word;
-  }
-  return {};
-}
-
-// A type word the person probably meant by `word`, or empty.
-std::string MeantType(const std::string& word) {
-  const std::string lower = Lower(Trim(word));
-  for (std::string_view type : kTypeWords) {
-    if (lower == Lower(type)) return type == "Dint" ? "DInt" : std::string(type);
-  }
-  static const std::pair<const char*, const char*> kAliases[] = {
-      {"float", "Real"},    {"real32", "Real"}, {"integer", "Int"},    {"uint", "Int"},
-      {"word", "Int"},      {"byte", "Int"},    {"dword", "DInt"},     {"long", "DInt"},
-      {"dinteger", "DInt"}, {"bcd16", "Bcd"},   {"bcd32", "Bcd"},      {"sint", "Signed"},
-      {"int16", "Signed"},  {"int8", "Signed"}, {"udint", "Unsigned"}, {"uint32", "Unsigned"}};
-  for (const auto& [alias, type] : kAliases) {
-    if (lower == alias) return type;
-  }
-  return {};
-}
-
-std::string TypeDescription(TEntryWidth width, const std::string& type) {
-  if (type == "Int")
-    return width == TEntryWidth::Byte ? "Int 0 to 255" : "Int 0 to 65535, unsigned";
-  if (type == "DInt") return "DInt, signed";
-  if (type == "Signed" || type == "Unsigned") return type + " " + ValueRange(width, type);
-  return type;
+  std::string_view word;
+  return TypeOfField(field, last, &word) != nullptr ? word : std::string_view();
 }
 
 void CheckType(const TCheckedEntry& entry, TFindings* findings) {
-  const TEntryWidth width = entry.Address.Width;
-  const std::string& text = entry.Address.EntryText;
-  const std::string address = AddressPart(entry.Address.OriginalText);
+  const TEntrySpec& spec = entry.Spec;
+  const TEntryWidth width = spec.Width;
+  const std::string& text = spec.EntryText;
+  const std::string address = spec.Address;
   const std::vector<std::string> fields = Fields(text);
-  const std::string& sensor_type = entry.Type;
   auto add = [&](TFindingKind kind, const std::string& message) {
     findings->push_back({entry.Line, kind, message});
   };
@@ -312,12 +285,13 @@ void CheckType(const TCheckedEntry& entry, TFindings* findings) {
       add(TFindingKind::TypeIgnored, "a bit has no type: the unit of " + Quoted(address) +
                                          " is everything after the first "
                                          "';', so the monitor shows " +
-                                         Quoted(entry.Channel.Unit) + ". Write 'Name;Unit' only.");
+                                         Quoted(spec.Unit) + ". Write 'Name;Unit' only.");
     }
     return;
   }
+  const std::string sensor_type(spec.Type->NameOn(width));
   const std::string unit_word = fields.size() >= 2 ? Trim(fields[1]) : std::string();
-  const std::string unit_meant = MeantType(unit_word);
+  const std::string unit_meant(MeantTypeWord(unit_word));
   const std::string_view typed =
       fields.size() >= 3 ? RecognisedType(fields[2], fields.size() == 3) : std::string_view();
   if (!unit_meant.empty() && typed.empty() && TypeOnWidth(width, unit_meant) != sensor_type) {
@@ -334,12 +308,12 @@ void CheckType(const TCheckedEntry& entry, TFindings* findings) {
     // Thresholds without a type word leave the type to the width.
     const std::string third = Trim(fields[2]);
     if (third.empty() || third.starts_with("warn=") || third.starts_with("crit=")) return;
-    const std::string meant = MeantType(fields[2]);
+    const std::string meant(MeantTypeWord(fields[2]));
     add(TFindingKind::UnknownType,
-        "the type word " + Quoted(fields[2]) +
-            " is not one the sensor knows (Int, Bcd, DInt, "
-            "Real, Signed, Unsigned, in exactly this letter case, last in the line): it reads " +
-            Quoted(address) + " as " + TypeDescription(width, sensor_type) + "." +
+        "the type word " + Quoted(fields[2]) + " is not one the sensor knows (" +
+            TypeWordList(", ", ", ") +
+            ", in exactly this letter case, last in the line): it reads " + Quoted(address) +
+            " as " + TypeInWords(*spec.Type, width) + "." +
             (meant.empty() ? std::string() : " Write " + Quoted(meant) + "."));
     return;
   }
@@ -364,7 +338,7 @@ void CheckType(const TCheckedEntry& entry, TFindings* findings) {
 
 // Thresholds whose range cannot be read: the Nagios dialect cannot judge the entry.
 void CheckThresholds(const TCheckedEntry& entry, TFindings* findings) {
-  for (const std::string& word : entry.Channel.Limits.Malformed) {
+  for (const std::string& word : entry.Spec.Limits.Malformed) {
     findings->push_back(
         {entry.Line, TFindingKind::BadThreshold,
          Quoted(word) +
@@ -375,8 +349,8 @@ void CheckThresholds(const TCheckedEntry& entry, TFindings* findings) {
 }
 
 void CheckReadEntry(const TCheckedEntry& entry, TFindings* findings) {
-  const TEntryAddress& address = entry.Address;
-  const std::string written = AddressPart(address.OriginalText);
+  const TEntrySpec& address = entry.Spec;
+  const std::string written = address.Address;
   auto add = [&](TFindingKind kind, const std::string& message) {
     findings->push_back({entry.Line, kind, message});
   };
@@ -413,17 +387,17 @@ void CheckReadEntry(const TCheckedEntry& entry, TFindings* findings) {
               "Write the bit after a "
               "dot, e.g. " +
               Quoted(written + ".0") + ".");
-    } else if (!entry.Channel.Error.empty()) {
+    } else if (address.ShapeError == TReadingError::BitNumber) {
       add(TFindingKind::BitNumber, "the bit number of " + Quoted(written) +
                                        " must be 0 to 7; the sensor reports a read error for "
                                        "this entry on every scan.");
     }
   }
-  if (entry.Channel.Error.starts_with("Real needs a double word")) {
+  if (address.ShapeError == TReadingError::WrongWidth) {
     add(TFindingKind::RealOnWord,
-        Quoted(written) +
-            " is a word, and Real needs a double word: the sensor reports a read "
-            "error for this entry on every scan. Write a double word (" +
+        Quoted(written) + " is a word, and " + std::string(address.Type->WrongWidthText) +
+            ": the sensor reports a read error for this entry on every scan. Write a double "
+            "word (" +
             std::string(1, written.empty() ? 'M' : written[0]) +
             "D... or DBn.DBD...) or the type "
             "Int.");
@@ -434,44 +408,23 @@ void CheckReadEntry(const TCheckedEntry& entry, TFindings* findings) {
 
 }  // namespace
 
-std::string ValueRange(TEntryWidth width, const std::string& type) {
-  const bool is_signed = type == "Signed";
-  switch (width) {
-    case TEntryWidth::Byte:
-      return is_signed ? "-128 to 127" : "0 to 255, as Int";
-    case TEntryWidth::Word:
-      return is_signed ? "-32768 to 32767" : "0 to 65535, as Int";
-    default:
-      return is_signed ? "-2147483648 to 2147483647, as DInt" : "0 to 4294967295";
-  }
-}
-
-std::string AddressPart(const std::string& entry_text) {
-  return Trim(entry_text.substr(0, entry_text.find(':')));
-}
-
 bool GivesChannel(const TCheckedEntry& entry) {
-  return entry.Address.IsRead() && entry.Channel.Error.empty();
+  return entry.Spec.IsRead() && entry.Spec.ShapeError == TReadingError::None;
 }
 
 std::vector<TCheckedEntry> CheckedEntries(const std::vector<std::string>& lines,
-                                          const TRunContext& ctx) {
-  const std::vector<int> slot_lines = SlotLines(lines, ctx);
-  const std::vector<TEntryAddress> addresses = ParseEntryAddresses(ctx.Entries);
-  static const std::array<uint8_t, 4> kZeroBytes{};
+                                          const TProfile& profile, const std::string& scan_filter,
+                                          const std::string& area_filter) {
+  const std::vector<int> slot_lines = SlotLines(lines, profile, scan_filter, area_filter);
   std::vector<TCheckedEntry> entries;
-  for (size_t i = 0; i < addresses.size(); ++i) {
-    TCheckedEntry entry{slot_lines[i], addresses[i], "", {}};
-    if (entry.Address.Width != TEntryWidth::Bit && entry.Address.Width != TEntryWidth::None) {
-      entry.Type = ValueType(entry.Address.Width, entry.Address.EntryText);
-    }
-    if (entry.Address.IsRead()) entry.Channel = DecodeChannel(entry.Address, kZeroBytes.data());
-    entries.push_back(entry);
+  std::vector<TEntrySpec> specs = ParseEntrySpecs(profile.Entries);
+  for (size_t i = 0; i < specs.size(); ++i) {
+    entries.push_back(TCheckedEntry{slot_lines[i], std::move(specs[i])});
   }
   return entries;
 }
 
-void CheckEntries(const std::vector<std::string>& lines, const TRunContext& ctx,
+void CheckEntries(const std::vector<std::string>& lines, const TProfile& profile,
                   const std::vector<TCheckedEntry>& entries, TFindings* findings) {
   size_t accepted = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -492,7 +445,7 @@ void CheckEntries(const std::vector<std::string>& lines, const TRunContext& ctx,
     CheckReadEntry(entry, findings);
     CheckThresholds(entry, findings);
   }
-  const std::vector<int> slot_lines = SlotLines(lines, ctx);
+  const std::vector<int> slot_lines = SlotLines(lines, profile, "All", "");
   for (size_t slot = kEntriesRead; slot < slot_lines.size(); ++slot) {
     findings->push_back({slot_lines[slot], TFindingKind::EntryNotRead,
                          "the sensor reads the first " + IntToStr(kEntriesRead) +

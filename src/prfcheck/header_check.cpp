@@ -137,7 +137,7 @@ void CheckRepeatedKeys(const std::vector<std::string>& lines, TFindings* finding
 }
 
 // The required values: present, not empty, rack and slot whole numbers without blanks.
-void CheckRequired(const std::vector<std::string>& lines, const TRunContext& ctx,
+void CheckRequired(const std::vector<std::string>& lines, const TProfile& ctx,
                    const std::vector<std::string_view>& misspelt, TFindings* findings) {
   const std::pair<std::string_view, const std::string*> required[] = {
       {kIpKey, &ctx.IpText}, {kRackKey, &ctx.RackText}, {kSlotKey, &ctx.SlotText}};
@@ -182,22 +182,7 @@ void CheckRequired(const std::vector<std::string>& lines, const TRunContext& ctx
 }
 
 // The TSAP the sensor makes of a profile text, as HH.HH.
-std::string TsapHex(const std::string& text) {
-  char hex[8];
-  const uint16_t tsap = TsapFromText(text);
-  std::snprintf(hex, sizeof hex, "%02X.%02X", tsap >> 8, tsap & 0xFF);
-  return hex;
-}
-
-bool IsTsapText(const std::string& text) {
-  if (text.size() != 5 || text[2] != '.') return false;
-  for (int i : {0, 1, 3, 4}) {
-    if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
-  }
-  return true;
-}
-
-void CheckConnection(const std::vector<std::string>& lines, const TRunContext& ctx,
+void CheckConnection(const std::vector<std::string>& lines, const TProfile& ctx,
                      TFindings* findings) {
   const std::vector<int> type_lines = KeyLines(lines, kTypeKey);
   const int type_line = type_lines.empty() ? 0 : type_lines.back();
@@ -224,7 +209,7 @@ void CheckConnection(const std::vector<std::string>& lines, const TRunContext& c
                      Quoted(std::string(key) + (key == kLocalKey ? "01.00" : "02.00")) + "."
                : "the TSAP " + Quoted(*text) +
                      " is not two hexadecimal bytes with a dot (HH.HH): the sensor sends " +
-                     "TSAP " + TsapHex(*text) + " instead. Write e.g. " +
+                     "TSAP " + TsapShown(*text) + " instead. Write e.g. " +
                      Quoted(std::string(key) + (key == kLocalKey ? "01.00" : "02.00")) + "."});
     }
   }
@@ -240,14 +225,14 @@ void CheckConnection(const std::vector<std::string>& lines, const TRunContext& c
   }
 }
 
-std::string TsapShown(const std::string& text) {
-  return Quoted(text) + ", sent as TSAP " + TsapHex(text);
+std::string TsapValueShown(const std::string& text) {
+  return Quoted(text) + ", sent as TSAP " + TsapShown(text);
 }
 
 }  // namespace
 
 std::vector<THeaderValue> DescribeHeader(const std::vector<std::string>& lines,
-                                         const TRunContext& ctx) {
+                                         const TProfile& ctx) {
   const bool logo = ctx.PlcType == "LOGO!";
   std::vector<THeaderValue> header;
   for (std::string_view key : kHeaderKeys) {
@@ -267,7 +252,7 @@ std::vector<THeaderValue> DescribeHeader(const std::vector<std::string>& lines,
                                       : ": connected by rack and slot");
     } else if (key == kLocalKey || key == kRemoteKey) {
       const std::string& text = key == kLocalKey ? ctx.LocalTsapText : ctx.RemoteTsapText;
-      value.Shown = logo ? TsapShown(text) : Quoted(text) + " (used only for LOGO!)";
+      value.Shown = logo ? TsapValueShown(text) : Quoted(text) + " (used only for LOGO!)";
     } else if (key == kConnTypeKey) {
       value.Shown = IntToStr(ctx.ConnType) + " (" + ConnectionTypeName(ctx.ConnType) + ")" +
                     (logo ? ", not used for LOGO!" : "");
@@ -281,7 +266,7 @@ std::vector<THeaderValue> DescribeHeader(const std::vector<std::string>& lines,
   return header;
 }
 
-void CheckHeader(const std::vector<std::string>& lines, const TRunContext& ctx,
+void CheckHeader(const std::vector<std::string>& lines, const TProfile& ctx,
                  TFindings* findings) {
   std::vector<std::string_view> misspelt;
   CheckMisspeltKeys(lines, &misspelt, findings);
@@ -290,18 +275,9 @@ void CheckHeader(const std::vector<std::string>& lines, const TRunContext& ctx,
   CheckConnection(lines, ctx, findings);
 }
 
-bool StopsWith1007(const TRunContext& ctx) {
-  int32_t number = 0;
-  return ctx.IpText.empty() || ctx.RackText.empty() || ctx.SlotText.empty() ||
-         !ParseDecimal(ctx.RackText, &number) || !ParseDecimal(ctx.SlotText, &number);
-}
-
-bool TakeControllerHeader(TRunContext& ctx) {
-  if (StopsWith1007(ctx)) return false;
-  ParseDecimal(ctx.RackText, &ctx.Rack);
-  ParseDecimal(ctx.SlotText, &ctx.Slot);
-  ctx.PlcAddress = ctx.IpText;
-  return true;
+bool StopsWith1007(const TProfile& ctx) {
+  TConnection connection;
+  return !ProfileConnection(ctx, &connection);
 }
 
 }  // namespace kelvarn

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/run_context.h"
+#include "common/profile.h"
 #include "prfcheck/finding.h"
 
 // The header lines of a profile: which keys the sensor finds, the values it will use, and why a
@@ -20,19 +20,14 @@ struct THeaderValue {
 
 // The nine keys in their order, with `ctx` holding what ReadProfileLines made of `lines`.
 std::vector<THeaderValue> DescribeHeader(const std::vector<std::string>& lines,
-                                         const TRunContext& ctx);
+                                         const TProfile& ctx);
 
 // Finds the header problems: keys that are missing, repeated or written so that the sensor does
 // not see them, and values it cannot use.
-void CheckHeader(const std::vector<std::string>& lines, const TRunContext& ctx,
+void CheckHeader(const std::vector<std::string>& lines, const TProfile& ctx,
                  TFindings* findings);
 
 // True when the sensor stops with error 1007 for these header fields.
-bool StopsWith1007(const TRunContext& ctx);
-
-// False when the sensor stops with error 1007: IP address, rack or slot missing or empty, or rack
-// or slot no whole number. Otherwise true, with ctx.Rack, ctx.Slot and ctx.PlcAddress set as the
-// run sets them.
-bool TakeControllerHeader(TRunContext& ctx);
+bool StopsWith1007(const TProfile& ctx);
 
 }  // namespace kelvarn

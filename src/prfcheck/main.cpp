@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "common/dialect_record.h"
+#include "output/dialect_record.h"
 #include "platform/platform.h"
 #include "prfcheck/connect_check.h"
 #include "prfcheck/profile_check.h"

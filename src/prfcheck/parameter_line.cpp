@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "common/area.h"
-#include "common/run_context.h"
+#include "common/profile.h"
 #include "common/text.h"
 #include "prfcheck/channel_count.h"
 #include "profile/read_profile.h"
@@ -28,11 +28,10 @@ TParameterLine ReadParameterLine(const std::vector<std::string>& lines,
   for (size_t i = kParamArguments; i < arguments.size(); ++i) line.Ignored.push_back(arguments[i]);
   line.Keywords = ParseKeywords(line.Params);
 
-  auto ctx = std::make_unique<TRunContext>();
-  ctx->ScanFilter = line.Keywords.ScanFilter;
-  ctx->AreaFilter = line.Keywords.AreaFilter;
-  ReadProfileLines(lines, *ctx);
-  line.Entries = CheckedEntries(lines, *ctx);
+  auto profile = std::make_unique<TProfile>();
+  ReadProfileLines(lines, line.Keywords.ScanFilter, line.Keywords.AreaFilter, profile.get());
+  line.Entries =
+      CheckedEntries(lines, *profile, line.Keywords.ScanFilter, line.Keywords.AreaFilter);
   for (const TCheckedEntry& entry : line.Entries) {
     if (GivesChannel(entry)) ++line.Channels;
   }
@@ -74,16 +73,16 @@ std::string FormatParameterLine(const TParameterLine& line) {
   text += "  Channels in the order the sensor shows them: " + IntToStr(line.Channels) + "\n";
   int channel = 0;
   for (const TCheckedEntry& entry : line.Entries) {
-    const std::string where =
-        "(line " + IntToStr(entry.Line) + ", " + AddressPart(entry.Address.OriginalText) + ")";
+    const TEntrySpec& spec = entry.Spec;
+    const std::string where = "(line " + IntToStr(entry.Line) + ", " + spec.Address + ")";
     if (GivesChannel(entry)) {
-      text += "  " + IntToStr(++channel) + ". " + entry.Channel.Name;
-      if (!entry.Channel.Unit.empty()) text += " [" + entry.Channel.Unit + "]";
+      text += "  " + IntToStr(++channel) + ". " + spec.ChannelName;
+      if (!spec.Unit.empty()) text += " [" + spec.Unit + "]";
       text += " " + where + "\n";
     } else {
-      const std::string why = !entry.Address.Valid                     ? "invalid address"
-                              : entry.Address.Width == TEntryWidth::None ? "no area code the sensor reads"
-                                                                         : entry.Channel.Error;
+      const std::string why = !spec.Valid                       ? "invalid address"
+                              : spec.Width == TEntryWidth::None ? "no area code the sensor reads"
+                                                                : spec.ShapeErrorText;
       text += "  -  no channel " + where + ": " + why + "\n";
     }
   }

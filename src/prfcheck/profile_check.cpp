@@ -5,11 +5,12 @@
 #include "common/text.h"
 #include "prfcheck/text_check.h"
 #include "profile/read_profile.h"
+#include "values/value_type.h"
 
 namespace kelvarn {
 namespace {
 
-std::string AreaName(const TEntryAddress& address) {
+std::string AreaName(const TEntrySpec& address) {
   switch (address.Area) {
     case 'E':
       return "inputs";
@@ -22,7 +23,7 @@ std::string AreaName(const TEntryAddress& address) {
   }
 }
 
-std::string WidthName(const TEntryAddress& address) {
+std::string WidthName(const TEntrySpec& address) {
   switch (address.Width) {
     case TEntryWidth::Byte:
       return "byte";
@@ -37,22 +38,9 @@ std::string WidthName(const TEntryAddress& address) {
   }
 }
 
-std::string TypeName(const TCheckedEntry& entry) {
-  const TEntryWidth width = entry.Address.Width;
-  if (entry.Type == "Int") {
-    return width == TEntryWidth::Byte ? "Int (0 to 255)" : "Int (0 to 65535, unsigned)";
-  }
-  if (entry.Type == "DInt") return "DInt (signed)";
-  if (entry.Type == "Signed" || entry.Type == "Unsigned") {
-    return entry.Type + " (" + ValueRange(width, entry.Type) + ")";
-  }
-  return entry.Type;
-}
-
 std::string EntryRow(const TCheckedEntry& entry) {
-  const TEntryAddress& address = entry.Address;
-  std::string row =
-      "  line " + IntToStr(entry.Line) + ": " + AddressPart(address.OriginalText) + " - ";
+  const TEntrySpec& address = entry.Spec;
+  std::string row = "  line " + IntToStr(entry.Line) + ": " + address.Address + " - ";
   if (!address.Valid) return row + "not read: invalid address";
   if (address.Width == TEntryWidth::None) return row + "not read: no area code the sensor reads";
   row += AreaName(address) + ", byte " + IntToStr(address.Start) + ", " + WidthName(address);
@@ -61,10 +49,12 @@ std::string EntryRow(const TCheckedEntry& entry) {
     row += " (0 or 1, of the byte DB" + IntToStr(address.DbNumber) + ".DBB" +
            IntToStr(address.Start) + ")";
   }
-  if (!entry.Type.empty()) row += ", " + TypeName(entry);
-  if (!entry.Channel.Error.empty()) return row + " - no channel: " + entry.Channel.Error;
-  row += " -> channel '" + entry.Channel.Name + "', unit '" + entry.Channel.Unit + "'";
-  const TThresholds& limits = entry.Channel.Limits;
+  if (address.Type != nullptr) row += ", " + TypeWithRange(*address.Type, address.Width);
+  if (address.ShapeError != TReadingError::None) {
+    return row + " - no channel: " + address.ShapeErrorText;
+  }
+  row += " -> channel '" + address.ChannelName + "', unit '" + address.Unit + "'";
+  const TThresholds& limits = address.Limits;
   if (limits.Warn) row += ", warn=" + limits.Warn->Text;
   if (limits.Crit) row += ", crit=" + limits.Crit->Text;
   return row;
@@ -80,16 +70,15 @@ TProfileCheck CheckProfile(std::vector<std::string> lines, std::optional<TDialec
                            const std::optional<std::vector<std::string>>& arguments) {
   TProfileCheck check;
   check.Lines = std::move(lines);
-  check.Ctx = std::make_unique<TRunContext>();
-  check.Ctx->ScanFilter = "All";
-  ReadProfileLines(check.Lines, *check.Ctx);
-  check.Header = DescribeHeader(check.Lines, *check.Ctx);
-  check.Entries = CheckedEntries(check.Lines, *check.Ctx);
+  check.Profile = std::make_unique<TProfile>();
+  ReadProfileLines(check.Lines, "All", "", check.Profile.get());
+  check.Header = DescribeHeader(check.Lines, *check.Profile);
+  check.Entries = CheckedEntries(check.Lines, *check.Profile, "All", "");
   check.Counts = CountChannels(check.Lines);
 
   CheckText(check.Lines, &check.Findings);
-  CheckHeader(check.Lines, *check.Ctx, &check.Findings);
-  CheckEntries(check.Lines, *check.Ctx, check.Entries, &check.Findings);
+  CheckHeader(check.Lines, *check.Profile, &check.Findings);
+  CheckEntries(check.Lines, *check.Profile, check.Entries, &check.Findings);
   CheckChannelCounts(check.Counts, dialect, &check.Findings);
   if (arguments) {
     check.Line = ReadParameterLine(check.Lines, *arguments);
@@ -112,7 +101,7 @@ std::string FormatReport(const TProfileCheck& check, const std::string& profile_
               (value.Line > 0 ? "line " + IntToStr(value.Line) : std::string("not given")) + ": " +
               value.Shown + "\n";
   }
-  if (StopsWith1007(*check.Ctx)) {
+  if (StopsWith1007(*check.Profile)) {
     report +=
         "  The sensor stops with Error 1007 (Profile Parameters invalid...): see the "
         "findings.\n";

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/dialect.h"
-#include "common/run_context.h"
+#include "common/profile.h"
 #include "prfcheck/channel_count.h"
 #include "prfcheck/entry_check.h"
 #include "prfcheck/finding.h"
@@ -19,7 +19,7 @@ namespace kelvarn {
 struct TProfileCheck {
   std::vector<std::string> Lines;
   // The profile as a scan with Scan=All reads it: header fields and entry table.
-  std::unique_ptr<TRunContext> Ctx;
+  std::unique_ptr<TProfile> Profile;
   std::vector<THeaderValue> Header;
   std::vector<TCheckedEntry> Entries;  // in read order
   std::vector<TChannelCount> Counts;

@@ -50,19 +50,19 @@ void TakeHeader(const std::string& line, std::string_view key, std::string* fiel
   if (line.starts_with(key)) *field = Copy(line, static_cast<int>(key.size()) + 1);
 }
 
-void TakeHeaders(const std::string& line, TRunContext& ctx) {
-  TakeHeader(line, kIpKey, &ctx.IpText);
-  TakeHeader(line, kRackKey, &ctx.RackText);
-  TakeHeader(line, kSlotKey, &ctx.SlotText);
-  TakeHeader(line, kTypeKey, &ctx.PlcType);
-  TakeHeader(line, kLocalKey, &ctx.LocalTsapText);
-  TakeHeader(line, kRemoteKey, &ctx.RemoteTsapText);
+void TakeHeaders(const std::string& line, TProfile& profile) {
+  TakeHeader(line, kIpKey, &profile.IpText);
+  TakeHeader(line, kRackKey, &profile.RackText);
+  TakeHeader(line, kSlotKey, &profile.SlotText);
+  TakeHeader(line, kTypeKey, &profile.PlcType);
+  TakeHeader(line, kLocalKey, &profile.LocalTsapText);
+  TakeHeader(line, kRemoteKey, &profile.RemoteTsapText);
   if (line.starts_with(kConnTypeKey)) {
     // Only the first character of the value counts: P, O or S give 1, 2, 3, anything else 0.
-    ctx.ConnType = static_cast<uint16_t>(Pos(std::string(1, CharAt(line, 14)), "POS"));
+    profile.ConnType = static_cast<uint16_t>(Pos(std::string(1, CharAt(line, 14)), "POS"));
   }
-  TakeHeader(line, kProfileKey, &ctx.ProfileName);
-  TakeHeader(line, kDescriptionKey, &ctx.Description);
+  TakeHeader(line, kProfileKey, &profile.ProfileName);
+  TakeHeader(line, kDescriptionKey, &profile.Description);
 }
 
 void NormalisePlcType(std::string* plc_type) {
@@ -122,7 +122,7 @@ bool ReadProfile(TRunContext& ctx) {
   try {
     std::vector<std::string> lines;
     if (ctx.Os->ReadLines(ctx.ProfilePath, &lines) != TReadResult::Ok) return false;
-    ReadProfileLines(lines, ctx);
+    ReadProfileLines(lines, ctx.ScanFilter, ctx.AreaFilter, &ctx);
   } catch (const std::bad_alloc&) {
     // A profile larger than the memory the process can have is as unreadable as a locked one:
     // the run reports it in its document instead of ending without one.
@@ -135,22 +135,23 @@ bool ReadProfile(TRunContext& ctx) {
   return true;
 }
 
-void ReadProfileLines(const std::vector<std::string>& lines, TRunContext& ctx) {
-  ClearEntries(&ctx.Entries);
+void ReadProfileLines(const std::vector<std::string>& lines, const std::string& scan_filter,
+                      const std::string& area_filter, TProfile* profile) {
+  ClearEntries(&profile->Entries);
   int count = 0;
   for (const std::string& line : lines) {
-    TakeHeaders(line, ctx);
-    if (!line.starts_with("* ") || !AcceptsEntry(line, ctx.ScanFilter, ctx.AreaFilter)) continue;
+    TakeHeaders(line, *profile);
+    if (!line.starts_with("* ") || !AcceptsEntry(line, scan_filter, area_filter)) continue;
     // The table has a fixed number of slots; entries beyond it are dropped.
     if (count >= kEntrySlots) continue;
-    ctx.Entries[count++] = EntrySortKey(line) + Copy(line, 3, kStoredLineLength);
+    profile->Entries[count++] = EntrySortKey(line) + Copy(line, 3, kStoredLineLength);
   }
 
-  SortEntries(ctx.Entries, kEntrySlots - 1);
-  for (std::string& slot : ctx.Entries) {
+  SortEntries(profile->Entries, kEntrySlots - 1);
+  for (std::string& slot : profile->Entries) {
     if (slot != kEmptySlot) slot = Copy(slot, kKeyLength + 1);
   }
-  NormalisePlcType(&ctx.PlcType);
+  NormalisePlcType(&profile->PlcType);
 }
 
 }  // namespace kelvarn

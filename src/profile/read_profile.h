@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/profile.h"
 #include "common/run_context.h"
 
 namespace kelvarn {
@@ -48,8 +49,10 @@ enum class TEntryTest {
 bool ReadProfile(TRunContext& ctx);
 
 // What ReadProfile does with the lines of the profile once they are read: the header fields, the
-// sorted entry table and the normalised PlcType, from `lines` in file order.
-void ReadProfileLines(const std::vector<std::string>& lines, TRunContext& ctx);
+// sorted entry table and the normalised PlcType, from `lines` in file order, with the entry
+// filters of a run.
+void ReadProfileLines(const std::vector<std::string>& lines, const std::string& scan_filter,
+                      const std::string& area_filter, TProfile* profile);
 
 // The 18-character sort key of an accepted entry line: area rank, main number, data-block address.
 std::string EntrySortKey(const std::string& line);

@@ -6,17 +6,6 @@
 #include "run/program_info.h"
 #include "run/sensor.h"
 
-namespace {
-
-// The exit code of an orderly end: in the Nagios dialect the state, which is what its monitors
-// read (0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN); 0 in every other dialect, whose monitors read
-// the document alone.
-int ExitCode(const kelvarn::TRunEnd& end) {
-  return end.Dialect == kelvarn::dlNagios ? static_cast<int>(end.State) : 0;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   // First of all: it makes sure descriptors 0, 1 and 2 are open before anything opens a file.
   auto os = kelvarn::CreateSystemPlatform(argc, argv);
@@ -33,7 +22,9 @@ int main(int argc, char** argv) {
       os->FlushStdout();
       return 0;
     }
-    exit_code = ExitCode(kelvarn::RunSensor(*os));
+    // The dialect's writer says what the exit code of an orderly end is: 0 where the monitor reads
+    // the document alone, the state where it reads the exit code.
+    exit_code = kelvarn::RunSensor(*os);
     os->FlushStdout();
   } catch (const kelvarn::TOutputFailure& failure) {
     // The monitor can no longer receive a document; say why where a person may see it.

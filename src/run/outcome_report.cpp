@@ -1,23 +1,21 @@
 #include "run/outcome_report.h"
 
-#include "common/channel.h"
 #include "common/text.h"
 #include "output/document.h"
 #include "output/read_lines.h"
 #include "output/trace.h"
-#include "plc/decode_entry.h"
 #include "plc/error_text.h"
-#include "plc/run_budget.h"
 #include "plc/s7client.h"
+#include "values/channel.h"
 
 namespace kelvarn {
 namespace {
 
 // Every failure after the document is opened reads alike: a trace line naming the subject and the
-// text, and the same pair as a read error of the document.
-// `entry` names the entry concerned, when there is one.
+// text, and the same pair as a read error of the document. `entry` is the entry concerned, when
+// there is one.
 void ReportFailure(TRunContext& ctx, const std::string& subject, const std::string& text,
-                   const std::string& entry = "") {
+                   const TEntrySpec* entry = nullptr) {
   Trace(ctx, "SPS " + subject + " --> " + text);
   ReportReadError(ctx, subject + ": " + text, entry);
 }
@@ -48,7 +46,7 @@ void ReportConnectStep(TRunContext& ctx, TConnectStep step) {
 
 bool ReportConnection(TRunContext& ctx, int code) {
   if (!CheckResult(ctx, code, "Unit Connection")) return false;
-  if (ConnectsByTsap(ctx)) {
+  if (ConnectsByTsap(ctx.PlcType)) {
     Trace(ctx, "SPS Connected: " + ctx.PlcAddress + ", LTsap=" + ctx.LocalTsapText +
                    ", RTsap=" + ctx.RemoteTsapText);
   } else {
@@ -59,36 +57,31 @@ bool ReportConnection(TRunContext& ctx, int code) {
   return true;
 }
 
-void ReportEntryError(TRunContext& ctx, const std::string& area_code, const std::string& text,
-                      const std::string& entry) {
-  ReportFailure(ctx, area_code + "-Read", text, entry);
+void ReportEntryError(TRunContext& ctx, const TEntrySpec& entry, const std::string& text) {
+  ReportFailure(ctx, Trim(entry.AreaCode + "-Read"), text, &entry);
 }
 
-void ReportUnreadEntry(TRunContext& ctx, const TEntryAddress& entry) {
+void ReportUnreadEntry(TRunContext& ctx, const TEntrySpec& entry) {
   if (!entry.Valid) {
-    const std::string name = EntryNamePart(entry.OriginalText);
-    ReportEntryError(ctx, entry.AreaCode, "Invalid address (" + name + ")", name);
+    TReading invalid;
+    invalid.Error = TReadingError::InvalidAddress;
+    ReportEntryError(ctx, entry, ReadingErrorText(entry, invalid));
   }
 }
 
-void ReportEntryRead(TRunContext& ctx, const TEntryAddress& entry, const TEntryRead& read) {
-  const std::string name = EntryNamePart(entry.OriginalText);
-  if (read.OutOfTime) {
-    ReportEntryError(ctx, entry.AreaCode, kBudgetUsedUpText, name);
+void ReportEntryRead(TRunContext& ctx, const TEntrySpec& entry, const TReading& reading) {
+  if (!reading.WasRead()) {
+    ReportEntryError(ctx, entry, ReadingErrorText(entry, reading));
     return;
   }
-  if (read.Code != 0) {
-    ReportFailure(ctx, Trim(entry.AreaCode + "-Read"), FailureText(read.Code), name);
-    return;
-  }
-  const std::string dump = DumpLine(read.Bytes.data(), entry.Bytes());
+  const std::string dump =
+      DumpLine(reading.Bytes.data(), static_cast<int32_t>(reading.Bytes.size()));
   if (!dump.empty()) Trace(ctx, dump);
-  const TChannel channel = DecodeChannel(entry, read.Bytes.data());
-  if (!channel.Error.empty()) {
-    ReportEntryError(ctx, entry.AreaCode, channel.Error, name);
+  if (!reading.HasValue()) {
+    ReportEntryError(ctx, entry, ReadingErrorText(entry, reading));
     return;
   }
-  EmitChannel(ctx, channel);
+  EmitChannel(ctx, MakeChannel(entry, reading));
 }
 
 void ReportClockFailure(TRunContext& ctx) {

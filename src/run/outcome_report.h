@@ -4,8 +4,8 @@
 
 #include "common/run_context.h"
 #include "plc/connect_plc.h"
-#include "plc/entry_address.h"
-#include "plc/entry_scan.h"
+#include "values/entry_spec.h"
+#include "values/reading.h"
 
 // What the run reports for each outcome of its steps, in the trace and in the result document:
 // the connection, each entry's read and decoding, and the failures that end a run early.
@@ -24,18 +24,17 @@ void ReportConnectStep(TRunContext& ctx, TConnectStep step);
 bool ReportConnection(TRunContext& ctx, int code);
 
 // An entry that cannot be addressed, read or decoded: traces "SPS <area code>-Read --> <text>"
-// and reports "<area code>-Read: <text>" as a read error of `entry` (the entry's address and name).
-// The run goes on with the next entry.
-void ReportEntryError(TRunContext& ctx, const std::string& area_code, const std::string& text,
-                      const std::string& entry = "");
+// and reports "<area code>-Read: <text>" as a read error of `entry`. The run goes on with the
+// next entry.
+void ReportEntryError(TRunContext& ctx, const TEntrySpec& entry, const std::string& text);
 
 // An entry that is not read: an invalid address is reported as an entry error; an area code of
 // no known width names nothing to read and shows nothing.
-void ReportUnreadEntry(TRunContext& ctx, const TEntryAddress& entry);
+void ReportUnreadEntry(TRunContext& ctx, const TEntrySpec& entry);
 
 // What follows the request line of an entry that was read: its read error, or its dump and then
 // its channel (or, when the bytes give none, the reason as an entry error).
-void ReportEntryRead(TRunContext& ctx, const TEntryAddress& entry, const TEntryRead& read);
+void ReportEntryRead(TRunContext& ctx, const TEntrySpec& entry, const TReading& reading);
 
 // The clock read raised an exception: the fatal error "Error 1008: SPS Date/Time failed...".
 void ReportClockFailure(TRunContext& ctx);

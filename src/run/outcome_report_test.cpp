@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "plc/s7client.h"
+#include "profile/entry_spec_parser.h"
+#include "values/decode.h"
 #include "support/fake_cli.h"
 #include "support/test_run.h"
 
@@ -64,7 +66,9 @@ TEST(ReportEntryErrorTest, TracesAndReportsUnderTheAreaCode) {
   testing::TTestRun run(dlStatistic);
   ASSERT_TRUE(run.Traced());
 
-  ReportEntryError(run.ctx, "DW", "Invalid address (DB1.DBWx: Level)");
+  TAddressCarry carry;
+  ReportEntryError(run.ctx, ParseEntrySpec("DB1.DBWx: Level", &carry),
+                   "Invalid address (DB1.DBWx: Level)");
 
   EXPECT_TRUE(run.ctx.ErrorSeen);
   EXPECT_EQ(run.ctx.ChannelCount, 0);
@@ -75,7 +79,9 @@ TEST(ReportEntryErrorTest, TracesAndReportsUnderTheAreaCode) {
 
 TEST(ReportEntryErrorTest, WithoutTraceOnlyTheReport) {
   testing::TTestRun run(dlContext);
-  ReportEntryError(run.ctx, "MX", "Bit number must be 0 to 7 (MX1.9: Pump)");
+  TAddressCarry carry;
+  ReportEntryError(run.ctx, ParseEntrySpec("MX1.9: Pump", &carry),
+                   "Bit number must be 0 to 7 (MX1.9: Pump)");
   EXPECT_TRUE(run.ctx.ErrorSeen);
   EXPECT_EQ(run.os.Stdout, "# Error: MX-Read: Bit number must be 0 to 7 (MX1.9: Pump)\r\n");
   EXPECT_EQ(run.os.Files.size(), 0u);
@@ -86,11 +92,15 @@ class ReportEntryReadTest : public ::testing::Test {
  protected:
   void Report(const std::string& slot, const std::vector<uint8_t>& bytes, int code = 0) {
     TAddressCarry carry;
-    TEntryRead read;
-    read.Done = true;
-    read.Code = code;
-    std::copy(bytes.begin(), bytes.end(), read.Bytes.begin());
-    ReportEntryRead(run.ctx, ParseEntryAddress(slot, &carry), read);
+    const TEntrySpec entry = ParseEntrySpec(slot, &carry);
+    TReading reading;
+    if (code != 0) {
+      reading.Error = TReadingError::Library;
+      reading.Code = code;
+    } else {
+      reading = DecodeReading(entry, bytes);
+    }
+    ReportEntryRead(run.ctx, entry, reading);
   }
   testing::TTestRun run;
 };

@@ -4,8 +4,8 @@
 #include <deque>
 #include <functional>
 
+#include "common/run_budget.h"
 #include "plc/entry_scan.h"
-#include "plc/run_budget.h"
 #include "plc/s7client.h"
 #include "run/run_sequence.h"
 #include "support/fake_cli.h"
@@ -121,9 +121,9 @@ TEST(EntryScanTest, BrokenRequestOfSeveralEntriesReconnectsAndReadsEachEntry) {
   });
   EXPECT_EQ(packed.Document, single.Document);
   EXPECT_EQ(packed.Trace, single.Trace);
-  EXPECT_EQ(packed.Calls, (TLines{"GetPduLength", "GetParallelJobs", "GetConnected", "ReadItems 2",
-                                  "GetConnected", "Connect", "GetConnected", "MBRead 10 2",
-                                  "MBRead 13 1", "MBRead 20 4", "DBRead 3 0 4", "DBRead 3 4 2"}));
+  EXPECT_EQ(Reads(packed.Calls), (TLines{"ReadItems 2", "MBRead 10 2", "MBRead 13 1", "MBRead 20 4",
+                                         "DBRead 3 0 4", "DBRead 3 4 2"}));
+  EXPECT_EQ(std::count(packed.Calls.begin(), packed.Calls.end(), "Connect"), 1);
 }
 
 // When the connection cannot be had again, the first entry not answered takes the failure.
@@ -213,7 +213,7 @@ TEST(EntryScanTest, NoExchangeOnceTheBudgetIsUsedUp) {
   for (TReadMode mode : {TReadMode::Single, TReadMode::Packed}) {
     const TScanOutput out = Scan(
         kPlant, mode, [] {},
-        [](TRunContext& ctx) { ctx.RunStart = std::chrono::steady_clock::now() - kRunBudget; });
+        [](TRunContext& ctx) { ctx.RunStart = ctx.Os->SteadyNow() - kRunBudget; });
     EXPECT_TRUE(Reads(out.Calls).empty());
     EXPECT_NE(out.Document.find(std::string("# Error: MW-Read: ") + kBudgetUsedUpText),
               std::string::npos)

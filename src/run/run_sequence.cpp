@@ -7,9 +7,9 @@
 #include "output/read_lines.h"
 #include "output/trace.h"
 #include "plc/connect_plc.h"
-#include "plc/entry_address.h"
 #include "plc/entry_scan.h"
 #include "plc/s7client.h"
+#include "profile/entry_spec_parser.h"
 #include "run/outcome_report.h"
 
 namespace kelvarn {
@@ -44,31 +44,36 @@ std::string SummaryWord(const std::string& params) {
 }
 
 void ReadEntries(TRunContext& ctx, TReadMode mode) {
-  const std::vector<TEntryAddress> entries = ParseEntryAddresses(ctx.Entries);
+  const std::vector<TEntrySpec> entries = ParseEntrySpecs(ctx.Entries);
+  const TRunBudget budget(*ctx.Os, ctx.RunStart, ctx.BudgetLimit);
   // Packed, every entry is read before the first is shown. One read per entry is for diagnosis:
   // each entry is read right after its request line is traced, so that the trace of a run that
   // hangs ends at the entry in flight.
-  std::vector<TEntryRead> reads;
-  if (mode == TReadMode::Packed) reads = ReadEntryOutcomes(ctx, entries, mode);
+  std::vector<TReading> readings;
+  if (mode == TReadMode::Packed) readings = ReadEntryReadings(*ctx.Client, budget, entries, mode);
   for (size_t i = 0; i < entries.size(); ++i) {
-    const TEntryAddress& entry = entries[i];
+    const TEntrySpec& entry = entries[i];
     if (!entry.IsRead()) {
       ReportUnreadEntry(ctx, entry);
       continue;
     }
-    Trace(ctx, GetLine(entry.AreaCode, entry.DbNumber, entry.Start, entry.Bytes()));
-    ReportEntryRead(ctx, entry, mode == TReadMode::Packed ? reads[i] : ReadSingleEntry(ctx, entry));
+    Trace(ctx, GetLine(entry.AreaCode, entry.DbNumber, entry.Start, entry.Bytes));
+    ReportEntryRead(ctx, entry,
+                    mode == TReadMode::Packed ? readings[i]
+                                              : ReadSingleEntry(*ctx.Client, budget, entry));
   }
 }
 
 void RunSequence(TRunContext& ctx) {
-  if (ctx.IpText.empty() || ctx.RackText.empty() || ctx.SlotText.empty() ||
-      !ParseDecimal(ctx.RackText, &ctx.Rack) || !ParseDecimal(ctx.SlotText, &ctx.Slot)) {
+  TConnection connection;
+  if (!ProfileConnection(ctx, &connection)) {
     ReportSetupError(ctx, "Error 1007: Profile Parameters invalid...");
     CloseTraceFile(ctx);
     return;
   }
-  ctx.PlcAddress = ctx.IpText;
+  ctx.Rack = connection.Rack;
+  ctx.Slot = connection.Slot;
+  ctx.PlcAddress = connection.Address;
   Trace(ctx, "SNS " + ctx.ProgramName + " Ver " + ctx.Version + " / " + ctx.BuildDate);
   Trace(ctx, "SNS Params: " + ShortenedParams(ctx));
   Trace(ctx, "SNS IP=" + ctx.IpText + ",SPS=" + ctx.PlcType);
@@ -77,8 +82,9 @@ void RunSequence(TRunContext& ctx) {
   auto client = std::make_unique<TS7Client>();
   ctx.Client = client.get();
   OpenDocument(ctx);
-  const int connect_result =
-      ConnectPlc(ctx, [&](TConnectStep step, int) { ReportConnectStep(ctx, step); });
+  const int connect_result = ConnectPlc(*client, *ctx.Os, connection, [&](TConnectStep step, int) {
+    ReportConnectStep(ctx, step);
+  });
   if (ReportConnection(ctx, connect_result)) {
     if (ctx.PlcType != "LOGO!") {
       // A failed read leaves the clock at 0 (30.12.99 00:00); only an exception ends the run.
@@ -92,21 +98,19 @@ void RunSequence(TRunContext& ctx) {
       }
       Trace(ctx, "PDU Date/Time: " + FormatClock(plc_clock));
     }
-    ReadEntries(ctx);
+    ReadEntries(ctx, ctx.SingleReads ? TReadMode::Single : TReadMode::Packed);
     if (!ctx.ErrorSeen) {
       EmitSummary(ctx, "(SPS) " + ctx.Description + ": Values of " + SummaryWord(ctx.Params));
     }
-    DisconnectPlc(ctx);
+    client->Disconnect();
   }
   CloseDocument(ctx);
   Trace(ctx, "SPS Ending Connection...");
   client.reset();
   ctx.Client = nullptr;
   CloseTraceFile(ctx);
-  // A check command of the Nagios family waits for the process to end: no pause there.
-  if (!Contains(ctx.Params, "Profiler.Prf") && ctx.Dialect != dlNagios) {
-    ctx.Os->Pause(kEndPauseMs);
-  }
+  // The monitor reads the document before the process ends, unless its dialect waits for the end.
+  if (!Contains(ctx.Params, "Profiler.Prf") && PausesAtEnd(ctx)) ctx.Os->Pause(kEndPauseMs);
 }
 
 }  // namespace kelvarn

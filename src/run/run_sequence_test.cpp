@@ -52,15 +52,8 @@ class RunSequenceTest : public ::testing::Test {
     ctx.Description = "Boiler house";
     ClearEntries(&ctx.Entries);
   }
-  void TearDown() override { unsetenv("KELVARN_SINGLE_READS"); }
   // One library read per entry, or the packed scan (the default).
-  void SingleReads(bool on) {
-    if (on) {
-      setenv("KELVARN_SINGLE_READS", "1", 1);
-    } else {
-      unsetenv("KELVARN_SINGLE_READS");
-    }
-  }
+  void SingleReads(bool on) { ctx.SingleReads = on; }
   // Runs the sequence once per mode on fresh fakes; gives standard output of the single-read run
   // and checks that the packed run wrote the same.
   std::string RunBothModes(const std::function<void()>& arrange) {
@@ -283,7 +276,7 @@ TEST_F(RunSequenceTest, NagiosDocumentAtTheEndWithoutPause) {
   RunSequence(ctx);
   EXPECT_EQ(os.Stdout, "");
   EXPECT_TRUE(os.Pauses.empty());
-  EXPECT_EQ(EndRun(ctx), TPluginState::Critical);
+  EXPECT_EQ(EndRun(ctx, TRunFacts()), 2);  // CRITICAL
   EXPECT_EQ(os.Stdout,
             "S7 CRITICAL - MW63: B - MW-Read: SPS CPU : Address out of range | "
             "'MW10: Speed'=300;;~:200;; 'DB10.DBD4: Level'=21.3;;;;\n"
@@ -296,7 +289,7 @@ TEST_F(RunSequenceTest, NagiosFatalAndConnectionErrorsAreCritical) {
   FakeCli().ClockThrows = true;
   Entries({"MW10: A"});
   RunSequence(ctx);
-  EXPECT_EQ(EndRun(ctx), TPluginState::Critical);
+  EXPECT_EQ(EndRun(ctx, TRunFacts()), 2);  // CRITICAL
   EXPECT_EQ(os.Stdout,
             "S7 CRITICAL - Error 1008: SPS Date/Time failed...\n"
             "Error 1008: SPS Date/Time failed...\n");
@@ -309,7 +302,7 @@ TEST_F(RunSequenceTest, NagiosFatalAndConnectionErrorsAreCritical) {
   FakeCli().ConnectResults = {3, 3};
   Entries({"MW10: A"});
   RunSequence(ctx);
-  EXPECT_EQ(EndRun(ctx), TPluginState::Critical);
+  EXPECT_EQ(EndRun(ctx, TRunFacts()), 2);  // CRITICAL
   EXPECT_EQ(os.Stdout,
             "S7 CRITICAL - Unit Connection: SPS TCP : Connection refused\n"
             "Unit Connection: SPS TCP : Connection refused\n");

@@ -1,5 +1,6 @@
 #include "run/sensor.h"
 
+#include <chrono>
 #include <memory>
 
 #include "output/document.h"
@@ -22,17 +23,23 @@ void RunSteps(TRunContext& ctx) {
   RunSequence(ctx);
 }
 
+TRunFacts Facts(TRunContext& ctx) {
+  TRunFacts facts;
+  facts.Description = ctx.Description;
+  facts.ProfileFile = ctx.Os->Argument(1);
+  facts.Seconds = std::chrono::duration<double>(ctx.Os->SteadyNow() - ctx.RunStart).count();
+  return facts;
+}
+
 }  // namespace
 
-TRunEnd RunSensor(TPlatform& os) {
+int RunSensor(TPlatform& os) {
   // The record holds 1026 entry slots; keep it off the stack.
   auto ctx = std::make_unique<TRunContext>();
   ctx->Os = &os;
+  ctx->RunStart = os.SteadyNow();
   RunSteps(*ctx);
-  TRunEnd end;
-  end.State = EndRun(*ctx);
-  end.Dialect = ctx->Dialect;
-  return end;
+  return EndRun(*ctx, Facts(*ctx));
 }
 
 }  // namespace kelvarn

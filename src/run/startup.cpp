@@ -3,8 +3,9 @@
 #include <array>
 #include <vector>
 
-#include "common/dialect_record.h"
 #include "common/text.h"
+#include "output/dialect_record.h"
+#include "output/dialects.h"
 #include "output/document.h"
 #include "output/trace.h"
 #include "profile/keywords.h"
@@ -65,7 +66,7 @@ bool UseNamedSensorDir(TRunContext& ctx, std::string dir) {
     ctx.Dialect = install.Dialect;
     return true;
   }
-  ctx.Dialect = dlNagios;
+  ctx.Dialect = kCheckCommandDialect;
   ctx.SensorDir.clear();
   if (install.Kind == TInstallKind::None) {
     ReportSetupError(ctx, "Error 1004: Invalid Starting-Path - " + std::string(kSensorDirVariable) +
@@ -87,8 +88,8 @@ std::string JoinParams(TPlatform& os) {
 }
 
 bool ResolveSensorDir(TRunContext& ctx) {
-  if (const std::string named = ctx.Os->NamedSensorDir(); !named.empty()) {
-    return UseNamedSensorDir(ctx, named);
+  if (const auto named = ctx.Os->Environment(kSensorDirVariable); named && !named->empty()) {
+    return UseNamedSensorDir(ctx, *named);
   }
   TInstallation here = InspectInstallation(*ctx.Os, ctx.StartDir);
   if (here.Kind == TInstallKind::Installed) {
@@ -152,15 +153,10 @@ bool StartUp(TRunContext& ctx) {
     return false;
   }
 
+  ctx.SingleReads = os.Environment(kSingleReadsVariable) == "1";
   bool trace_asked = ReadKeywords(ctx);
   if (trace_asked && !OpenTraceFile(ctx)) {
-    if (ctx.Dialect == dlNagios) {
-      // A check command is not kept waiting; the monitor shows the reason as UNKNOWN.
-      ReportSetupError(ctx, "Trace-File failed...");
-      return false;
-    }
-    os.WriteStdout("* Trace-File failed...\r\n");
-    os.Pause(1000);
+    ReportTraceFileFailed(ctx, TraceFilePath(ctx.SensorDir), "");
     return false;
   }
   return true;

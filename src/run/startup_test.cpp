@@ -4,7 +4,8 @@
 
 #include <optional>
 
-#include "common/dialect_record.h"
+#include "output/dialect_record.h"
+#include "output/document.h"
 #include "support/fake_platform.h"
 
 namespace kelvarn {
@@ -259,7 +260,7 @@ TEST_F(StartUpTest, SensorDirectoryNamedInTheEnvironment) {
   Install("/plant", "Xml");  // the current directory is an installation, and is not used
   Install("/etc/kelvarn", "Nagios");
   os.Files["/etc/kelvarn/a.prf"] = "";
-  os.SensorDirVariable = "/etc/kelvarn/";
+  os.Env[kSensorDirVariable] = "/etc/kelvarn/";
   os.Args = {"a.prf", "Scan=All"};
   EXPECT_TRUE(StartUp(ctx));
   EXPECT_EQ(ctx.SensorDir, "/etc/kelvarn");
@@ -281,12 +282,13 @@ TEST_F(StartUpTest, SensorDirectoryNamedInTheEnvironment) {
   for (const TCase& c : cases) {
     TRunContext fresh;
     fresh.Os = &os;
-    os.SensorDirVariable = c.dir;
+    os.Env[kSensorDirVariable] = c.dir;
     os.Stdout.clear();
     EXPECT_FALSE(StartUp(fresh)) << c.dir;
     EXPECT_EQ(fresh.Dialect, dlNagios);
-    EXPECT_EQ(fresh.Plugin.SetupError, c.error);
     EXPECT_EQ(os.Stdout, "");  // written at the end of the run
+    EXPECT_EQ(EndRun(fresh, TRunFacts()), 3);  // UNKNOWN
+    EXPECT_EQ(os.Stdout, "S7 UNKNOWN - " + c.error + "\n");
   }
 }
 
@@ -296,8 +298,9 @@ TEST_F(StartUpTest, NagiosTraceFileThatCannotBeCreatedIsASetupError) {
   os.Uncreatable.insert("/plant/Profiler.Trc");
   os.Args = {"a.prf", "Profiler.Prf"};
   EXPECT_FALSE(StartUp(ctx));
-  EXPECT_EQ(ctx.Plugin.SetupError, "Trace-File failed...");
   EXPECT_TRUE(os.Pauses.empty());
+  EXPECT_EQ(EndRun(ctx, TRunFacts()), 3);  // UNKNOWN
+  EXPECT_EQ(os.Stdout, "S7 UNKNOWN - Trace-File failed...\n");
 }
 
 }  // namespace

@@ -12,16 +12,19 @@
 #include <vector>
 
 #include "common/text.h"
-#include "plc/decode_entry.h"
-#include "plc/entry_address.h"
+#include "plc/connect_plc.h"
 #include "plc/error_text.h"
 #include "plc/read_area.h"
 #include "plc/s7client.h"
+#include "profile/entry_spec_parser.h"
 #include "profile/read_profile.h"
+#include "values/decode.h"
+#include "values/value_text.h"
+#include "values/value_type.h"
 
 namespace {
 
-using kelvarn::TEntryAddress;
+using kelvarn::TEntrySpec;
 using kelvarn::TEntryWidth;
 
 const char kUsage[] =
@@ -37,7 +40,7 @@ const char kUsage[] =
     "  ADDRESS              EB EW ED AB AW AD MB MW MD with the byte address (MW10),\n"
     "                       DBn.DBB DBn.DBW DBn.DBD (DB20.DBD4), a bit EX AX MX with .bit (EX0.1)\n"
     "                       or a data-block bit DBn.DBXb.i (DB1.DBX10.3)\n"
-    "  ;TYPE                Int, DInt, Bcd, Real, Signed or Unsigned, as in a profile entry;\n"
+    "  ;TYPE                a type word as in a profile entry ({types});\n"
     "                       without it the sensor's default of the width (unsigned Int, signed\n"
     "                       DInt for a double word)\n"
     "connection options:\n"
@@ -60,7 +63,7 @@ const char kUsage[] =
 struct TProbe {
   std::string Given;  // as typed, type word included
   std::string Text;   // the address alone
-  TEntryAddress Address;
+  TEntrySpec Address;
   std::string Type;  // the value type the sensor decodes with; "bit" for a bit
 };
 
@@ -88,19 +91,11 @@ bool ParseInt(const char* text, int min, int max, int* out) {
   return true;
 }
 
-// "01.00", "01:00", "0100" or "0x0100": two hex bytes.
+// A TSAP written as a profile writes it, "01.00", read as the sensor reads it.
 bool ParseTsap(std::string_view text, uint16_t* out) {
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    text.remove_prefix(2);
-  }
-  std::string digits;
-  for (char ch : text) {
-    if (ch == '.' || ch == ':' || ch == '-' || ch == ' ') continue;
-    if (!std::isxdigit(static_cast<unsigned char>(ch))) return false;
-    digits.push_back(ch);
-  }
-  if (digits.empty() || digits.size() > 4) return false;
-  *out = static_cast<uint16_t>(std::strtoul(digits.c_str(), nullptr, 16));
+  const std::string written(text);
+  if (!kelvarn::IsTsapText(written)) return false;
+  *out = kelvarn::TsapFromText(written);
   return true;
 }
 
@@ -141,12 +136,9 @@ bool ParseProbe(const std::string& given, TProbe* probe) {
   const size_t semicolon = given.find(';');
   const std::string address = given.substr(0, semicolon);
   const std::string type = semicolon == std::string::npos ? "" : given.substr(semicolon + 1);
-  if (!type.empty() && type != "Int" && type != "DInt" && type != "Dint" && type != "Bcd" &&
-      type != "Real" && type != "Signed" && type != "Unsigned") {
-    std::fprintf(stderr,
-                 "s7read: unknown type '%s' in %s (use Int, DInt, Bcd, Real, Signed or "
-                 "Unsigned)\n",
-                 type.c_str(), given.c_str());
+  if (!type.empty() && kelvarn::TypeOfField(type, true) == nullptr) {
+    std::fprintf(stderr, "s7read: unknown type '%s' in %s (use %s)\n", type.c_str(),
+                 given.c_str(), kelvarn::TypeWordList(", ", " or ").c_str());
     return false;
   }
   const std::string line = "* " + address + ": " + address + (type.empty() ? "" : ";;" + type);
@@ -155,7 +147,7 @@ bool ParseProbe(const std::string& given, TProbe* probe) {
   kelvarn::TAddressCarry carry;
   probe->Given = given;
   probe->Text = address;
-  probe->Address = kelvarn::ParseEntryAddress(kelvarn::Copy(line, 3), &carry);
+  probe->Address = kelvarn::ParseEntrySpec(kelvarn::Copy(line, 3), &carry);
   if (address.empty() || address.find_first_of(" :") != std::string::npos) {
     reason = "write the address alone, e.g. MW10";
   } else if (refused != kelvarn::TEntryTest::Passed) {
@@ -170,9 +162,9 @@ bool ParseProbe(const std::string& given, TProbe* probe) {
                  address.c_str(), reason);
     return false;
   }
-  probe->Type = probe->Address.Width == TEntryWidth::Bit
+  probe->Type = probe->Address.Type == nullptr
                     ? "bit"
-                    : kelvarn::ValueType(probe->Address.Width, probe->Address.EntryText);
+                    : std::string(probe->Address.Type->NameOn(probe->Address.Width));
   return true;
 }
 
@@ -304,26 +296,26 @@ int ReadAreaBytes(const Options& o, kelvarn::TS7Client& client) {
 int ReadProbes(const Options& o, kelvarn::TS7Client& client) {
   int result = 0;
   for (const TProbe& probe : o.probes) {
-    uint8_t bytes[4] = {};
+    std::vector<uint8_t> bytes(static_cast<size_t>(probe.Address.Bytes));
     std::printf("%s (%s): ", probe.Text.c_str(), probe.Type.c_str());
-    const int rc = kelvarn::ReadArea(client, probe.Address, bytes);
+    const int rc = kelvarn::ReadArea(client, probe.Address, bytes.data());
     if (rc != 0) {
       std::printf("error: %s\n", Text(rc).c_str());
       result = 1;
       continue;
     }
     std::string hex = "bytes";
-    for (int32_t i = 0; i < probe.Address.Bytes(); ++i) {
-      char byte[4];
-      std::snprintf(byte, sizeof byte, " %02X", bytes[i]);
-      hex += byte;
+    for (uint8_t byte : bytes) {
+      char pair[4];
+      std::snprintf(pair, sizeof pair, " %02X", byte);
+      hex += pair;
     }
-    const kelvarn::TChannel channel = kelvarn::DecodeChannel(probe.Address, bytes);
-    if (!channel.Error.empty()) {
-      std::printf("%s, no value: %s\n", hex.c_str(), channel.Error.c_str());
+    const kelvarn::TReading reading = kelvarn::DecodeReading(probe.Address, bytes);
+    if (!reading.HasValue()) {
+      std::printf("%s, no value: %s\n", hex.c_str(), probe.Address.ShapeErrorText.c_str());
       result = 1;
     } else {
-      std::printf("%s = %s\n", hex.c_str(), channel.Value.c_str());
+      std::printf("%s = %s\n", hex.c_str(), kelvarn::ValueText(reading.Value).c_str());
     }
   }
   return result;
@@ -365,7 +357,9 @@ int main(int argc, char** argv) {
   Options options;
   int usage = ParseOptions(argc, argv, &options);
   if (usage == 1) {
-    std::fputs(kUsage, stdout);
+    std::string usage = kUsage;
+    usage.replace(usage.find("{types}"), 7, kelvarn::TypeWordList(", ", " or "));
+    std::fputs(usage.c_str(), stdout);
     return 0;
   }
   if (usage != 0) return 2;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,11 +21,13 @@ class TFakePlatform : public TPlatform {
   std::set<std::string> Unreadable;          // exist, but reading fails
   std::set<std::string> Uncreatable;         // creating fails
   std::string PathFileName = "C:\\Prtg_Path.Txt";
-  std::string SensorDirVariable;  // the value of KELVARN_SENSOR_DIR
+  std::map<std::string, std::string> Env;  // the environment variables that are set
   std::string Stdout;
   bool FailStdout = false;
   TClockTime Now{8, 5, 9};
   std::vector<int> Pauses;
+  // The steady clock: it moves only when a test moves it, and by every pause.
+  std::chrono::steady_clock::time_point Steady{};
   int Dispatches = 0;
 
   std::string CurrentDir() override { return Cwd; }
@@ -52,9 +56,17 @@ class TFakePlatform : public TPlatform {
     if (FailStdout) throw TOutputFailure("standard output closed");
   }
   std::string PathFile() override { return PathFileName; }
-  std::string NamedSensorDir() override { return SensorDirVariable; }
+  std::optional<std::string> Environment(const char* name) override {
+    auto it = Env.find(name);
+    if (it == Env.end()) return std::nullopt;
+    return it->second;
+  }
   TClockTime LocalTime() override { return Now; }
-  void Pause(int milliseconds) override { Pauses.push_back(milliseconds); }
+  std::chrono::steady_clock::time_point SteadyNow() override { return Steady; }
+  void Pause(int milliseconds) override {
+    Pauses.push_back(milliseconds);
+    Steady += std::chrono::milliseconds(milliseconds);
+  }
   void DispatchMessages() override { ++Dispatches; }
 
  private:

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/channel.h"
+#include "values/channel.h"
 
 // What a run in the Nagios dialect has to say, gathered until the run ends: that dialect's first
 // line carries the state, which needs every channel and every error of the run.

@@ -1,4 +1,4 @@
-#include "plc/decode_entry.h"
+#include "values/decode.h"
 
 #include <gtest/gtest.h>
 
@@ -6,21 +6,55 @@
 #include <string>
 #include <vector>
 
+#include "profile/entry_spec_parser.h"
+#include "values/channel.h"
+
 namespace kelvarn {
 namespace {
 
-// An entry as the address parse leaves it, for a given area code and data block.
-TEntryAddress Entry(const std::string& entry_text, const std::string& area_code, int32_t db_number,
-                    int32_t bit_number = 0) {
-  TEntryAddress entry;
-  entry.EntryText = entry_text;
-  entry.AreaCode = area_code;
-  entry.Area = area_code.empty() ? '\0' : area_code[0];
-  entry.DbNumber = entry.Area == 'D' ? db_number : -1;
-  entry.BitNumber = bit_number;
-  entry.Width = WidthOfAreaCode(area_code);
-  return entry;
+// What an entry that was read gives: its channel, or the reason it gives none.
+struct TDecoded {
+  std::string Error;
+  std::string Name;
+  std::string Value;
+  std::string Unit;
+  std::string Number;
+  bool Decimal = false;
+  TThresholds Limits;
+};
+
+// The entry of a table slot whose text, after the data-block rewrite, is `entry_text` with the
+// area code `area_code` (a data-block code names block `db_number`), parsed as the run parses it.
+TEntrySpec Entry(const std::string& entry_text, const std::string& area_code, int32_t db_number) {
+  TAddressCarry carry;
+  const bool data_block = !area_code.empty() && area_code[0] == 'D';
+  const std::string slot =
+      data_block ? "DB" + std::to_string(db_number) + ".DB" + entry_text.substr(1) : entry_text;
+  return ParseEntrySpec(slot, &carry);
 }
+
+TDecoded Decode(const std::string& entry_text, const std::string& area_code, int32_t db_number,
+                const std::vector<uint8_t>& bytes) {
+  const TEntrySpec entry = Entry(entry_text, area_code, db_number);
+  EXPECT_EQ(entry.AreaCode, area_code) << entry_text;
+  // Exactly the bytes of the entry: decoding never reads beyond them.
+  const TReading reading = DecodeReading(entry, bytes);
+  TDecoded decoded;
+  if (!reading.HasValue()) {
+    decoded.Error = entry.ShapeErrorText;
+    return decoded;
+  }
+  const TChannel channel = MakeChannel(entry, reading);
+  decoded.Name = channel.Name;
+  decoded.Value = channel.Value;
+  decoded.Unit = channel.Unit;
+  decoded.Number = channel.Number;
+  decoded.Decimal = channel.Decimal;
+  decoded.Limits = channel.Limits;
+  return decoded;
+}
+
+enum class TKind { Whole, Decimal };
 
 struct TDecodeCase {
   std::string EntryText;
@@ -30,27 +64,19 @@ struct TDecodeCase {
   std::string Name;
   std::string Value;
   std::string Unit;
-  TValueKind Kind = TValueKind::Whole;
+  TKind Kind = TKind::Whole;
 };
 
-TChannel Decode(const std::string& entry_text, const std::string& area_code, int32_t db_number,
-                const std::vector<uint8_t>& bytes, int32_t bit_number = 0) {
-  // Exactly the bytes of the entry: decoding never reads beyond them.
-  return DecodeChannel(Entry(entry_text, area_code, db_number, bit_number), bytes.data());
-}
-
-TChannel Decode(const TDecodeCase& c, int32_t bit_number = 0) {
-  return Decode(c.EntryText, c.AreaCode, c.DbNumber, c.Bytes, bit_number);
-}
+TDecoded Decode(const TDecodeCase& c) { return Decode(c.EntryText, c.AreaCode, c.DbNumber, c.Bytes); }
 
 void ExpectChannels(const std::vector<TDecodeCase>& cases) {
   for (const TDecodeCase& c : cases) {
-    const TChannel channel = Decode(c);
+    const TDecoded channel = Decode(c);
     EXPECT_EQ(channel.Error, "") << c.EntryText;
     EXPECT_EQ(channel.Name, c.Name) << c.EntryText;
     EXPECT_EQ(channel.Value, c.Value) << c.EntryText;
     EXPECT_EQ(channel.Unit, c.Unit) << c.EntryText;
-    EXPECT_EQ(channel.Kind, c.Kind) << c.EntryText;
+    EXPECT_EQ(channel.Decimal, c.Kind == TKind::Decimal) << c.EntryText;
   }
 }
 
@@ -65,7 +91,7 @@ TEST(DecodeChannelTest, WorkedExamples) {
        "DB10.DBD4: Pressure",
        "21.299",
        "bar",
-       TValueKind::Real},
+       TKind::Decimal},
       {"MW10: Speed", "MW", -1, {0x01, 0x2C}, "MW10: Speed", "300", "Int"},
   });
 }
@@ -102,8 +128,8 @@ TEST(DecodeChannelTest, TypeKeywords) {
   ExpectChannels({
       {"MB1: x;u;Real", "MB", -1, {0x41}, "MB1: x", "65", "u"},  // a byte is never Real
       {"MB1: x;u;DInt", "MB", -1, {0x12}, "MB1: x", "18", "u"},
-      {"MD4: x;;Real ;Bcd", "MD", -1, one, "MD4: x", "1", "", TValueKind::Real},
-      {"MD4: x;;Bcd ;Real", "MD", -1, one, "MD4: x", "1", "", TValueKind::Real},
+      {"MD4: x;;Real ;Bcd", "MD", -1, one, "MD4: x", "1", "", TKind::Decimal},
+      {"MD4: x;;Bcd ;Real", "MD", -1, one, "MD4: x", "1", "", TKind::Decimal},
       {"MD4: x;;REAL", "MD", -1, one, "MD4: x", "1065353216", ""},
       {"MD4: x;;Real;", "MD", -1, one, "MD4: x", "1065353216", ""},
       {"MD4: x;;Realistic", "MD", -1, one, "MD4: x", "1065353216", ""},
@@ -123,7 +149,7 @@ TEST(DecodeChannelTest, TypeKeywords) {
        "DB1.DBD4: Level",
        "-21.5",
        "m",
-       TValueKind::Real},
+       TKind::Decimal},
   });
 }
 
@@ -160,8 +186,8 @@ TEST(DecodeChannelTest, SignedAndUnsigned) {
       {"MW2: Signed t;C", "MW", -1, {0xFF, 0xFE}, "MW2: Signed t", "65534", "C"},
       {"MD4: t;Unsigned;DInt", "MD", -1, {0xFF, 0xFF, 0xFF, 0xFF}, "MD4: t", "-1", "Unsigned"},
       // Precedence.
-      {"MD4: t;;Signed ;Real", "MD", -1, one, "MD4: t", "1", "", TValueKind::Real},
-      {"MD4: t;;Real ;Unsigned", "MD", -1, one, "MD4: t", "1", "", TValueKind::Real},
+      {"MD4: t;;Signed ;Real", "MD", -1, one, "MD4: t", "1", "", TKind::Decimal},
+      {"MD4: t;;Real ;Unsigned", "MD", -1, one, "MD4: t", "1", "", TKind::Decimal},
       {"MW2: t;;Signed ;Bcd", "MW", -1, {0x12, 0x34}, "MW2: t", "1234", ""},
       {"MD4: t;;Bcd ;Unsigned", "MD", -1, {0x00, 0x00, 0x12, 0x34}, "MD4: t", "1234", ""},
       {"MD4: t;;Signed ;Unsigned", "MD", -1, {0xFF, 0xFF, 0xFF, 0xFF}, "MD4: t", "-1", ""},
@@ -202,9 +228,9 @@ TEST(DecodeChannelTest, NameAndUnitCuts) {
 }
 
 TEST(DecodeChannelTest, RealWordIsAnError) {
-  const TChannel channel = Decode("MW4: Temp;C;Real", "MW", -1, {0x41, 0xAA});
+  const TDecoded channel = Decode("MW4: Temp;C;Real", "MW", -1, {0x41, 0xAA});
   EXPECT_EQ(channel.Error, "Real needs a double word (MW4: Temp)");
-  const TChannel block = Decode("DW4: Temp;C;Real", "DW", 3, {0x41, 0xAA});
+  const TDecoded block = Decode("DW4: Temp;C;Real", "DW", 3, {0x41, 0xAA});
   EXPECT_EQ(block.Error, "Real needs a double word (DW4: Temp)");
 }
 
@@ -212,47 +238,30 @@ TEST(DecodeChannelTest, BitsOfTheFirstByte) {
   // 0xA5 = 1010 0101: bits 0, 2, 5 and 7 set.
   const char* const expected[8] = {"1", "0", "1", "0", "0", "1", "0", "1"};
   for (int bit = 0; bit < 8; ++bit) {
-    const TChannel channel =
-        Decode("MX10." + std::to_string(bit) + ": Pump", "MX", -1, {0xA5}, bit);
+    const TDecoded channel = Decode("MX10." + std::to_string(bit) + ": Pump", "MX", -1, {0xA5});
     EXPECT_EQ(channel.Value, expected[bit]) << "bit " << bit;
     EXPECT_EQ(channel.Name, "M10." + std::to_string(bit) + ": Pump");
     EXPECT_EQ(channel.Unit, "State");
-    EXPECT_EQ(channel.Kind, TValueKind::Whole);
+    EXPECT_FALSE(channel.Decimal);
     EXPECT_EQ(channel.Error, "");
   }
 }
 
 TEST(DecodeChannelTest, BitNamesAndUnits) {
   const std::string long_unit(120, 'u');
-  struct {
-    TDecodeCase Case;
-    int Bit;
-  } const cases[] = {
-      {{"EX0.0: Door;open;x;Real", "EX", -1, {0x01}, "E0.0: Door", "1", "open;x;Real"}, 0},
-      {{"AX3.7: Lamp", "AX", -1, {0x7F}, "A3.7: Lamp", "0", "State"}, 7},
-      {{"DX4.1: Valve;", "DX", 10, {0x02}, "DB10.DBX4.1: Valve", "1", ""}, 1},
-      {{"MX1.2;" + long_unit, "MX", -1, {0x00}, "M1.2", "0", long_unit.substr(0, 99)}, 2},
-  };
-  for (const auto& c : cases) {
-    const TChannel channel = Decode(c.Case, c.Bit);
-    EXPECT_EQ(channel.Error, "") << c.Case.EntryText;
-    EXPECT_EQ(channel.Name, c.Case.Name) << c.Case.EntryText;
-    EXPECT_EQ(channel.Value, c.Case.Value) << c.Case.EntryText;
-    EXPECT_EQ(channel.Unit, c.Case.Unit) << c.Case.EntryText;
-  }
+  ExpectChannels({
+      {"EX0.0: Door;open;x;Real", "EX", -1, {0x01}, "E0.0: Door", "1", "open;x;Real"},
+      {"AX3.7: Lamp", "AX", -1, {0x7F}, "A3.7: Lamp", "0", "State"},
+      {"DX4.1: Valve;", "DX", 10, {0x02}, "DB10.DBX4.1: Valve", "1", ""},
+      {"MX1.2;" + long_unit, "MX", -1, {0x00}, "M1.2", "0", long_unit.substr(0, 99)},
+  });
 }
 
 TEST(DecodeChannelTest, BitNumberOutsideTheByteIsAnError) {
-  for (int bit : {8, 99, -1}) {
-    const TChannel channel = Decode("MX1.9: Pump;on", "MX", -1, {0xFF}, bit);
-    EXPECT_EQ(channel.Error, "Bit number must be 0 to 7 (MX1.9: Pump)") << bit;
-  }
-}
-
-TEST(DecodeChannelTest, UnknownAreaCodeIsAnError) {
-  for (const char* code : {"MZ", "", "M", "B ", "XB"}) {
-    const TChannel channel = Decode("MZ4: x;u", code, -1, {1, 2, 3, 4});
-    EXPECT_EQ(channel.Error, "Area code cannot be decoded (MZ4: x)") << code;
+  for (const char* bit : {"8", "99", "-1"}) {
+    const std::string address = std::string("MX1.") + bit;
+    const TDecoded channel = Decode(address + ": Pump;on", "MX", -1, {0xFF});
+    EXPECT_EQ(channel.Error, "Bit number must be 0 to 7 (" + address + ": Pump)") << bit;
   }
 }
 
@@ -274,7 +283,7 @@ TEST(DecodeChannelTest, AnyBytePatternDecodes) {
       for (int value = 0; value < 256; ++value) {
         std::vector<uint8_t> bytes(e.Width, 0x5A);
         bytes[position] = static_cast<uint8_t>(value);
-        const TChannel channel = DecodeChannel(Entry(e.Text, e.Code, -1, 3), bytes.data());
+        const TDecoded channel = Decode(e.Text, e.Code, -1, bytes);
         ASSERT_EQ(channel.Error, "") << e.Text << " at " << position << ": " << value;
         ASSERT_FALSE(channel.Value.empty()) << e.Text << " at " << position << ": " << value;
       }
@@ -291,23 +300,23 @@ namespace {
 // Thresholds after the type word leave the decoding as it was; the channel carries them and its
 // value in full.
 TEST(DecodeChannelTest, ThresholdsAndTheFullNumber) {
-  const TChannel real =
+  const TDecoded real =
       Decode("DD4: Pressure;bar;Real warn=20 crit=@0:1", "DD", 10, {0x41, 0xAA, 0x66, 0x66});
   EXPECT_EQ(real.Value, "21.299");
   EXPECT_EQ(real.Number, "21.3");
   EXPECT_EQ(real.Unit, "bar");
-  EXPECT_EQ(real.Kind, TValueKind::Real);
+  EXPECT_TRUE(real.Decimal);
   ASSERT_TRUE(real.Limits.Warn && real.Limits.Crit);
   EXPECT_EQ(real.Limits.Warn->Text, "20");
   EXPECT_EQ(real.Limits.Crit->Text, "@0:1");
 
-  const TChannel word = Decode("MW10: Speed;rpm;Int crit=100", "MW", -1, {0x01, 0x2C});
+  const TDecoded word = Decode("MW10: Speed;rpm;Int crit=100", "MW", -1, {0x01, 0x2C});
   EXPECT_EQ(word.Value, "300");
   EXPECT_EQ(word.Number, "300");
   EXPECT_TRUE(word.Limits.Crit);
 
   EXPECT_EQ(Decode("DD0: Dead;;Real", "DD", 1, {0x7F, 0x80, 0x00, 0x00}).Number, "");
-  EXPECT_EQ(Decode("EX0.1: Burner on", "EX", -1, {0x02}, 1).Number, "1");
+  EXPECT_EQ(Decode("EX0.1: Burner on", "EX", -1, {0x02}).Number, "1");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "plc/real_text.h"
+#include "values/real_text.h"
 
 #include <bit>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "plc/entry_address.h"
+#include "profile/entry_spec_parser.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@ namespace kelvarn {
 namespace {
 
 // Entries parsed in order: each row after the first sees what the rows before it carried.
-TEST(EntryAddressTest, ParsesInEntryOrder) {
+TEST(EntrySpecParserTest, ParsesInEntryOrder) {
   struct TCase {
     std::string Slot;
     std::string EntryText;
@@ -40,7 +40,7 @@ TEST(EntryAddressTest, ParsesInEntryOrder) {
   };
   TAddressCarry carry;
   for (const TCase& c : cases) {
-    const TEntryAddress entry = ParseEntryAddress(c.Slot, &carry);
+    const TEntrySpec entry = ParseEntrySpec(c.Slot, &carry);
     EXPECT_EQ(entry.EntryText, c.EntryText) << c.Slot;
     EXPECT_EQ(entry.OriginalText, c.Slot);
     EXPECT_EQ(entry.AreaCode, c.AreaCode) << c.Slot;
@@ -51,20 +51,20 @@ TEST(EntryAddressTest, ParsesInEntryOrder) {
     EXPECT_EQ(entry.Width, c.Width) << c.Slot;
     EXPECT_EQ(entry.Valid, c.Valid) << c.Slot;
     if (c.Valid) {
-      EXPECT_EQ(entry.Bytes(), c.Bytes) << c.Slot;
+      EXPECT_EQ(entry.Bytes, c.Bytes) << c.Slot;
     }
     EXPECT_EQ(entry.IsRead(), c.Valid && c.Bytes > 0) << c.Slot;
   }
 }
 
-TEST(EntryAddressTest, TableStopsAtTheFirstEmptySlotAndAfter1025) {
+TEST(EntrySpecParserTest, TableStopsAtTheFirstEmptySlotAndAfter1025) {
   TEntryTable table;
   ClearEntries(&table);
   table[0] = "MW2: a";
   table[1] = "MB1: b";
-  EXPECT_EQ(ParseEntryAddresses(table).size(), 2u);
+  EXPECT_EQ(ParseEntrySpecs(table).size(), 2u);
   for (std::string& slot : table) slot = "MB0: x";
-  EXPECT_EQ(ParseEntryAddresses(table).size(), static_cast<size_t>(kEntriesRead));
+  EXPECT_EQ(ParseEntrySpecs(table).size(), static_cast<size_t>(kEntriesRead));
 }
 
 }  // namespace

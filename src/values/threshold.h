@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "values/value.h"
+
 // Thresholds of an entry, for the monitors that judge a value themselves: "warn=RANGE" and
 // "crit=RANGE" written after the entry's type word, each after a blank, e.g.
 // "DB10.DBD4: Boiler temperature;C;Real warn=80 crit=95". A range is written as the plugin
@@ -37,6 +39,18 @@ struct TThresholds {
   // The words "warn=..." or "crit=..." whose range cannot be read, as written.
   std::vector<std::string> Malformed;
 };
+
+// What a value's thresholds say of it.
+enum class TThresholdState {
+  Ok,        // no range alerts (or there are none)
+  Warning,   // the warn= range alerts, the crit= range does not
+  Critical,  // the crit= range alerts
+  Unknown,   // a range is given, but the value is no number and cannot be judged
+};
+
+// Judges a value against the thresholds that could be read (Malformed words are not judged).
+// Reals are judged as the decimal their full number shows (values/value_text.h).
+TThresholdState JudgeThresholds(const TThresholds& thresholds, const TValue& value);
 
 // The thresholds of an entry text (the profile line after "* "): the blank-separated words of
 // the text after its second ";" that begin with "warn=" or "crit="; other words there (the type

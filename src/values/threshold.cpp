@@ -1,6 +1,8 @@
-#include "common/threshold.h"
+#include "values/threshold.h"
 
 #include <cstdlib>
+
+#include "values/value_text.h"
 
 namespace kelvarn {
 namespace {
@@ -68,6 +70,15 @@ bool RangeAlerts(const TRange& range, double value) {
   const bool inside =
       (range.LowInfinite || value >= range.Low) && (range.HighInfinite || value <= range.High);
   return range.AlertInside ? inside : !inside;
+}
+
+TThresholdState JudgeThresholds(const TThresholds& thresholds, const TValue& value) {
+  if (!thresholds.Warn && !thresholds.Crit) return TThresholdState::Ok;
+  double number = 0;
+  if (!JudgedNumber(value, &number)) return TThresholdState::Unknown;
+  if (thresholds.Crit && RangeAlerts(*thresholds.Crit, number)) return TThresholdState::Critical;
+  if (thresholds.Warn && RangeAlerts(*thresholds.Warn, number)) return TThresholdState::Warning;
+  return TThresholdState::Ok;
 }
 
 TThresholds EntryThresholds(std::string_view entry_text) {

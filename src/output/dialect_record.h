@@ -7,7 +7,7 @@
 
 // The dialect record: the file Kelvarn.Dialect that marks a directory as an installation of the
 // sensor and names the dialect the monitor of that installation reads. Its first line, trimmed and
-// compared without regard to case, is "Xml", "Statistic", "ConText" or "Nagios"; an empty file
+// compared without regard to case, is the word of a dialect (output/dialects.h); an empty file
 // means Xml.
 namespace kelvarn {
 

@@ -1,20 +1,11 @@
-#include "common/dialect_record.h"
+#include "output/dialect_record.h"
 
 #include <vector>
 
 #include "common/text.h"
+#include "output/dialects.h"
 
 namespace kelvarn {
-namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-}  // namespace
 
 TInstallation InspectInstallation(TPlatform& os, const std::string& dir) {
   TInstallation install;
@@ -26,16 +17,11 @@ TInstallation InspectInstallation(TPlatform& os, const std::string& dir) {
     install.Kind = TInstallKind::Unreadable;
     return install;
   }
-  std::string word = lines.empty() ? std::string() : Lower(Trim(lines.front()));
+  const std::string word = lines.empty() ? std::string() : Trim(lines.front());
   install.Kind = TInstallKind::Installed;
-  if (word.empty() || word == "xml") {
-    install.Dialect = dlXml;
-  } else if (word == "statistic") {
-    install.Dialect = dlStatistic;
-  } else if (word == "context") {
-    install.Dialect = dlContext;
-  } else if (word == "nagios") {
-    install.Dialect = dlNagios;
+  if (word.empty()) return install;  // an empty record means Xml
+  if (const TDialectInfo* named = DialectOfWord(word)) {
+    install.Dialect = named->Dialect;
   } else {
     install.Kind = TInstallKind::BadRecord;
   }
@@ -46,8 +32,8 @@ std::string DialectRecordError(const TInstallation& install) {
   if (install.Kind == TInstallKind::Unreadable) {
     return "Error 1005: Dialect record " + install.RecordPath + " cannot be read...";
   }
-  return "Error 1005: Dialect record " + install.RecordPath +
-         " invalid - first line must be Xml, Statistic, ConText or Nagios";
+  return "Error 1005: Dialect record " + install.RecordPath + " invalid - first line must be " +
+         DialectWordList();
 }
 
 }  // namespace kelvarn

@@ -1,4 +1,4 @@
-#include "common/threshold.h"
+#include "values/threshold.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <chrono>
+
+#include "platform/platform.h"
+
+// The time budget of a run. The monitor kills a sensor that runs past its timeout (60 s unless
+// set otherwise) and then shows no value at all; so no controller exchange starts once the budget
+// has passed since the run began, and the entries not read by then are reported instead.
+namespace kelvarn {
+
+inline constexpr std::chrono::seconds kRunBudget{40};
+
+// The error text of an entry that was not read because the budget was used up.
+inline constexpr const char* kBudgetUsedUpText =
+    "SPS Not read - the run's time budget of 40 s was used up (the controller answers too slowly)";
+
+class TRunBudget {
+ public:
+  // A budget of `limit` from `start` on, by the platform's steady clock.
+  TRunBudget(TPlatform& os, std::chrono::steady_clock::time_point start,
+             std::chrono::milliseconds limit)
+      : os_(&os), start_(start), limit_(limit) {}
+
+  bool UsedUp() const { return os_->SteadyNow() - start_ >= limit_; }
+  // What is left of it, never below zero.
+  std::chrono::milliseconds Remaining() const {
+    const auto left = limit_ - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   os_->SteadyNow() - start_);
+    return left > std::chrono::milliseconds::zero() ? left : std::chrono::milliseconds::zero();
+  }
+
+ private:
+  TPlatform* os_;
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::milliseconds limit_;
+};
+
+}  // namespace kelvarn

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+#include "values/channel.h"
+#include "values/entry_spec.h"
+
+// The result document of one dialect: every dialect is one writer behind this interface, and the
+// run talks to the interface alone (through output/document.h). The run's calls come in the
+// order the document is built: either SetupError (and the run ends), or Open, then any mix of
+// Channel and ReadError, then Summary (when no error was reported) and Close, or FatalError;
+// End last, on every road.
+namespace kelvarn {
+
+// What a writer may need of the whole run when it ends.
+struct TRunFacts {
+  std::string Description;  // the profile's description
+  std::string ProfileFile;  // the profile as named on the command line
+  double Seconds = 0;       // how long the run took
+  // Why the run read no entry (no Scan= keyword, a filter that matched none, ...); empty when it
+  // had entries to read.
+  std::string NothingRead;
+};
+
+class TDocumentWriter {
+ public:
+  virtual ~TDocumentWriter() = default;
+
+  virtual void Open() = 0;
+  virtual void Channel(const TChannel& channel) = 0;
+  // An error inside the open document: of the entry `entry`, or of the connection (nullptr).
+  virtual void ReadError(const std::string& message, const TEntrySpec* entry) = 0;
+  // An error that ends the run at once.
+  virtual void FatalError(const std::string& message) = 0;
+  // An error before the document is opened; the run ends.
+  virtual void SetupError(const std::string& message) = 0;
+  // The closing text of a run without errors.
+  virtual void Summary(const std::string& text) = 0;
+  virtual void Close() = 0;
+  // The trace file asked for could not be created (`reason`: the system's word for why); the run
+  // ends.
+  virtual void TraceFileFailed(const std::string& path, const std::string& reason) = 0;
+  // Writes what the writer gathered, if anything; returns the exit code of the process.
+  virtual int End(const TRunFacts& facts) = 0;
+  // Whether an untraced run pauses before it ends, so that the monitor reads the document first.
+  virtual bool PausesAtEnd() const = 0;
+};
+
+}  // namespace kelvarn

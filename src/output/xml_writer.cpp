@@ -1,0 +1,105 @@
+// The EXE/XML document: <Prtg>, a <Result> element per channel, <Error> and <Text> for errors and
+// the summary.
+#include <string_view>
+
+#include "common/text.h"
+#include "output/dialects.h"
+#include "output/document_lines.h"
+
+namespace kelvarn {
+namespace {
+
+// The monitor rejects the whole scan when the document is not well formed, so the three markup
+// characters in our texts become entities.
+std::string XmlText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string TextElement(std::string_view text) { return "<Text>" + XmlText(Trim(text)) + "</Text>"; }
+
+// The error element and its text, as read and fatal errors write them.
+void AddError(TDocumentLines& lines, const std::string& message) {
+  lines.Add("<Error>1</Error>").Add(TextElement(PrintableText(message))).Empty();
+}
+
+class TXmlWriter : public TDocumentWriter {
+ public:
+  explicit TXmlWriter(TPlatform& os) : os_(os) {}
+
+  void Open() override { TDocumentLines().Empty().Add("<Prtg>").WriteTo(os_); }
+
+  void Channel(const TChannel& channel) override {
+    const std::string unit = PrintableText(channel.Unit);
+    TDocumentLines lines;
+    lines.Empty().Add("<Result><Channel>" + XmlText(PrintableText(channel.Name)) + "</Channel>");
+    if (!unit.empty()) {
+      lines.Add("<Unit>Custom</Unit>").Add("<CustomUnit>" + XmlText(unit) + "</CustomUnit>");
+    }
+    // Without this mark the monitor takes a decimal value as 0.
+    if (channel.Decimal) lines.Add("<Float>1</Float>");
+    lines.Add("<Value>" + XmlText(PrintableText(channel.Value)) + "</Value></Result>");
+    lines.WriteTo(os_);
+  }
+
+  void ReadError(const std::string& message, const TEntrySpec*) override {
+    TDocumentLines lines;
+    AddError(lines, message);
+    lines.WriteTo(os_);
+  }
+
+  void FatalError(const std::string& message) override {
+    TDocumentLines lines;
+    AddError(lines, message);
+    // The run ends right after this, so the document is closed here, without the final empty
+    // line that Close would add.
+    lines.Add("</Prtg>").WriteTo(os_);
+  }
+
+  void SetupError(const std::string& message) override {
+    TDocumentLines lines;
+    lines.Add("<Prtg>").Empty();
+    AddError(lines, message);
+    lines.Add("</Prtg>").WriteTo(os_);
+  }
+
+  void Summary(const std::string& text) override {
+    TDocumentLines().Empty().Add(TextElement(PrintableText(text))).WriteTo(os_);
+  }
+
+  void Close() override { TDocumentLines().Empty().Add("</Prtg>").Empty().WriteTo(os_); }
+
+  void TraceFileFailed(const std::string&, const std::string&) override {
+    WriteTraceFileFailed(os_);
+  }
+
+  int End(const TRunFacts&) override { return 0; }
+  bool PausesAtEnd() const override { return true; }
+
+ private:
+  TPlatform& os_;
+};
+
+}  // namespace
+
+std::unique_ptr<TDocumentWriter> MakeXmlWriter(TPlatform& os) {
+  return std::make_unique<TXmlWriter>(os);
+}
+
+}  // namespace kelvarn

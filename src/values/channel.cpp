@@ -1,0 +1,20 @@
+#include "values/channel.h"
+
+#include "values/value_text.h"
+
+namespace kelvarn {
+
+TChannel MakeChannel(const TEntrySpec& spec, const TReading& reading) {
+  TChannel channel;
+  channel.Address = spec.Address;
+  channel.Name = spec.ChannelName;
+  channel.Unit = spec.Unit;
+  channel.Value = ValueText(reading.Value);
+  channel.Number = NumberText(reading.Value);
+  channel.Decimal = spec.Type != nullptr && spec.Type->Decimal;
+  channel.Reading = reading.Value;
+  channel.Limits = spec.Limits;
+  return channel;
+}
+
+}  // namespace kelvarn

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+#include "values/entry_spec.h"
+#include "values/reading.h"
+#include "values/threshold.h"
+#include "values/value.h"
+
+// What one entry that was read and decoded gives the result document: a channel. The run makes it
+// from the entry's specification and its reading; every dialect's writer renders it.
+namespace kelvarn {
+
+struct TChannel {
+  std::string Address;  // the entry's address as written ("DB10.DBD4")
+  std::string Name;
+  std::string Unit;
+  // The value text the PRTG dialects show: a Real cut after its third decimal.
+  std::string Value;
+  // The value in full as a plain decimal, for monitors that graph and judge the number itself;
+  // empty when the value is no number (a Real INF or NaN).
+  std::string Number;
+  // A decimal value (by the entry's type, never by the value text): the XML dialect marks it.
+  bool Decimal = false;
+  TValue Reading;      // the value itself, for judging it against the thresholds
+  TThresholds Limits;  // the entry's thresholds
+};
+
+// The channel of an entry whose reading has a value.
+TChannel MakeChannel(const TEntrySpec& spec, const TReading& reading);
+
+}  // namespace kelvarn

@@ -1,0 +1,23 @@
+#include "values/decode.h"
+
+#include "values/decoders.h"
+
+namespace kelvarn {
+
+TReading DecodeReading(const TEntrySpec& spec, std::span<const uint8_t> bytes) {
+  TReading reading;
+  const std::span<const uint8_t> own = bytes.first(static_cast<size_t>(spec.Bytes));
+  reading.Bytes.assign(own.begin(), own.end());
+  if (spec.ShapeError != TReadingError::None) {
+    reading.Error = spec.ShapeError;
+    return reading;
+  }
+  if (spec.Width == TEntryWidth::Bit) {
+    reading.Value = DecodeBit(own[0], spec.BitNumber);
+  } else if (spec.Type != nullptr) {
+    spec.Type->Decode(spec.Width, own, &reading.Value);
+  }
+  return reading;
+}
+
+}  // namespace kelvarn

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "values/reading.h"
+#include "values/threshold.h"
+#include "values/value_type.h"
+
+// One entry of the profile as the run reads it, parsed once from its entry text by the profile
+// reader (profile/entry_spec_parser.h): where its bytes are, how many to read, what type they
+// are, and the channel they give. Everything after the parse works on this value; nothing else
+// parses entry text.
+namespace kelvarn {
+
+struct TEntrySpec {
+  // The entry text as the table holds it ("DB10.DBW2: Level;cm"), and as the run shows it after
+  // the data-block rewrite ("DW2: Level;cm").
+  std::string OriginalText;
+  std::string EntryText;
+  // How error texts name the entry: its text before the first ";" ("DB10.DBW2: Level").
+  std::string NamePart;
+  // The address as written, before its ":" and without blanks around it ("DB10.DBW2").
+  std::string Address;
+
+  // Area letter and width letter ("MW", "DD", "EX"), as the trace and the errors show them.
+  std::string AreaCode;
+  char Area = '\0';       // 'E', 'A', 'M' or 'D'
+  int32_t DbNumber = -1;  // the data block for area 'D', -1 for the other areas
+  int32_t Start = 0;      // byte address within the area
+  int32_t BitNumber = 0;  // for bit entries
+  TEntryWidth Width = TEntryWidth::None;
+  // False when a number of the address is no whole decimal number: the entry is not read and is
+  // reported as an invalid address.
+  bool Valid = true;
+
+  // The type its bytes are decoded as; nullptr for a bit, and for an area code of no width.
+  const TValueType* Type = nullptr;
+  // Bytes one read of the entry takes; 0 for an area code of no width, which reads nothing.
+  int32_t Bytes = 0;
+
+  std::string ChannelName;
+  std::string Unit;
+  TThresholds Limits;
+
+  // Why the bytes give no channel whatever they hold (a bit number beyond 7, a type the width
+  // cannot hold): the entry is read and dumped, then reported with this text. None when they give
+  // a channel.
+  TReadingError ShapeError = TReadingError::None;
+  std::string ShapeErrorText;
+
+  bool IsRead() const { return Valid && Bytes > 0; }
+};
+
+}  // namespace kelvarn

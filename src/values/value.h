@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A value decoded from the bytes of an entry, typed as what it is. The texts the dialects show
+// are formatted from it once (values/value_text.h); nothing parses them back.
+namespace kelvarn {
+
+enum class TValueForm {
+  None,        // nothing decoded
+  Unsigned,    // Unsigned holds it (bits as 0 or 1)
+  Signed,      // Signed holds it
+  Single,      // a 32-bit IEEE 754 number; RealBits holds its bit pattern
+  NotANumber,  // digits that are no number (a BCD digit above 9)
+};
+
+struct TValue {
+  TValueForm Form = TValueForm::None;
+  uint64_t Unsigned = 0;
+  int64_t Signed = 0;
+  // Kept as the controller's bit pattern, never as a float: passing a signalling NaN through a
+  // floating-point register may turn it into a quiet one on some targets (x87 on 32-bit Windows).
+  uint32_t RealBits = 0;
+};
+
+inline TValue UnsignedValue(uint64_t value) {
+  TValue result;
+  result.Form = TValueForm::Unsigned;
+  result.Unsigned = value;
+  return result;
+}
+
+inline TValue SignedValue(int64_t value) {
+  TValue result;
+  result.Form = TValueForm::Signed;
+  result.Signed = value;
+  return result;
+}
+
+}  // namespace kelvarn

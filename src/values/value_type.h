@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+// The value types an entry can be read as, in one table: the words a profile writes for a type,
+// which of them wins when several stand in one entry, which address widths the type reads, how
+// its bytes are decoded and how the profile checker and the probe describe it. A new type is one
+// row here, one decode function (values/decoders.h) and its tests.
+namespace kelvarn {
+
+struct TValue;
+
+// The width of an entry's address, from its area code. A bit entry reads the byte that holds it.
+enum class TEntryWidth { None, Byte, Word, DoubleWord, Bit };
+
+// A set of address widths, as a mask of WidthBit().
+using TWidthSet = uint8_t;
+constexpr TWidthSet WidthBit(TEntryWidth width) {
+  return static_cast<TWidthSet>(1u << static_cast<unsigned>(width));
+}
+inline constexpr TWidthSet kWholeWidths =
+    WidthBit(TEntryWidth::Byte) | WidthBit(TEntryWidth::Word) | WidthBit(TEntryWidth::DoubleWord);
+inline constexpr TWidthSet kWideWidths =
+    WidthBit(TEntryWidth::Word) | WidthBit(TEntryWidth::DoubleWord);
+
+// Bytes an address of the width reads: 1 for a byte or a bit, 2 for a word, 4 for a double word,
+// 0 for no width.
+int32_t WidthBytes(TEntryWidth width);
+
+// One spelling of a type in a profile, and the address widths on which it is looked for: a word
+// not looked for on an entry's width leaves that entry to the other words and the default.
+struct TTypeWord {
+  std::string_view Text;
+  TWidthSet LookedFor;
+  // Shown where messages list the words (a second spelling of the same word is not).
+  bool Listed;
+  // Words a person writes when meaning this one (compared without regard to case); prfcheck
+  // suggests this spelling for them.
+  std::span<const std::string_view> Meant;
+};
+
+// Decodes the bytes read for an entry (as many as its width reads, the first at its start
+// address) into *value.
+using TDecodeFunction = void (*)(TEntryWidth width, std::span<const uint8_t> bytes, TValue* value);
+
+struct TValueType {
+  // The type's name on a byte or word and on a double word: what prfcheck and s7read call it and
+  // the unit of an entry whose text holds no ";".
+  std::string_view Name;
+  std::string_view DoubleWordName;
+  // Its spellings; the first one is how prfcheck writes it in a suggested fix.
+  std::span<const TTypeWord> Words;
+  // Among several type words in one entry the one of the highest precedence wins, wherever it
+  // stands.
+  int Precedence;
+  // The address widths the type decodes; on a width it is looked for but cannot decode, the entry
+  // is read and then reported with WrongWidthText.
+  TWidthSet Decodes;
+  std::string_view WrongWidthText;  // "Real needs a double word"
+  // A decimal value: the XML dialect marks its channels so that the monitor keeps the fraction.
+  bool Decimal;
+  TDecodeFunction Decode;
+  // The values it reads on a width, as prfcheck and s7read describe them ("-32768 to 32767");
+  // empty where the name says enough.
+  std::string_view (*Range)(TEntryWidth width);
+
+  std::string_view NameOn(TEntryWidth width) const {
+    return width == TEntryWidth::DoubleWord && !DoubleWordName.empty() ? DoubleWordName : Name;
+  }
+  bool DecodesWidth(TEntryWidth width) const { return (Decodes & WidthBit(width)) != 0; }
+};
+
+// Every value type, the default one (Int) first.
+std::span<const TValueType> ValueTypes();
+const TValueType& DefaultValueType();
+// The type named `name` (a TValueType::Name); nullptr for none.
+const TValueType* FindValueType(std::string_view name);
+
+// The type an entry of the given width is read as, from the type words of its text: a word counts
+// when it stands right after a ";" and is followed by a blank or ends the text; the word of the
+// highest precedence wins; without one, the default. For a width of None or Bit: the default.
+const TValueType& EntryValueType(TEntryWidth width, std::string_view entry_text);
+
+// The type a field of an entry names as its type word: `field` equal to a word (`last`: the field
+// ends the text) or beginning with the word and a blank. nullptr when it names none. *word is set
+// to the spelling found.
+const TValueType* TypeOfField(std::string_view field, bool last, std::string_view* word = nullptr);
+
+// The spelling a person probably meant by `word` (surrounding blanks ignored): a spelling in other
+// letter case, or a word of its Meant list (any case). Empty for none.
+std::string_view MeantTypeWord(std::string_view word);
+
+// The type on a width with its range in brackets: "Int (0 to 255)", "DInt (signed)", "Real".
+std::string TypeWithRange(const TValueType& type, TEntryWidth width);
+// The same in running text: "Int 0 to 255", "DInt, signed", "Real".
+std::string TypeInWords(const TValueType& type, TEntryWidth width);
+
+// The listed spellings of every type, in table order, joined by `separator` and, before the last
+// one, by `last_separator`: "Int, DInt, Bcd, Real, Signed or Unsigned".
+std::string TypeWordList(std::string_view separator, std::string_view last_separator);
+
+}  // namespace kelvarn
