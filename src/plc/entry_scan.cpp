@@ -34,7 +34,7 @@ struct TWindow {
 // How the packed reader goes on, after what the controller answered so far.
 enum class TFallback {
   Packed,          // requests of several items, as the plan packs them
-  AfterRefusal,    // one entry per request: the controller refused a request
+  AfterRefusal,    // one entry per request: the controller refused a request of one item
   AfterReconnect,  // one entry per request on a new connection: a request broke the old one
   Broken,          // the connection broke for good: the entries left get its failure
 };
@@ -42,7 +42,7 @@ enum class TFallback {
 // What became of a request's answer.
 enum class TTaken {
   Done,    // its entries have their readings, or the fallback took them over
-  Replan,  // plan the rest again
+  Replan,  // a request of several items was refused: plan the rest again, with fewer items
 };
 
 size_t EntriesOf(const TPlanRequest& request) {
@@ -163,8 +163,9 @@ class TPackedReader {
     const size_t k = index - window_.First;
     const int code = window_.Results[k];
     if (code == 0) {
+      const bool several_items = request.Ranges.size() > 1;
       for (size_t i = 0; i < request.Ranges.size(); ++i) {
-        TakeItem(request.Ranges[i], window_.Items[k][i], window_.Buffers[k][i]);
+        TakeItem(request.Ranges[i], window_.Items[k][i], window_.Buffers[k][i], several_items);
       }
       return TTaken::Done;
     }
@@ -174,8 +175,14 @@ class TPackedReader {
   // The one place where the reader changes its course: after the request failed as a whole.
   TTaken Fall(const TPlanRequest& request, int code) {
     if (window_.ConnectedAfter) {
-      // The controller refused the request while the connection stands: from here on every
-      // entry travels on its own, which any controller answers.
+      // The controller refused the request while the connection stands. Several items: some
+      // devices take no more than a few in one request, so the rest goes out in requests of at
+      // most half as many. One item: from here on every entry travels on its own, which any
+      // controller answers.
+      if (request.Ranges.size() > 1) {
+        item_cap_ = static_cast<int>(request.Ranges.size() / 2);
+        return TTaken::Replan;
+      }
       state_ = TFallback::AfterRefusal;
       ReadEachEntry(request);
       return TTaken::Done;
@@ -189,21 +196,24 @@ class TPackedReader {
     const bool own_read = window_.Results.size() == 1 && EntriesOf(request) == 1;
     if (window_.WasConnected && !own_read && !reconnected_ && !budget_.UsedUp()) {
       reconnected_ = true;
-      if (client_.Connect() == 0 && client_.Connected()) {
+      const int reconnect = client_.Connect();
+      if (reconnect == 0 && client_.Connected()) {
         state_ = TFallback::AfterReconnect;
         ReadEachEntry(request);
         return TTaken::Done;
       }
+      reconnect_failure_ = reconnect != 0 ? reconnect : code;
     }
     state_ = TFallback::Broken;
     broken_code_ = code;
     return TTaken::Done;
   }
 
-  void TakeItem(const TPlanRange& range, const DrovikReadItem& item, const std::string& bytes) {
-    if (item.Result != 0 && range.Entries.size() > 1) {
-      // The range may have failed only for bytes between its entries: each entry gets the answer
-      // of its own read.
+  void TakeItem(const TPlanRange& range, const DrovikReadItem& item, const std::string& bytes,
+                bool several_items) {
+    if (item.Result != 0 && (range.Entries.size() > 1 || several_items)) {
+      // The item may have failed only for bytes between its entries, or only for travelling
+      // with other items: each entry gets the answer of its own read.
       for (int index : range.Entries) ReadAlone(index);
       return;
     }
@@ -226,8 +236,9 @@ class TPackedReader {
 
   // Entries not answered after a broken connection or once the budget is used up, in entry
   // order. After a broken connection the first of them takes the failure, as it would have been
-  // the entry in flight; every later one is read on its own, which the library answers at once
-  // as a read on a closed connection (or the budget, once used up, answers for it).
+  // the entry in flight. When connecting again failed, the later ones say so; otherwise each is
+  // read on its own, which the library answers at once as a read on a closed connection (or
+  // the budget, once used up, answers for it).
   void Finish() {
     for (size_t i = 0; i < entries_.size(); ++i) {
       if (!entries_[i].IsRead() || done_[i]) continue;
@@ -235,6 +246,11 @@ class TPackedReader {
         done_[i] = true;
         readings_[i] = FailedReading(TReadingError::Library, broken_code_);
         broken_shown_ = true;
+        continue;
+      }
+      if (state_ == TFallback::Broken && reconnect_failure_ != 0) {
+        done_[i] = true;
+        readings_[i] = FailedReading(TReadingError::ReconnectFailed, reconnect_failure_);
         continue;
       }
       ReadAlone(static_cast<int>(i));
@@ -252,6 +268,7 @@ class TPackedReader {
   bool reconnected_ = false;
   int broken_code_ = 0;
   bool broken_shown_ = false;
+  int reconnect_failure_ = 0;
 };
 
 }  // namespace

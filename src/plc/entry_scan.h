@@ -26,15 +26,18 @@ TReading ReadSingleEntry(TS7Client& client, const TRunBudget& budget, const TEnt
 // Packed, entries go by the scan plan, whose requests go out in windows of as many as the
 // controller keeps in flight at once, their answers taken in plan order whatever order they
 // arrive in. What packing does when the controller does not answer as asked:
-// - an item that fails and covers several entries is read again entry by entry, each entry
-//   getting the answer of its own read;
-// - a request that the controller refuses (the connection stands) turns the rest of the run to
-//   one entry per request;
+// - an item that fails and covers several entries, or travelled with other items, is read again
+//   entry by entry, each entry getting the answer of its own read;
+// - a request of several items that the controller refuses (the connection stands) is planned
+//   again, with the rest, in requests of at most half as many items, and so on; a refused
+//   request of one item turns the rest of the run to one entry per request;
 // - a request of several entries (or one sent beside others) that breaks the connection is
 //   followed by a new connection (with the same parameters, once per run, within the budget)
-//   and one entry per request from then on, that request's entries included. After a broken
-//   connection that stands, the first entry not answered that the library would send for takes
-//   the failure.
+//   and one entry per request from then on, that request's entries included. When the
+//   connection cannot be made again, the first entry not answered takes the failure and the
+//   later ones say that connecting again failed. After a broken connection that stands (the
+//   entry's own read broke it), the first entry not answered that the library would send for
+//   takes the failure.
 // Once the run's time budget is used up no exchange starts; the entries not read by then are
 // OutOfTime.
 std::vector<TReading> ReadEntryReadings(TS7Client& client, const TRunBudget& budget,

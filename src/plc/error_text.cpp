@@ -20,10 +20,16 @@ std::string FailureText(int code) {
   return code < 0 ? "SPS Library Error (-1)" : "SPS " + Trim(ErrorText(code));
 }
 
+std::string ReconnectFailedText(int code) {
+  return "the connection broke and connecting again failed: " + Trim(ErrorText(code));
+}
+
 std::string ReadingErrorText(const TEntrySpec& spec, const TReading& reading) {
   switch (reading.Error) {
     case TReadingError::Library:
       return FailureText(reading.Code);
+    case TReadingError::ReconnectFailed:
+      return "SPS Not read - " + ReconnectFailedText(reading.Code);
     case TReadingError::OutOfTime:
       return kBudgetUsedUpText;
     case TReadingError::InvalidAddress:

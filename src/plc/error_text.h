@@ -16,6 +16,10 @@ std::string ErrorText(int code);
 // the library's own range. Only for codes other than 0.
 std::string FailureText(int code);
 
+// Why an entry was not read after the connection broke and the new connection failed with
+// `code`: "the connection broke and connecting again failed: <library text>".
+std::string ReconnectFailedText(int code);
+
 // The text of an entry's reading error, as the document and the trace show it after
 // "<area code>-Read": the library's failure, the used-up budget, the invalid address, or the
 // entry's shape error. Only for readings with an error.

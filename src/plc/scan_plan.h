@@ -33,8 +33,10 @@ struct TScanPlan {
   std::vector<int> SingleReads;
 };
 
-// The most items the plan puts into one request (the library's limit for one call).
-inline constexpr int kMaxItemsPerRequest = DROVIK_MAX_READ_ITEMS;
+// The most items the plan puts into one request, whatever the PDU allows: several controllers and
+// gateways refuse a read of more than 20 items (the protocol leaves the limit to the device).
+inline constexpr int kMaxItemsPerRequest = 20;
+static_assert(kMaxItemsPerRequest <= DROVIK_MAX_READ_ITEMS);
 
 // Bytes of a read request and of its reply for the given item sizes, as the controller counts
 // them against the PDU: the library's published rule (DROVIK_READ_REQUEST_BYTES and

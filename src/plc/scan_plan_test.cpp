@@ -20,7 +20,7 @@ std::vector<TEntrySpec> Parse(const std::vector<std::string>& slots) {
 // Every entry that is read appears exactly once, in a range of its own area and block that holds
 // all its bytes; every request and its reply fit the PDU.
 void ExpectSoundPlan(const std::vector<TEntrySpec>& entries, const TScanPlan& plan,
-                     int32_t pdu) {
+                     int32_t pdu, int max_items = kMaxItemsPerRequest) {
   std::multiset<int> seen(plan.SingleReads.begin(), plan.SingleReads.end());
   for (const TPlanRequest& request : plan.Requests) {
     ASSERT_FALSE(request.Ranges.empty());
@@ -39,7 +39,7 @@ void ExpectSoundPlan(const std::vector<TEntrySpec>& entries, const TScanPlan& pl
         EXPECT_LE(entry.Start + entry.Bytes, range.Start + range.Size);
       }
     }
-    EXPECT_LE(static_cast<int>(sizes.size()), kMaxItemsPerRequest);
+    EXPECT_LE(static_cast<int>(sizes.size()), max_items);
     EXPECT_LE(ReadRequestBytes(static_cast<int>(sizes.size())), pdu);
     EXPECT_LE(ReadReplyBytes(sizes), pdu);
   }
@@ -132,6 +132,22 @@ TEST(ScanPlanTest, RandomPlantsFitEveryPdu) {
       const auto entries = Parse(slots);
       ExpectSoundPlan(entries, PlanScan(entries, pdu), pdu);
     }
+  }
+}
+
+// At most 20 items go into a request, whatever the PDU allows, and fewer when the reader asks
+// for fewer: a controller that refused a request of n items gets requests of n / 2.
+TEST(ScanPlanTest, ItemsPerRequestAreCapped) {
+  // A byte of each of 200 data blocks: no two entries can share an item.
+  std::vector<std::string> slots;
+  for (int i = 1; i <= 200; ++i) slots.push_back("DB" + std::to_string(i) + ".DBB0: x");
+  const auto entries = Parse(slots);
+  for (int max_items : {kMaxItemsPerRequest, 10, 5, 2, 1}) {
+    const TScanPlan plan = PlanScan(entries, 960, max_items);
+    ExpectSoundPlan(entries, plan, 960, max_items);
+    // Every request is full: the cap, not the PDU, bounds them.
+    EXPECT_EQ(plan.Requests.front().Ranges.size(), static_cast<size_t>(max_items));
+    EXPECT_EQ(plan.Requests.size(), (200u + max_items - 1) / max_items) << max_items;
   }
 }
 

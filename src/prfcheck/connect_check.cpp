@@ -88,6 +88,9 @@ bool ReportEntry(const TCheckedEntry& entry, const TReading& reading, std::strin
     case TReadingError::Library:
       *report += "error: " + Trim(ErrorText(reading.Code)) + "\n";
       return false;
+    case TReadingError::ReconnectFailed:
+      *report += "error: " + ReconnectFailedText(reading.Code) + "\n";
+      return false;
     default:
       break;
   }

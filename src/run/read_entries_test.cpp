@@ -103,11 +103,28 @@ TEST(EntryScanTest, EntryErrorsStayWithTheirEntries) {
       << packed.Document;
 }
 
-TEST(EntryScanTest, RefusedRequestOfSeveralItemsFallsBackToSingleReads) {
-  const TScanOutput packed =
+// A controller that refuses a request of several items gets them in requests of half as many;
+// one that refuses a request of one item gets one entry per request from then on.
+TEST(EntryScanTest, RefusedRequestsAreSplitBeforeSingleReads) {
+  const TScanOutput halves =
       ExpectSameInBothModes(kPlant, [] { FakeCli().ReadItemsResults = {kAccessDenied}; });
-  EXPECT_EQ(Reads(packed.Calls), (TLines{"ReadItems 2", "MBRead 10 2", "MBRead 13 1", "MBRead 20 4",
-                                         "DBRead 3 0 4", "DBRead 3 4 2"}));
+  EXPECT_EQ(Reads(halves.Calls), (TLines{"ReadItems 2", "ReadItems 1", "ReadItems 1"}));
+  const TScanOutput singles = ExpectSameInBothModes(
+      kPlant, [] { FakeCli().ReadItemsResults = {kAccessDenied, kAccessDenied}; });
+  EXPECT_EQ(Reads(singles.Calls), (TLines{"ReadItems 2", "ReadItems 1", "MBRead 10 2", "MBRead 13 1",
+                                          "MBRead 20 4", "DBRead 3 0 4", "DBRead 3 4 2"}));
+}
+
+// An item of one entry that fails beside other items is read again on its own before its error
+// is shown: some controllers answer an item in a request of several wrongly.
+TEST(EntryScanTest, FailedItemBesideOthersIsReadAgainAlone) {
+  const TLines plant = {"MW10: a", "DB3.DBW4: w"};
+  const TScanOutput packed =
+      ExpectSameInBothModes(plant, [] { FakeCli().ReadResults["M:10"] = kOutOfRange; });
+  EXPECT_EQ(Reads(packed.Calls), (TLines{"ReadItems 2", "MBRead 10 2"}));
+  EXPECT_NE(packed.Document.find("# Error: MW-Read: SPS CPU : Address out of range"),
+            std::string::npos)
+      << packed.Document;
 }
 
 // A request of several entries that breaks the connection: connected again with the run's
@@ -126,21 +143,21 @@ TEST(EntryScanTest, BrokenRequestOfSeveralEntriesReconnectsAndReadsEachEntry) {
   EXPECT_EQ(std::count(packed.Calls.begin(), packed.Calls.end(), "Connect"), 1);
 }
 
-// When the connection cannot be had again, the first entry not answered takes the failure.
+// When the connection cannot be had again, the first entry not answered takes the failure and
+// the later ones say that connecting again failed, and why.
 TEST(EntryScanTest, BrokenConnectionFailsTheFirstUnansweredEntry) {
   const TScanOutput packed = Scan(kPlant, TReadMode::Packed, [] {
     FakeCli().ReadItemsResults = {kTimeout};
-    FakeCli().ConnectResults = {0, kTimeout};  // the run's connection, then the one again
+    FakeCli().ConnectResults = {0, kAccessDenied};  // the run's connection, then the one again
     FakeCli().ConnectedFlags = {1, 0};
-    FakeCli().ReadFailure = 2;  // what the library answers on a closed connection
-    FakeCli().ErrorTexts[2] = "CLI : Not connected";
-    FakeCli().Areas.clear();
   });
-  EXPECT_EQ(Reads(packed.Calls),
-            (TLines{"ReadItems 2", "MBRead 13 1", "MBRead 20 4", "DBRead 3 0 4", "DBRead 3 4 2"}));
+  EXPECT_EQ(Reads(packed.Calls), (TLines{"ReadItems 2"}));
   EXPECT_EQ(std::count(packed.Calls.begin(), packed.Calls.end(), "Connect"), 1);
+  const std::string later =
+      "SPS Not read - the connection broke and connecting again failed: CPU : Access denied";
   EXPECT_NE(packed.Document.find("# Error: MW-Read: SPS TCP : Reply timed out\r\n"
-                                 "# Error: MB-Read: SPS CLI : Not connected\r\n"),
+                                 "# Error: MB-Read: " +
+                                 later + "\r\n# Error: MD-Read: " + later),
             std::string::npos)
       << packed.Document;
 }

@@ -13,6 +13,7 @@ enum class TReadingError {
   None,
   InvalidAddress,  // a number of the address is no whole decimal number: nothing was read
   Library,         // the read failed: Code is the library's result
+  ReconnectFailed,  // not read: the connection broke and connecting again failed with Code
   OutOfTime,       // not read: the run's time budget was used up
   BitNumber,       // a bit number beyond 0..7
   WrongWidth,      // the type needs another width than the address has
