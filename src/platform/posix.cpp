@@ -79,7 +79,7 @@ class TPosixPlatform : public TPlatform {
         stdout_closed_(OpenClosedStandardDescriptors()),
         stdout_([this](std::string_view bytes, std::string* reason) {
           if (stdout_closed_) {
-            *reason = "it was closed when the sensor started";
+            *reason = "it was closed when the program started";
             return false;
           }
           return WriteAllToStdout(bytes, reason);

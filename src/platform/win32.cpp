@@ -93,7 +93,7 @@ class TWin32Platform : public TPlatform {
         stdout_closed_(OpenClosedStandardHandles()),
         stdout_([this](std::string_view bytes, std::string* reason) {
           if (stdout_closed_) {
-            *reason = "it was closed when the sensor started";
+            *reason = "it was closed when the program started";
             return false;
           }
           return WriteAllToStdout(bytes, reason);

@@ -145,13 +145,17 @@ std::string DataBlockBitAdvice(const std::string& line) {
       const size_t dot = joined.rfind('.');
       int32_t byte = 0, bit = 0;
       const size_t x = joined.find("DBX");
-      std::string advice = Quoted(joined) + " names a bit beyond 7; " + form;
-      if (ParseDecimal(joined.substr(x + 3, dot - x - 3), &byte) &&
-          ParseDecimal(joined.substr(dot + 1), &bit) && bit >= 0) {
-        advice += ". Counted on from the byte it is " +
-                  Quoted(joined.substr(0, x + 3) + IntToStr(int64_t{byte} + bit / 8) + "." +
-                         IntToStr(bit % 8));
+      const bool byte_ok = ParseDecimal(joined.substr(x + 3, dot - x - 3), &byte);
+      const bool bit_ok = ParseDecimal(joined.substr(dot + 1), &bit) && bit >= 0;
+      const std::string fixed = joined.substr(0, x + 3) + IntToStr(int64_t{byte} + bit / 8) +
+                                "." + IntToStr(bit % 8);
+      if (byte_ok && bit_ok && bit <= 7) {
+        // "01" or "007": the bit is right, but only one digit is read.
+        return Quoted(joined) + " writes bit " + IntToStr(bit) +
+               " with more than one digit; " + form + ": write " + Quoted(fixed);
       }
+      std::string advice = Quoted(joined) + " names a bit beyond 7; " + form;
+      if (byte_ok && bit_ok) advice += ". Counted on from the byte it is " + Quoted(fixed);
       return advice;
     }
     default:

@@ -161,6 +161,29 @@ TEST(ProfileCheckTest, EntryRowShowsTheThresholds) {
       << report;
 }
 
+// A data-block bit the sensor drops: the finding says what is wrong with it and how to write it.
+TEST(ProfileCheckTest, DroppedDataBlockBitsAreToldTheirRewrite) {
+  struct TCase {
+    const char* Entry;
+    const char* Rewrite;
+    bool BeyondSeven;
+  } const cases[] = {
+      {"* DB1.DBX0.01: Valve", "'DB1.DBX0.1'", false},
+      {"* DB1.DBX4.007: Valve", "'DB1.DBX4.7'", false},
+      {"* DB1.DBX0.9: Valve", "'DB1.DBX1.1'", true},
+      {"* DB3.DBX1.12: Valve", "'DB3.DBX2.4'", true},
+  };
+  for (const TCase& c : cases) {
+    TLines lines = kClean;
+    lines[7] = c.Entry;
+    const TProfileCheck check = CheckProfile(lines, dlXml);
+    ASSERT_EQ(Found(check), (TFound{{8, TFindingKind::DataBlockBit}})) << c.Entry;
+    const std::string& text = check.Findings[0].Text;
+    EXPECT_NE(text.find(c.Rewrite), std::string::npos) << text;
+    EXPECT_EQ(text.find("beyond 7") != std::string::npos, c.BeyondSeven) << text;
+  }
+}
+
 TEST(ProfileCheckTest, FindingsNameTheirLineInTheReport) {
   TLines lines = kClean;
   lines[2] = "SPS-Slot...: 2 ";

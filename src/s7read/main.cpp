@@ -4,14 +4,17 @@
 // one area in hex. For the person setting up a profile: it answers "do rack, slot, TSAPs and
 // addresses work, and what will the sensor show?" before the sensor runs.
 #include <cctype>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/text.h"
+#include "platform/platform.h"
 #include "plc/connect_plc.h"
 #include "plc/error_text.h"
 #include "plc/read_area.h"
@@ -82,6 +85,26 @@ struct Options {
   int size = 16;
   std::vector<TProbe> probes;
 };
+
+// Standard output, through the platform: it points a standard output that was closed when the
+// program started at the null device (so that no socket takes its number) and reports every write
+// that fails, which ends the program with a message and exit status 1.
+kelvarn::TPlatform* g_os = nullptr;
+
+void Print(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string text(static_cast<size_t>(length > 0 ? length : 0), '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+  va_end(args);
+  g_os->WriteStdout(text);
+  // Shown as it comes: a connection attempt may take seconds.
+  if (!text.empty() && text.back() == '\n') g_os->FlushStdout();
+}
 
 bool ParseInt(const char* text, int min, int max, int* out) {
   char* end = nullptr;
@@ -253,17 +276,17 @@ std::string Text(int code) { return kelvarn::Trim(kelvarn::ErrorText(code)); }
 
 void PrintHex(const std::vector<unsigned char>& bytes, int start) {
   for (size_t row = 0; row < bytes.size(); row += 16) {
-    std::printf("%6zu ", static_cast<size_t>(start) + row);
+    Print("%6zu ", static_cast<size_t>(start) + row);
     std::string ascii;
     for (size_t i = row; i < row + 16; ++i) {
       if (i < bytes.size()) {
-        std::printf(" %02X", bytes[i]);
+        Print(" %02X", bytes[i]);
         ascii.push_back(bytes[i] >= 32 && bytes[i] < 127 ? static_cast<char>(bytes[i]) : '.');
       } else {
-        std::printf("   ");
+        Print("   ");
       }
     }
-    std::printf("  %s\n", ascii.c_str());
+    Print("  %s\n", ascii.c_str());
   }
 }
 
@@ -286,7 +309,7 @@ int ReadAreaBytes(const Options& o, kelvarn::TS7Client& client) {
     rc = client.ABRead(o.start, o.size, bytes.data());
   std::string where = o.area == "DB" ? "DB" + std::to_string(o.db) : o.area;
   if (rc != 0) return Fail(("read of " + where).c_str(), rc);
-  std::printf("%s from byte %d, %d bytes:\n", where.c_str(), o.start, o.size);
+  Print("%s from byte %d, %d bytes:\n", where.c_str(), o.start, o.size);
   PrintHex(bytes, o.start);
   return 0;
 }
@@ -297,10 +320,10 @@ int ReadProbes(const Options& o, kelvarn::TS7Client& client) {
   int result = 0;
   for (const TProbe& probe : o.probes) {
     std::vector<uint8_t> bytes(static_cast<size_t>(probe.Address.Bytes));
-    std::printf("%s (%s): ", probe.Text.c_str(), probe.Type.c_str());
+    Print("%s (%s): ", probe.Text.c_str(), probe.Type.c_str());
     const int rc = kelvarn::ReadArea(client, probe.Address, bytes.data());
     if (rc != 0) {
-      std::printf("error: %s\n", Text(rc).c_str());
+      Print("error: %s\n", Text(rc).c_str());
       result = 1;
       continue;
     }
@@ -312,10 +335,10 @@ int ReadProbes(const Options& o, kelvarn::TS7Client& client) {
     }
     const kelvarn::TReading reading = kelvarn::DecodeReading(probe.Address, bytes);
     if (!reading.HasValue()) {
-      std::printf("%s, no value: %s\n", hex.c_str(), probe.Address.ShapeErrorText.c_str());
+      Print("%s, no value: %s\n", hex.c_str(), probe.Address.ShapeErrorText.c_str());
       result = 1;
     } else {
-      std::printf("%s = %s\n", hex.c_str(), kelvarn::ValueText(reading.Value).c_str());
+      Print("%s = %s\n", hex.c_str(), kelvarn::ValueText(reading.Value).c_str());
     }
   }
   return result;
@@ -324,27 +347,27 @@ int ReadProbes(const Options& o, kelvarn::TS7Client& client) {
 int Run(const Options& o, kelvarn::TS7Client& client) {
   int rc;
   if (o.by_tsap) {
-    std::printf("Connecting to %s, local TSAP %02X.%02X, remote TSAP %02X.%02X\n", o.host.c_str(),
+    Print("Connecting to %s, local TSAP %02X.%02X, remote TSAP %02X.%02X\n", o.host.c_str(),
                 o.local_tsap >> 8, o.local_tsap & 0xFF, o.remote_tsap >> 8, o.remote_tsap & 0xFF);
     rc = client.SetConnectionParams(o.host, o.local_tsap, o.remote_tsap);
     if (rc == 0) rc = client.Connect();
   } else {
-    std::printf("Connecting to %s, rack %d, slot %d, connection type %d\n", o.host.c_str(), o.rack,
+    Print("Connecting to %s, rack %d, slot %d, connection type %d\n", o.host.c_str(), o.rack,
                 o.slot, o.type);
     rc = client.SetConnectionType(static_cast<uint16_t>(o.type));
     if (rc == 0) rc = client.ConnectTo(o.host, o.rack, o.slot);
   }
   if (rc != 0) return Fail("connection", rc);
 
-  std::printf("PDU length: requested %d, negotiated %d\n", client.PduRequested(),
+  Print("PDU length: requested %d, negotiated %d\n", client.PduRequested(),
               client.PduNegotiated());
   double clock = 0;
   rc = client.GetPlcDateTime(clock);
   if (rc == 0) {
-    std::printf("Controller clock: %s\n", kelvarn::FormatClock(clock).c_str());
+    Print("Controller clock: %s\n", kelvarn::FormatClock(clock).c_str());
   } else {
     // The clock is informative only: go on with the reads.
-    std::printf("Controller clock: not available (error 0x%X): %s\n", rc, Text(rc).c_str());
+    Print("Controller clock: not available (error 0x%X): %s\n", rc, Text(rc).c_str());
   }
   const int result = o.probes.empty() ? ReadAreaBytes(o, client) : ReadProbes(o, client);
   client.Disconnect();
@@ -354,16 +377,26 @@ int Run(const Options& o, kelvarn::TS7Client& client) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
-  int usage = ParseOptions(argc, argv, &options);
-  if (usage == 1) {
-    std::string usage = kUsage;
-    usage.replace(usage.find("{types}"), 7, kelvarn::TypeWordList(", ", " or "));
-    std::fputs(usage.c_str(), stdout);
-    return 0;
+  // First of all: it makes sure descriptors 0, 1 and 2 are open before the socket is.
+  const std::unique_ptr<kelvarn::TPlatform> os = kelvarn::CreateSystemPlatform(argc, argv);
+  g_os = os.get();
+  try {
+    Options options;
+    int usage = ParseOptions(argc, argv, &options);
+    if (usage == 1) {
+      std::string usage_text = kUsage;
+      usage_text.replace(usage_text.find("{types}"), 7, kelvarn::TypeWordList(", ", " or "));
+      Print("%s", usage_text.c_str());
+      os->FlushStdout();
+      return 0;
+    }
+    if (usage != 0) return 2;
+    kelvarn::TS7Client client;
+    const int rc = Run(options, client);
+    os->FlushStdout();
+    return rc;
+  } catch (const kelvarn::TOutputFailure& failure) {
+    std::fprintf(stderr, "s7read: %s\n", failure.what());
+    return 1;
   }
-  if (usage != 0) return 2;
-  kelvarn::TS7Client client;
-  const int rc = Run(options, client);
-  return std::fflush(stdout) == 0 ? rc : 1;
 }

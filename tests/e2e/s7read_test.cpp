@@ -116,6 +116,21 @@ TEST_F(S7readTest, UsageErrorsAreCaughtBeforeConnecting) {
   }
 }
 
+// Output that cannot be written ends the probe with a message and a non-zero exit status, before
+// it connects when standard output was closed from the start.
+TEST_F(S7readTest, StandardOutputThatCannotBeWritten) {
+  for (TStdout out : {TStdout::Closed, TStdout::ReaderGone}) {
+    for (const TLines& args : {TLines{"--help"}, TLines{"127.0.0.1:1", "MW10"}}) {
+      TRunResult result = TSensorRunner::S7read().Run(dir.Path(), args, 60, {}, out);
+      std::erase(result.Stderr, '\r');
+      EXPECT_EQ(result.ExitCode, 1) << args[0];
+      EXPECT_TRUE(result.Stderr.starts_with("s7read: cannot write to standard output"))
+          << result.Stderr;
+      EXPECT_EQ(result.Stderr.find("connection failed"), std::string::npos) << result.Stderr;
+    }
+  }
+}
+
 TEST_F(S7readTest, HelpListsBothForms) {
   const TRunResult result = Probe({"--help"});
   EXPECT_EQ(result.ExitCode, 0);
