@@ -48,4 +48,8 @@ bool PausesAtEnd(TRunContext& ctx) { return Writer(ctx).PausesAtEnd(); }
 
 int EndRun(TRunContext& ctx, const TRunFacts& facts) { return Writer(ctx).End(facts); }
 
+int AbandonRun(TRunContext& ctx, const std::string& reason) {
+  return Writer(ctx).Abandon(reason);
+}
+
 }  // namespace kelvarn

@@ -38,4 +38,8 @@ bool PausesAtEnd(TRunContext& ctx);
 // now. Returns the exit code of the process.
 int EndRun(TRunContext& ctx, const TRunFacts& facts);
 
+// The end of a run that did not end in order (an exception), for `reason`. Returns the exit code
+// of the process.
+int AbandonRun(TRunContext& ctx, const std::string& reason);
+
 }  // namespace kelvarn

@@ -22,6 +22,8 @@ class TLineWriter : public TDocumentWriter {
   void Close() override;
   void TraceFileFailed(const std::string& path, const std::string& reason) override;
   int End(const TRunFacts&) override { return 0; }
+  // The monitor sees the document as far as it came; the exit code says it is not whole.
+  int Abandon(const std::string&) override { return 1; }
   bool PausesAtEnd() const override { return true; }
 
  protected:

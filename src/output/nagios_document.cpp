@@ -80,10 +80,14 @@ void JudgeChannel(const TChannel& channel, std::vector<TNote>* notes, std::strin
                                                  " is no range (10, 10:, ~:10, 10:20 or @10:20)"});
   }
   if (channel.Number.empty()) {
-    // A value that is no number cannot be graphed, nor judged.
+    // A value that is no number cannot be graphed, nor judged. BCD digits above 9 have no value
+    // to show at all (the other dialects show -1 for them).
     const bool judged = limits.Warn || limits.Crit;
+    const std::string what = channel.Reading.Form == TValueForm::NotANumber
+                                 ? LineText(channel.Name) + " holds a BCD digit above 9, which"
+                                 : ShownValue(channel);
     notes->push_back({judged ? TPluginState::Unknown : TPluginState::Ok,
-                      (judged ? "UNKNOWN: " : "") + ShownValue(channel) +
+                      (judged ? "UNKNOWN: " : "") + what +
                           " is no number: not in the performance data"});
     return;
   }

@@ -35,6 +35,13 @@ TChannel Channel(const std::string& name, const std::string& number, const std::
   return channel;
 }
 
+// A BCD channel whose digits include one above 9: the PRTG dialects show -1, which is no number.
+TChannel BcdNoNumber(const std::string& name, const std::string& limits) {
+  TChannel channel = Channel(name, "", "pcs", limits, "-1");
+  channel.Reading.Form = TValueForm::NotANumber;
+  return channel;
+}
+
 struct TCase {
   const char* Why;
   TPluginResult Result;
@@ -129,6 +136,15 @@ TEST(NagiosDocumentTest, DocumentsAndTheirState) {
        "in the performance data | 'MW10: Speed'=300;;;;\n"
        "DB1.DBD0: Dead = NAN is no number: not in the performance data\n"
        "UNKNOWN: DB1.DBD4: Hot = INF is no number: not in the performance data\n"},
+      // Never graphed as -1, nor judged as -1 (which crit=0:9999 would call CRITICAL).
+      {"BCD digits above 9, judged and not",
+       {{BcdNoNumber("MW2: Count", ""), BcdNoNumber("MW4: Parts", "crit=0:9999"), speed}, {}, ""},
+       S::Unknown,
+       "S7 UNKNOWN - Boiler house: 3 values read, UNKNOWN: MW4: Parts holds a BCD digit above 9, "
+       "which is no number: not in the performance data | 'MW10: Speed'=300;;;;\n"
+       "MW2: Count holds a BCD digit above 9, which is no number: not in the performance data\n"
+       "UNKNOWN: MW4: Parts holds a BCD digit above 9, which is no number: not in the performance "
+       "data\n"},
       {"a '|' and a line break in texts",
        {{Channel("MW0: in|out", "1", "")}, {"MW2: a\r\nb|c - MW-Read: x"}, ""},
        S::Critical,

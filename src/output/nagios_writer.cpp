@@ -33,6 +33,13 @@ class TNagiosWriter : public TDocumentWriter {
     return static_cast<int>(document.State);
   }
 
+  // A plugin's last word is its state: a run that did not end in order cannot say more than
+  // that nothing it read can be trusted.
+  int Abandon(const std::string& reason) override {
+    os_.WriteStdout("S7 UNKNOWN - The run ended abnormally: " + reason + "\n");
+    return static_cast<int>(TPluginState::Unknown);
+  }
+
   // The monitor waits for the process to end: no pause.
   bool PausesAtEnd() const override { return false; }
 

@@ -90,6 +90,8 @@ class TXmlWriter : public TDocumentWriter {
   }
 
   int End(const TRunFacts&) override { return 0; }
+  // The monitor sees the document as far as it came; the exit code says it is not whole.
+  int Abandon(const std::string&) override { return 1; }
   bool PausesAtEnd() const override { return true; }
 
  private:

@@ -26,6 +26,14 @@ int main(int argc, char** argv) {
     // the document alone, the state where it reads the exit code.
     exit_code = kelvarn::RunSensor(*os);
     os->FlushStdout();
+  } catch (const kelvarn::TAbnormalEnd& failure) {
+    // The dialect has written what its monitor must see; the document so far goes out too.
+    try {
+      os->FlushStdout();
+    } catch (const kelvarn::TOutputFailure&) {
+    }
+    std::fprintf(stderr, "Kelvarn: the run ended abnormally: %s\n", failure.what());
+    return failure.ExitCode();
   } catch (const kelvarn::TOutputFailure& failure) {
     // The monitor can no longer receive a document; say why where a person may see it.
     std::fprintf(stderr, "Kelvarn: %s\n", failure.what());

@@ -38,8 +38,14 @@ int RunSensor(TPlatform& os) {
   auto ctx = std::make_unique<TRunContext>();
   ctx->Os = &os;
   ctx->RunStart = os.SteadyNow();
-  RunSteps(*ctx);
-  return EndRun(*ctx, Facts(*ctx));
+  try {
+    RunSteps(*ctx);
+    return EndRun(*ctx, Facts(*ctx));
+  } catch (const TOutputFailure&) {
+    throw;
+  } catch (const std::exception& failure) {
+    throw TAbnormalEnd(failure.what(), AbandonRun(*ctx, failure.what()));
+  }
 }
 
 }  // namespace kelvarn

@@ -59,6 +59,15 @@ bool ReadInstallRoot(TRunContext& ctx, std::string* root) {
 // command of the Nagios family, so a directory that is no installation is reported in the Nagios
 // dialect, where that caller sees it as UNKNOWN.
 bool UseNamedSensorDir(TRunContext& ctx, std::string dir) {
+  if (dir.empty()) {
+    // Set but empty (a check command whose directory argument was left out): no directory, and
+    // certainly not the root or the current one.
+    ctx.Dialect = kCheckCommandDialect;
+    ReportSetupError(ctx, "Error 1004: Invalid Starting-Path - " +
+                              std::string(kSensorDirVariable) + " is empty, so it names no " +
+                              "directory that holds a " + kDialectRecordName);
+    return false;
+  }
   if (dir.size() > 1 && dir.back() == kPathSeparator[0]) dir.pop_back();
   const TInstallation install = InspectInstallation(*ctx.Os, dir);
   if (install.Kind == TInstallKind::Installed) {
@@ -88,7 +97,7 @@ std::string JoinParams(TPlatform& os) {
 }
 
 bool ResolveSensorDir(TRunContext& ctx) {
-  if (const auto named = ctx.Os->Environment(kSensorDirVariable); named && !named->empty()) {
+  if (const auto named = ctx.Os->Environment(kSensorDirVariable)) {
     return UseNamedSensorDir(ctx, *named);
   }
   TInstallation here = InspectInstallation(*ctx.Os, ctx.StartDir);

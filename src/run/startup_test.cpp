@@ -277,7 +277,12 @@ TEST_F(StartUpTest, SensorDirectoryNamedInTheEnvironment) {
       {"/bad",
        "Error 1005: Dialect record /bad/Kelvarn.Dialect invalid - first line must be Xml, "
        "Statistic, ConText or Nagios"},
+      // Set but empty: no directory at all, not the root's dialect record.
+      {"",
+       "Error 1004: Invalid Starting-Path - KELVARN_SENSOR_DIR is empty, so it names no directory "
+       "that holds a Kelvarn.Dialect"},
   };
+  Install("", "Xml");
   Install("/bad", "Icinga");
   for (const TCase& c : cases) {
     TRunContext fresh;

@@ -18,7 +18,7 @@ struct TChannel {
   // The value text the PRTG dialects show: a Real cut after its third decimal.
   std::string Value;
   // The value in full as a plain decimal, for monitors that graph and judge the number itself;
-  // empty when the value is no number (a Real INF or NaN).
+  // empty when the value is no number (a Real INF or NaN, BCD digits above 9).
   std::string Number;
   // A decimal value (by the entry's type, never by the value text): the XML dialect marks it.
   bool Decimal = false;

@@ -26,6 +26,7 @@ std::string NumberText(const TValue& value) {
   switch (value.Form) {
     case TValueForm::Single:
       return RealBitsNumber(value.RealBits);
+    case TValueForm::NotANumber:
     case TValueForm::None:
       return std::string();
     default:
@@ -47,9 +48,6 @@ bool JudgedNumber(const TValue& value, double* number) {
       std::from_chars(text.data(), text.data() + text.size(), *number);
       return true;
     }
-    case TValueForm::NotANumber:
-      *number = -1;
-      return true;
     default:
       return false;
   }

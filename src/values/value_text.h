@@ -13,8 +13,8 @@ namespace kelvarn {
 std::string ValueText(const TValue& value);
 
 // The value in full as a plain decimal: whole numbers exactly, a Real as the shortest decimal
-// that reads back as the same single, BCD digits that are no number as -1. Empty for a Real that
-// is no number (INF, NaN).
+// that reads back as the same single. Empty for a value that is no number (a Real INF or NaN,
+// BCD digits above 9): a monitor that graphs or judges the number gets none.
 std::string NumberText(const TValue& value);
 
 // The value as the number that is judged against thresholds: the number NumberText shows (a Real

@@ -1,6 +1,7 @@
 #include "support/fake_cli.h"
 
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace kelvarn::testing {
@@ -22,6 +23,7 @@ int NextConnectResult() {
 }
 
 int Read(const std::string& area, int start, int size, void* buffer) {
+  if (g_script.ReadThrows) throw std::bad_alloc();
   // A scripted result applies to every read whose bytes cover its address.
   for (int at = start; size > 0 && at < start + size; ++at) {
     auto scripted = g_script.ReadResults.find(area + ":" + std::to_string(at));
@@ -136,6 +138,7 @@ namespace {
 
 // One job of ReadItems or ReadJobs: its scripted result, else every item read like a single read.
 int RunJob(DrovikReadItem* items, int count) {
+  if (g_script.ReadThrows) throw std::bad_alloc();
   int job = 0;
   if (!g_script.ReadItemsResults.empty()) {
     job = g_script.ReadItemsResults.front();

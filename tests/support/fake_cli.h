@@ -39,6 +39,10 @@ struct TFakeCli {
   // The parallel jobs GetParallelJobs reports as granted.
   int32_t ParallelJobs = 1;
 
+  // Every read (single or of items) throws std::bad_alloc, as memory running out in the sensor's
+  // own code around a read would.
+  bool ReadThrows = false;
+
   DrovikCalendar Clock{9, 5, 8, 18, 0, 122, 2, 17, 0};  // 18.01.2022 08:05:09
   int ClockResult = 0;
   bool ClockThrows = false;
