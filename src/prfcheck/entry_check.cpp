@@ -286,10 +286,14 @@ void CheckType(const TCheckedEntry& entry, TFindings* findings) {
 
   if (width == TEntryWidth::Bit) {
     if (fields.size() >= 3) {
+      // The rewrite keeps the thresholds, which follow the unit of an entry without a type.
+      const std::vector<std::string> written = Fields(spec.OriginalText);
+      const std::string rewrite = written[0] + ";" + written[1] +
+                                  (spec.Options.empty() ? "" : " " + spec.Options);
       add(TFindingKind::TypeIgnored, "a bit has no type: the unit of " + Quoted(address) +
                                          " is everything after the first "
                                          "';', so the monitor shows " +
-                                         Quoted(spec.Unit) + ". Write 'Name;Unit' only.");
+                                         Quoted(spec.Unit) + ". Write " + Quoted(rewrite) + ".");
     }
     return;
   }

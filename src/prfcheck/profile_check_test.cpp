@@ -184,6 +184,24 @@ TEST(ProfileCheckTest, DroppedDataBlockBitsAreToldTheirRewrite) {
   }
 }
 
+// A bit with a type word and a threshold: the advice drops the type word and keeps the threshold,
+// which after the unit now counts; the row shows how the sensor reads the threshold.
+TEST(ProfileCheckTest, BitWithATypeKeepsItsThresholdInTheAdvice) {
+  TLines lines = kClean;
+  lines[7] = "* DB1.DBX8.2: Compressor fault;alarm;Int crit=0:0";
+  const TProfileCheck check = CheckProfile(lines, dlNagios);
+  ASSERT_EQ(Found(check), (TFound{{8, TFindingKind::TypeIgnored}}));
+  EXPECT_NE(check.Findings[0].Text.find("'DB1.DBX8.2: Compressor fault;alarm crit=0:0'"),
+            std::string::npos)
+      << check.Findings[0].Text;
+  lines[7] = "* DB1.DBX8.2: Compressor fault;alarm crit=0:0";
+  const TProfileCheck fixed = CheckProfile(lines, dlNagios);
+  EXPECT_TRUE(fixed.Findings.empty()) << Texts(fixed);
+  EXPECT_NE(FormatReport(fixed, "Plant1.Prf")
+                .find("channel 'DB1.DBX8.2: Compressor fault', unit 'alarm', crit=0:0\n"),
+            std::string::npos);
+}
+
 TEST(ProfileCheckTest, FindingsNameTheirLineInTheReport) {
   TLines lines = kClean;
   lines[2] = "SPS-Slot...: 2 ";

@@ -7,6 +7,67 @@
 namespace kelvarn {
 namespace {
 
+// The keys of the options an entry may carry: thresholds.
+constexpr std::string_view kOptionKeys[] = {"warn=", "crit="};
+
+bool IsOptionWord(std::string_view word) {
+  for (std::string_view key : kOptionKeys) {
+    if (word.starts_with(key)) return true;
+  }
+  return false;
+}
+
+// Where the options of an entry text without a type field begin: the first word after a blank
+// that begins with an option key, in the unit field (after the first ";") or, without a ";", after
+// the address. npos when there is none, and for a text with a type field (a second ";"), whose
+// options are the words of that field.
+size_t UnitOptionsStart(const std::string& text) {
+  const size_t semicolon = text.find(';');
+  if (semicolon != std::string::npos && text.find(';', semicolon + 1) != std::string::npos) {
+    return std::string::npos;
+  }
+  const size_t from = semicolon != std::string::npos ? semicolon + 1 : text.find(':');
+  if (from == std::string::npos) return std::string::npos;
+  for (size_t blank = text.find(' ', from); blank != std::string::npos;
+       blank = text.find(' ', blank + 1)) {
+    if (IsOptionWord(std::string_view(text).substr(blank + 1))) return blank + 1;
+  }
+  return std::string::npos;
+}
+
+// The option words among blank-separated words, joined by a blank.
+std::string OptionWords(std::string_view words) {
+  std::string options;
+  while (!words.empty()) {
+    const size_t blank = words.find(' ');
+    const std::string_view word = words.substr(0, blank);
+    words = blank == std::string_view::npos ? std::string_view() : words.substr(blank + 1);
+    if (!IsOptionWord(word)) continue;
+    if (!options.empty()) options += ' ';
+    options += word;
+  }
+  return options;
+}
+
+// The text up to the first option word after a blank, without the blanks before it.
+std::string BeforeOptionWords(const std::string& text) {
+  for (size_t blank = text.find(' '); blank != std::string::npos;
+       blank = text.find(' ', blank + 1)) {
+    if (!IsOptionWord(std::string_view(text).substr(blank + 1))) continue;
+    const size_t end = text.find_last_not_of(' ', blank);
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+  }
+  return text;
+}
+
+// The text without its options, and the blanks before them.
+std::string WithoutOptions(const std::string& text) {
+  const size_t options = UnitOptionsStart(text);
+  if (options == std::string::npos) return text;
+  const size_t end = text.find_last_not_of(' ', options - 1);
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
 // True when `code` is one of the two-letter codes of a blank-separated list.
 bool InCodeList(std::string_view code, std::string_view list) {
   for (size_t at = 0; at + 2 <= list.size(); at += 3) {
@@ -61,16 +122,16 @@ std::string DbPrefix(const TEntrySpec& spec) {
 }
 
 // A bit's channel: the usual bit address as its name (M10.3 rather than MX10.3), and everything
-// after the first ";" as its unit, "State" without one.
-void NameBit(TEntrySpec* spec) {
-  const std::string& text = spec->EntryText;
+// after the first ";" as its unit, "State" without one. `text` is the entry text without options.
+void NameBit(const std::string& text, TEntrySpec* spec) {
   std::string name = EntryNamePart(text);
   if (spec->BitNumber < 0 || spec->BitNumber > 7) {
     spec->ShapeError = TReadingError::BitNumber;
     spec->ShapeErrorText = "Bit number must be 0 to 7 (" + name + ")";
   }
   const int semicolon = Pos(";", text);
-  spec->Unit = semicolon > 0 ? Copy(text, semicolon + 1, 99) : "State";
+  // Thresholds after a type word (which a bit has no use for) are no part of its unit either.
+  spec->Unit = semicolon > 0 ? BeforeOptionWords(Copy(text, semicolon + 1, 99)) : "State";
   if (spec->Area == 'D') {
     name = DbPrefix(*spec) + Copy(name, 2, 99);
   } else if (name.size() >= 2 && name[1] == 'X') {
@@ -80,9 +141,9 @@ void NameBit(TEntrySpec* spec) {
 }
 
 // A byte, word or double word: its type from the type words, its unit the field after the first
-// ";" (the type's name without one), its name the text before it.
-void NameValue(TEntrySpec* spec) {
-  const std::string& text = spec->EntryText;
+// ";" (the type's name without one), its name the text before it. `text` is the entry text without
+// options.
+void NameValue(const std::string& text, TEntrySpec* spec) {
   spec->Type = &EntryValueType(spec->Width, text);
   if (!spec->Type->DecodesWidth(spec->Width)) {
     spec->ShapeError = TReadingError::WrongWidth;
@@ -124,16 +185,26 @@ TEntryWidth WidthOfAreaCode(const std::string& area_code) {
 TEntrySpec ParseEntrySpec(const std::string& slot, TAddressCarry* carry) {
   TEntrySpec spec;
   spec.OriginalText = slot;
-  spec.NamePart = EntryNamePart(slot);
+  spec.NamePart = EntryNamePart(WithoutOptions(slot));
   spec.Address = AddressPart(slot);
   ParseAddress(slot, &spec, carry);
   if (spec.Width == TEntryWidth::None) return spec;
-  if (spec.Width == TEntryWidth::Bit) {
-    NameBit(&spec);
-  } else {
-    NameValue(&spec);
+  const std::string& text = spec.EntryText;
+  const size_t options = UnitOptionsStart(text);
+  if (options != std::string::npos) {
+    spec.Options = text.substr(options);
+  } else if (const size_t first = text.find(';'); first != std::string::npos) {
+    const size_t second = text.find(';', first + 1);
+    if (second != std::string::npos) spec.Options = OptionWords(text.substr(second + 1));
   }
-  spec.Limits = EntryThresholds(spec.EntryText);
+  const std::string body = WithoutOptions(text);
+  if (spec.Width == TEntryWidth::Bit) {
+    NameBit(body, &spec);
+  } else {
+    NameValue(body, &spec);
+  }
+  spec.Limits = options != std::string::npos ? ThresholdsOfWords(spec.Options)
+                                             : EntryThresholds(text);
   return spec;
 }
 

@@ -69,3 +69,50 @@ TEST(EntrySpecParserTest, TableStopsAtTheFirstEmptySlotAndAfter1025) {
 
 }  // namespace
 }  // namespace kelvarn
+
+namespace kelvarn {
+namespace {
+
+// Options (thresholds) follow the type word, or the unit when there is no type field, or the name
+// when there is no ";" at all, each after a blank; they are never part of the unit or the name.
+TEST(EntrySpecParserTest, OptionsFollowTheTypeWordOrTheUnit) {
+  struct TCase {
+    std::string Slot;
+    std::string Channel;
+    std::string Unit;
+    std::string Warn;  // the range as written, empty for none
+    std::string Crit;
+    std::string NamePart;
+  } const cases[] = {
+      {"MW10: Speed;rpm;Int warn=80 crit=95", "MW10: Speed", "rpm", "80", "95", "MW10: Speed"},
+      {"MW26: Level;cm warn=80", "MW26: Level", "cm", "80", "", "MW26: Level"},
+      {"MW26: Level;deg C warn=80 crit=90:", "MW26: Level", "deg C", "80", "90:", "MW26: Level"},
+      {"MW10: Speed warn=80", "MW10: Speed", "Int", "80", "", "MW10: Speed"},
+      {"DB1.DBX8.2: Compressor fault;alarm crit=0:0", "DB1.DBX8.2: Compressor fault", "alarm", "",
+       "0:0", "DB1.DBX8.2: Compressor fault"},
+      // A bit has no type: a type word stays in its unit, the threshold does not.
+      {"DB1.DBX8.2: Compressor fault;alarm;Int crit=0:0", "DB1.DBX8.2: Compressor fault",
+       "alarm;Int", "", "0:0", "DB1.DBX8.2: Compressor fault"},
+      {"DB5.DBX9.6: Door alarm crit=0", "DB5.DBX9.6: Door alarm", "State", "", "0",
+       "DB5.DBX9.6: Door alarm"},
+      // Units holding "=" stay as they are; so does a word that only begins like a key.
+      {"MW10: x;a=b", "MW10: x", "a=b", "", "", "MW10: x"},
+      {"MW10: x;cm warnings=3", "MW10: x", "cm warnings=3", "", "", "MW10: x"},
+      // With a type field, the options are its words; the unit field is taken as written.
+      {"MW10: x;cm warn=80;Int", "MW10: x", "cm warn=80", "", "", "MW10: x"},
+      {"MW10: x;cm;crit=90", "MW10: x", "cm", "", "90", "MW10: x"},
+  };
+  for (const TCase& c : cases) {
+    TAddressCarry carry;
+    const TEntrySpec spec = ParseEntrySpec(c.Slot, &carry);
+    EXPECT_EQ(spec.ChannelName, c.Channel) << c.Slot;
+    EXPECT_EQ(spec.Unit, c.Unit) << c.Slot;
+    EXPECT_EQ(spec.Limits.Warn ? spec.Limits.Warn->Text : "", c.Warn) << c.Slot;
+    EXPECT_EQ(spec.Limits.Crit ? spec.Limits.Crit->Text : "", c.Crit) << c.Slot;
+    EXPECT_TRUE(spec.Limits.Malformed.empty()) << c.Slot;
+    EXPECT_EQ(spec.NamePart, c.NamePart) << c.Slot;
+  }
+}
+
+}  // namespace
+}  // namespace kelvarn

@@ -41,6 +41,9 @@ struct TEntrySpec {
 
   std::string ChannelName;
   std::string Unit;
+  // The options as written (thresholds: "warn=80 crit=95"): the words after the type word, or
+  // after the unit when the entry has no type field; never part of the unit or the name.
+  std::string Options;
   TThresholds Limits;
 
   // Why the bytes give no channel whatever they hold (a bit number beyond 7, a type the width

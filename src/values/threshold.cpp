@@ -81,13 +81,9 @@ TThresholdState JudgeThresholds(const TThresholds& thresholds, const TValue& val
   return TThresholdState::Ok;
 }
 
-TThresholds EntryThresholds(std::string_view entry_text) {
+TThresholds ThresholdsOfWords(std::string_view words) {
   TThresholds thresholds;
-  const size_t first = entry_text.find(';');
-  if (first == std::string_view::npos) return thresholds;
-  const size_t second = entry_text.find(';', first + 1);
-  if (second == std::string_view::npos) return thresholds;
-  std::string_view rest = entry_text.substr(second + 1);
+  std::string_view rest = words;
   while (!rest.empty()) {
     const size_t blank = rest.find(' ');
     const std::string_view word = rest.substr(0, blank);
@@ -104,6 +100,14 @@ TThresholds EntryThresholds(std::string_view entry_text) {
     }
   }
   return thresholds;
+}
+
+TThresholds EntryThresholds(std::string_view entry_text) {
+  const size_t first = entry_text.find(';');
+  if (first == std::string_view::npos) return {};
+  const size_t second = entry_text.find(';', first + 1);
+  if (second == std::string_view::npos) return {};
+  return ThresholdsOfWords(entry_text.substr(second + 1));
 }
 
 }  // namespace kelvarn

@@ -52,9 +52,12 @@ enum class TThresholdState {
 // Reals are judged as the decimal their full number shows (values/value_text.h).
 TThresholdState JudgeThresholds(const TThresholds& thresholds, const TValue& value);
 
-// The thresholds of an entry text (the profile line after "* "): the blank-separated words of
-// the text after its second ";" that begin with "warn=" or "crit="; other words there (the type
-// word) are not thresholds. A later word of the same kind wins over an earlier one.
+// The thresholds among blank-separated words: those that begin with "warn=" or "crit="; other
+// words are not thresholds. A later word of the same kind wins over an earlier one.
+TThresholds ThresholdsOfWords(std::string_view words);
+
+// The thresholds of an entry text's type field (the text after its second ";"), as
+// ThresholdsOfWords reads them; none without a second ";".
 TThresholds EntryThresholds(std::string_view entry_text);
 
 }  // namespace kelvarn
