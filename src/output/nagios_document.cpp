@@ -53,6 +53,8 @@ std::string LineText(const std::string& raw) {
   std::string text = Trim(PrintableText(raw));
   for (char& c : text) {
     if (c == '|') c = '/';
+    // The monitors' performance-data files separate their fields with TABs.
+    if (c == '\t') c = ' ';
   }
   return text;
 }
@@ -119,6 +121,7 @@ std::string PerfLabel(const std::string& name) {
   std::string label = PrintableText(name);
   for (char& c : label) {
     if (c == '=' || c == '\'') c = '_';
+    if (c == '\t') c = ' ';
   }
   return label;
 }
@@ -141,6 +144,10 @@ TNagiosDocument RenderNagios(const TPluginResult& result, const std::string& des
   std::vector<TNote> notes;
   for (const std::string& error : result.Errors) {
     notes.push_back({TPluginState::Critical, LineText(error)});
+  }
+  // A check that reads nothing must never look healthy: a misspelt filter would stay green.
+  if (!result.NothingRead.empty()) {
+    notes.push_back({TPluginState::Unknown, "UNKNOWN: nothing read: " + LineText(result.NothingRead)});
   }
   std::string perf;
   for (const TChannel& channel : result.Channels) JudgeChannel(channel, &notes, &perf);

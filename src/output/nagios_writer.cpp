@@ -28,6 +28,7 @@ class TNagiosWriter : public TDocumentWriter {
   }
 
   int End(const TRunFacts& facts) override {
+    result_.NothingRead = facts.NothingRead;
     const TNagiosDocument document = RenderNagios(result_, facts.Description);
     os_.WriteStdout(document.Text);
     return static_cast<int>(document.State);

@@ -1,5 +1,6 @@
 #include "profile/read_profile.h"
 
+#include <algorithm>
 #include <iterator>
 #include <new>
 #include <stdexcept>
@@ -117,6 +118,20 @@ std::string EntrySortKey(const std::string& line) {
   return std::string(AreaRank(CharAt(line, 3))) + EightDigits(address) + EightDigits(block_address);
 }
 
+TNothingRead WhyNothingIsRead(const std::vector<std::string>& lines,
+                              const std::string& scan_filter, const std::string& area_filter) {
+  auto any = [&](const std::string& scan, const std::string& area) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.starts_with("* ") && AcceptsEntry(line, scan, area);
+    });
+  };
+  if (any(scan_filter, area_filter)) return TNothingRead::No;
+  if (scan_filter.empty()) return TNothingRead::NoScanKeyword;
+  if (!any("All", "")) return TNothingRead::NoEntries;
+  if (!any(scan_filter, "")) return TNothingRead::ScanMatchesNone;
+  return TNothingRead::AreaLeavesNone;
+}
+
 bool ReadProfile(TRunContext& ctx) {
   ClearEntries(&ctx.Entries);
   try {
@@ -147,6 +162,7 @@ void ReadProfileLines(const std::vector<std::string>& lines, const std::string& 
     profile->Entries[count++] = EntrySortKey(line) + Copy(line, 3, kStoredLineLength);
   }
 
+  profile->NothingRead = WhyNothingIsRead(lines, scan_filter, area_filter);
   SortEntries(profile->Entries, kEntrySlots - 1);
   for (std::string& slot : profile->Entries) {
     if (slot != kEmptySlot) slot = Copy(slot, kKeyLength + 1);

@@ -44,5 +44,40 @@ TEST(RunSensorTest, AnExceptionEndsTheRunAsItsDialectSays) {
   }
 }
 
+// A check that reads nothing is UNKNOWN in the Nagios dialect, with the reason; the PRTG dialects
+// keep their document.
+TEST(RunSensorTest, NothingToReadIsUnknownInTheNagiosDialect) {
+  struct TCase {
+    std::vector<std::string> Args;
+    std::string Why;
+  } const cases[] = {
+      {{"Plant1.Prf"}, "the parameter line has no Scan= keyword (Scan=All reads every entry)"},
+      {{"Plant1.Prf", "Scan=Tmep"}, "no entry line of the profile holds the Scan= word 'Tmep'"},
+      {{"Plant1.Prf", " DBase,", "Scan=All"},
+       "the area keyword 'DBase,' leaves no entry of Scan=All"},
+  };
+  for (const TCase& c : cases) {
+    for (const char* dialect : {"Nagios", "ConText"}) {
+      testing::ResetFakeCli();
+      testing::TFakePlatform os;
+      os.Cwd = "/s";
+      os.Files["/s/Kelvarn.Dialect"] = dialect;
+      os.Files["/s/Plant1.Prf"] =
+          "IP-Addr....: 10.0.0.5\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\n"
+          "Description: Boiler house\r\n* MW10: Temp\r\n";
+      os.Args = c.Args;
+      const int exit_code = RunSensor(os);
+      if (std::string(dialect) == "Nagios") {
+        EXPECT_EQ(exit_code, 3) << c.Why;
+        EXPECT_EQ(os.Stdout, "S7 UNKNOWN - Boiler house: 0 values read, UNKNOWN: nothing read: " +
+                                 c.Why + "\nUNKNOWN: nothing read: " + c.Why + "\n");
+      } else {
+        EXPECT_EQ(exit_code, 0);
+        EXPECT_TRUE(os.Stdout.starts_with("# (SPS) Boiler house: Values of")) << os.Stdout;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kelvarn
