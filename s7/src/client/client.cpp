@@ -1,16 +1,12 @@
 #include "s7/src/client/client.h"
 
 #include <algorithm>
-#include <cstring>
-#include <span>
-#include <vector>
 
 #include "civil_days.h"
 #include "s7/src/client/errors.h"
 #include "s7/src/client/response_check.h"
 #include "s7/src/codec/clock.h"
 #include "s7/src/codec/iso_transport.h"
-#include "s7/src/codec/read_var.h"
 #include "s7/src/codec/setup.h"
 
 namespace drovik {
@@ -19,10 +15,6 @@ namespace {
 
 // Our COTP source reference; the confirm must name it as its destination.
 constexpr uint16_t kCotpSourceRef = 0x0001;
-// What a response item adds to its data inside the PDU: header 12, function and count 2,
-// item header 4.
-constexpr size_t kReadResponseOverhead =
-    kS7HeaderSizeLong + kReadParamHeaderSize + kReadItemHeaderSize;
 // A frame around a PDU: TPKT and the DT header.
 constexpr size_t kFrameOverhead = kTpktHeaderSize + kCotpDtSize;
 
@@ -65,11 +57,7 @@ int Client::Connect() {
   rc = transport_.Connect(host, port);
   if (rc == 0) rc = IsoConnect();
   if (rc == 0) rc = Negotiate();
-  if (rc != 0) {
-    transport_.Close();
-    if (IsConnectionFatal(rc)) closed_by_ = rc;
-    return rc;
-  }
+  if (rc != 0) return Fail(rc);
   connected_ = true;
   return 0;
 }
@@ -183,42 +171,12 @@ int Client::ReceivePdu(Deadline deadline, std::string* response) {
 }
 
 int Client::Fail(int code) {
-  if (IsConnectionFatal(code)) {
+  const bool replies_owed = window_.FailInFlight(code) > 0;
+  if (replies_owed || IsConnectionFatal(code)) {
     Disconnect();
     closed_by_ = code;
   }
   return code;
-}
-
-int Client::ReadArea(uint8_t area, int db_number, int start, int size, void* buffer) {
-  if (start < 0 || size < 0 || (size > 0 && buffer == nullptr) ||
-      int64_t{start} + size - 1 > kMaxByteAddress) {
-    return kErrInvalidArgument;
-  }
-  if (area == kAreaDataBlock && (db_number < 1 || db_number > 0xFFFF)) return kErrInvalidArgument;
-  if (!connected_) return NotConnected();
-  const size_t chunk_max = WorkingPdu() - kReadResponseOverhead;
-  auto* out = static_cast<uint8_t*>(buffer);
-  for (size_t done = 0; done < static_cast<size_t>(size);) {
-    size_t chunk = std::min(chunk_max, static_cast<size_t>(size) - done);
-    ReadItem item;
-    item.count = static_cast<uint16_t>(chunk);
-    item.db_number = area == kAreaDataBlock ? static_cast<uint16_t>(db_number) : 0;
-    item.area = area;
-    item.address = static_cast<uint32_t>((static_cast<size_t>(start) + done) * 8);
-    uint16_t ref = NextPduRef();
-    request_pdu_.clear();
-    AppendReadJob(ref, std::span<const ReadItem>(&item, 1), &request_pdu_);
-    int rc = Exchange(request_pdu_, &response_);
-    if (rc != 0) return Fail(rc);
-    rc = ParseReadResponse(response_, ref, 1, &items_);
-    std::string_view bytes;
-    if (rc == 0) rc = TakeReadBytes(items_[0], chunk, &bytes);
-    if (rc != 0) return Fail(rc);
-    std::memcpy(out + done, bytes.data(), chunk);
-    done += chunk;
-  }
-  return 0;
 }
 
 int Client::GetPlcDateTime(DrovikCalendar* calendar) {

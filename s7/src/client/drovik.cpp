@@ -144,14 +144,7 @@ DROVIK_API int DROVIK_CALL Cli_ReadJobs(S7Object client, DrovikReadJob* jobs, in
   // Every job sets its Result when it ends; one still holding this mark was cut short by an
   // exception or an unusable handle, and ends with the call's code.
   for (int i = 0; i < count; ++i) jobs[i].Result = drovik::kErrInternal;
-  int rc = Guarded(client, [&](Client& c) {
-    try {
-      return c.ReadJobs(jobs, count);
-    } catch (...) {
-      c.AbandonJobs();
-      throw;
-    }
-  });
+  int rc = Guarded(client, [&](Client& c) { return c.ReadJobs(jobs, count); });
   for (int i = 0; i < count; ++i) {
     DrovikReadJob& job = jobs[i];
     if (job.Result == drovik::kErrInternal && rc != 0) job.Result = rc;
