@@ -72,7 +72,9 @@ TEST(ConfigTest, EveryKeyChangesItsField) {
                   "grant_pdu 960\n"
                   "tpdu_size 256\n"
                   "log_requests\n"
-                  "out_of_order\n",
+                  "out_of_order\n"
+                  "swap_refs\n"
+                  "duplicate_reply 3\n",
                   &config, &error))
       << error;
   EXPECT_TRUE(config.CheckTsaps);
@@ -116,6 +118,8 @@ TEST(ConfigTest, EveryKeyChangesItsField) {
   EXPECT_EQ(faults.StallMs, 2500);
   EXPECT_TRUE(faults.LogRequests);
   EXPECT_TRUE(faults.OutOfOrder);
+  EXPECT_TRUE(faults.SwapRefs);
+  EXPECT_EQ(faults.DuplicateReply, 3);
 }
 
 TEST(ConfigTest, ClockModes) {
@@ -167,6 +171,8 @@ TEST(ConfigTest, BadLinesNameTheirLineNumber) {
       "stall_in_reply 0 100",
       "log_requests all",
       "out_of_order 2",
+      "swap_refs 1",
+      "duplicate_reply 0",
       "multi_item_reply",
       "multi_item_reply sometimes",
       "grant_pdu 63",

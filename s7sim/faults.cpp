@@ -105,6 +105,7 @@ bool ParseFaultLine(std::string_view key, const std::vector<std::string>& args, 
   if (key == "reset_in_reply") return ParseCount(args, 1, &faults->ResetInReply, error);
   if (key == "wrong_pdu_ref") return ParseCount(args, 1, &faults->WrongPduRef, error);
   if (key == "malformed_reply") return ParseCount(args, 1, &faults->MalformedReply, error);
+  if (key == "duplicate_reply") return ParseCount(args, 1, &faults->DuplicateReply, error);
   if (key == "segment_size") return ParseCount(args, 1, &faults->SegmentSize, error);
   if (key == "stall_in_reply") return ParseStall(args, faults, error);
   if (key == "item_rc") return ParseItemFault(args, faults, error);
@@ -124,6 +125,7 @@ bool ParseFaultLine(std::string_view key, const std::vector<std::string>& args, 
                : key == "single_item_reads" ? &faults->SingleItemReads
                : key == "log_requests"      ? &faults->LogRequests
                : key == "out_of_order"      ? &faults->OutOfOrder
+               : key == "swap_refs"         ? &faults->SwapRefs
                                             : nullptr;
   if (flag != nullptr) {
     if (!args.empty()) {

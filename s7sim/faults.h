@@ -35,6 +35,12 @@
 //                               still counted by arrival for the other faults, and the setup is
 //                               answered alone; a fault that closes the connection when a job
 //                               arrives leaves the held jobs unanswered
+//   swap_refs                   gather the jobs in flight as out_of_order does and answer them last
+//                               first, the first answer sent (to the job that came last) carrying
+//                               the PDU reference of the job that came first; so with two jobs,
+//                               job 2's answer comes under job 1's reference, then job 1's under
+//                               its own. A lone job is answered as it is
+//   duplicate_reply K           send the reply to job K twice, back to back
 //   log_requests                keep every S7 PDU received, in order of arrival, for a test that
 //                               runs the server in its own process (TSimServer::LoggedRequests)
 //   multi_item_reply KIND       misanswer every read var job of more than one item (jobs of one
@@ -109,6 +115,8 @@ struct TSimFaults {
   int StallMs = 0;         // the wait before the half reply of StallInReply
   bool LogRequests = false;
   bool OutOfOrder = false;
+  bool SwapRefs = false;
+  int DuplicateReply = 0;  // job number, 0: never
   TMultiItemReply MultiItemReply = TMultiItemReply::Correct;
   int GrantPdu = 0;   // the PDU granted whatever was asked, 0: the smaller of wish and pdu
   int TpduLimit = 0;  // the largest TPDU confirmed and taken, 0: 1024, not enforced
