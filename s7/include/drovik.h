@@ -98,7 +98,7 @@ typedef struct {
   int32_t DbNumber; /* for DROVIK_AREA_DB; ignored for the other areas */
   int32_t Start;    /* first byte */
   int32_t Size;     /* bytes to read, at least 1 */
-  void* Buffer;     /* at least Size bytes; written only when Result is 0 */
+  void* Buffer;     /* at least Size bytes; written only when Result is 0 (but see Cli_ReadJobs) */
   int32_t Result;   /* out: 0, or this item's error code (same codes as Cli_DBRead etc.) */
 } DrovikReadItem;
 
@@ -140,10 +140,22 @@ typedef struct {
  * flight: requests go out back to back, and each reply is matched to its job by its PDU reference,
  * in whatever order the controller answers. Each job ends as Cli_ReadItems would end it, with its
  * Result (and every item's Result and Buffer) set as Cli_ReadItems sets them, except:
- * - a failure of the connection (a timeout, a close or reset, a malformed reply or one that
- *   matches no job) fails every job still in flight with that failure's code, and the jobs not
- *   sent yet with the code of a read on the closed connection;
+ * - a failure of the connection (a timeout, a close or reset, a malformed reply) fails every job
+ *   still in flight with that failure's code, and the jobs not sent yet with the code of a read
+ *   on the closed connection;
+ * - with more than one job in flight at a time, a reply whose PDU reference names a job already
+ *   answered (in this call or earlier on the connection) or no job ever sent shows that the
+ *   controller's references cannot be trusted, so that an answer taken before may have been
+ *   another job's: every job of the call that was sent fails with the protocol error code, the
+ *   jobs already answered included (their Result and every item's Result set to it; their
+ *   buffers may hold bytes, which are not to be used), the connection closes with that cause,
+ *   and the jobs not sent yet fail as above;
  * - a job refused on its own (an invalid job, an S7 header error) fails alone; the others go on.
+ * While one job at a time is in flight (a grant of 1 or a call of one job, and so also in
+ * Cli_ReadItems, the area reads and the clock read), a reply under the reference of a job
+ * answered before on the connection is a duplicate: it is dropped, and the job in flight waits
+ * for its own reply until its reply timeout. A reference never sent fails that job as a malformed
+ * reply does.
  * With a grant of 1 the jobs run one after the other, exactly as calls of Cli_ReadItems do.
  * Returns 0 when every job's Result is 0, else the Result of the first job (in the order given)
  * that failed; the invalid-argument code, touching no job, when jobs is null or count < 1. */

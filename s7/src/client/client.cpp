@@ -54,6 +54,7 @@ int Client::Connect() {
   uint16_t port;
   int rc = ParseAddress(address_, &host, &port);
   if (rc != 0) return rc;
+  window_.NewConnection();
   rc = transport_.Connect(host, port);
   if (rc == 0) rc = IsoConnect();
   if (rc == 0) rc = Negotiate();
@@ -105,9 +106,10 @@ int Client::IsoConnect() {
 }
 
 int Client::Negotiate() {
-  uint16_t ref = NextPduRef();
+  uint16_t ref = window_.NextRef();
   std::string response;
-  int rc = Exchange(BuildSetupJob(ref, kRequestedPduLength, kRequestedParallelJobs), &response);
+  int rc =
+      Exchange(ref, BuildSetupJob(ref, kRequestedPduLength, kRequestedParallelJobs), &response);
   if (rc != 0) return rc;
   SetupParams granted;
   rc = ParseSetupResponse(response, ref, &granted);
@@ -127,15 +129,18 @@ size_t Client::WorkingPdu() const {
   return std::min<size_t>(negotiated_pdu_, kRequestedPduLength);
 }
 
-uint16_t Client::NextPduRef() {
-  if (++pdu_ref_ == 0) pdu_ref_ = 1;
-  return pdu_ref_;
-}
-
-int Client::Exchange(std::string_view request, std::string* response) {
+int Client::Exchange(uint16_t ref, std::string_view request, std::string* response) {
   Deadline deadline = std::chrono::steady_clock::now() + kReplyTimeout;
   int rc = SendPdu(request, deadline);
-  return rc != 0 ? rc : ReceivePdu(deadline, response);
+  if (rc != 0) return rc;
+  // A second reply to a job answered before is a duplicate: dropped, and the wait for our own
+  // goes on until the same deadline.
+  uint16_t got = 0;
+  do {
+    rc = ReceivePdu(deadline, response);
+  } while (rc == 0 && PeekPduRef(*response, &got) && got != ref && window_.WasAnswered(got));
+  if (rc == 0) window_.MarkAnswered(ref);
+  return rc;
 }
 
 int Client::SendPdu(std::string_view request, Deadline deadline) {
@@ -182,9 +187,9 @@ int Client::Fail(int code) {
 int Client::GetPlcDateTime(DrovikCalendar* calendar) {
   if (calendar == nullptr) return kErrInvalidArgument;
   if (!connected_) return NotConnected();
-  uint16_t ref = NextPduRef();
+  uint16_t ref = window_.NextRef();
   std::string response;
-  int rc = Exchange(BuildReadClockJob(ref), &response);
+  int rc = Exchange(ref, BuildReadClockJob(ref), &response);
   if (rc != 0) return Fail(rc);
   PlcClock clock;
   rc = ParseReadClockResponse(response, ref, &clock);

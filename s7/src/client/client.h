@@ -71,8 +71,9 @@ class Client {
  private:
   int IsoConnect();
   int Negotiate();
-  // Sends one S7 PDU and receives the joined response PDU before the reply timeout.
-  int Exchange(std::string_view request, std::string* response);
+  // Sends one S7 PDU, sent with reference `ref`, and receives the joined response PDU before the
+  // reply timeout; a reply to a job answered before on the connection is dropped as a duplicate.
+  int Exchange(uint16_t ref, std::string_view request, std::string* response);
   // Sends one S7 PDU, in segments when it is longer than the TPDU the controller takes.
   int SendPdu(std::string_view request, Deadline deadline);
   // Receives the frames of one response PDU and joins them into *response.
@@ -84,7 +85,6 @@ class Client {
   int Fail(int code);
   // The code of a call made while not connected.
   int NotConnected() const;
-  uint16_t NextPduRef();
   // The PDU length that limits jobs and responses.
   size_t WorkingPdu() const;
 
@@ -117,7 +117,6 @@ class Client {
   int granted_jobs_ = 0;
   // The largest TPDU the controller takes, as its connection confirm says.
   size_t tpdu_size_ = kDefaultTpduSize;
-  uint16_t pdu_ref_ = 0;
   JobWindow window_;
   // Frame buffers kept from PDU to PDU, so that a read allocates nothing once they have grown.
   std::string request_frame_;

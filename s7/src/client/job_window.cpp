@@ -4,8 +4,15 @@
 
 namespace drovik {
 
+uint16_t JobWindow::NextRef() {
+  if (++last_ref_ == 0) last_ref_ = 1;
+  answered_refs_.reset(last_ref_);
+  return last_ref_;
+}
+
 void JobWindow::Begin(DrovikReadJob* jobs, int capacity) {
   jobs_ = jobs;
+  answered_jobs_.clear();
   capacity_ = std::max(capacity, 1);
   // Slots are kept from call to call, so that their item vectors keep what they have grown to.
   if (slots_.size() < static_cast<size_t>(capacity_)) slots_.resize(capacity_);
@@ -45,6 +52,8 @@ JobWindow::Slot* JobWindow::FirstDue() {
 }
 
 void JobWindow::Answer(Slot* slot, int result) {
+  MarkAnswered(slot->ref);
+  answered_jobs_.push_back(slot->index);
   jobs_[slot->index].Result = result;
   slot->open = false;
 }
@@ -53,10 +62,15 @@ int JobWindow::FailInFlight(int code) {
   int failed = 0;
   for (Slot& slot : slots_) {
     if (!slot.open) continue;
-    Answer(&slot, code);
+    jobs_[slot.index].Result = code;
+    slot.open = false;
     ++failed;
   }
   return failed;
+}
+
+void JobWindow::FailAnswered(int code) {
+  for (int index : answered_jobs_) jobs_[index].Result = code;
 }
 
 void JobWindow::Abandon() {

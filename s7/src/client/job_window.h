@@ -1,11 +1,13 @@
-// The read jobs of one call on the connection: the caller's jobs, the slots of those in flight
-// (each with its job's place, its PDU reference, when its reply is due and its items as sent), and
-// the buffers of the request being sent and the reply being judged. Bookkeeping only: the client
-// (read_jobs.cpp) sends, receives and judges; the window says which job a reference names and
-// ends jobs with their results.
+// The jobs on one connection: the PDU references handed out and those whose jobs were answered
+// on the connection, and for one call the caller's jobs, the slots of those in flight (each with
+// its job's place, its reference, when its reply is due and its items as sent), which of them
+// were answered, and the buffers of the request being sent and the reply being judged.
+// Bookkeeping only: the client (read_jobs.cpp) sends, receives and judges; the window says which
+// job a reference names and ends jobs with their results.
 #ifndef DROVIK_CLIENT_JOB_WINDOW_H_
 #define DROVIK_CLIENT_JOB_WINDOW_H_
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,6 +39,16 @@ class JobWindow {
     std::vector<ReadItem> items;  // as sent
   };
 
+  // A new connection: no reference names an answered job yet.
+  void NewConnection() { answered_refs_.reset(); }
+  // The reference of the next job sent (never 0). Handed out again after 65535 others, it no
+  // longer names the job answered under it before.
+  uint16_t NextRef();
+  // Records that the job sent with `ref` was answered on the connection.
+  void MarkAnswered(uint16_t ref) { answered_refs_.set(ref); }
+  // True when a job sent with `ref` on this connection was answered.
+  bool WasAnswered(uint16_t ref) const { return answered_refs_.test(ref); }
+
   // Starts a call on the caller's jobs, with at most `capacity` (1 or more) in flight. No job may
   // be in flight from an earlier call.
   void Begin(DrovikReadJob* jobs, int capacity);
@@ -52,10 +64,12 @@ class JobWindow {
   Slot* Find(uint16_t ref);
   // The slot in flight whose reply is due first, or nullptr when none is in flight.
   Slot* FirstDue();
-  // Ends the job of a slot in flight with `result`.
+  // Ends the job of a slot in flight with `result`, judged from its reply.
   void Answer(Slot* slot, int result);
   // Ends every job in flight with `code`. Returns how many were in flight.
   int FailInFlight(int code);
+  // Sets the Result of every job of the call answered so far to `code`, in place of its answer.
+  void FailAnswered(int code);
   // Forgets the jobs in flight without touching them (their call was cut short).
   void Abandon();
 
@@ -63,9 +77,12 @@ class JobWindow {
   JobReply& reply() { return reply_; }
 
  private:
+  uint16_t last_ref_ = 0;
+  std::bitset<0x10000> answered_refs_;
   DrovikReadJob* jobs_ = nullptr;
   int capacity_ = 1;
   std::vector<Slot> slots_;
+  std::vector<int> answered_jobs_;  // places of the call's jobs answered so far
   std::string request_;
   JobReply reply_;
 };

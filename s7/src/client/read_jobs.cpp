@@ -10,7 +10,6 @@
 #include "s7/src/client/errors.h"
 #include "s7/src/client/response_check.h"
 #include "s7/src/codec/read_var.h"
-#include "s7/src/codec/s7_pdu.h"
 
 namespace drovik {
 namespace {
@@ -113,7 +112,7 @@ void Client::StartJob(int index) {
     job.Result = kErrInvalidArgument;
     return;
   }
-  const uint16_t ref = NextPduRef();
+  const uint16_t ref = window_.NextRef();
   const Deadline due = std::chrono::steady_clock::now() + kReplyTimeout;
   window_.Open(slot, index, ref, due);
   std::string& request = window_.request();
@@ -133,12 +132,28 @@ void Client::FinishNextJob() {
     Fail(rc);
     return;
   }
-  // A reply that names no job in flight, or whose header cannot be read, is judged against the
-  // job first due, which fails the check.
-  S7Pdu reply;
-  JobWindow::Slot* answered = nullptr;
-  if (ParseS7Pdu(pdu, &reply) == Fault::kNone) answered = window_.Find(reply.header.pdu_ref);
-  TakeJobReply(answered != nullptr ? answered : first_due);
+  uint16_t ref = 0;
+  if (!PeekPduRef(pdu, &ref)) {
+    // No reference to go by: judged against the job first due, which fails the check.
+    TakeJobReply(first_due);
+    return;
+  }
+  if (JobWindow::Slot* answered = window_.Find(ref)) {
+    TakeJobReply(answered);
+    return;
+  }
+  if (window_.capacity() == 1) {
+    // One job at a time: a second reply to a job answered before is a duplicate, dropped, and
+    // the job in flight waits on for its own until it is due. A reference never sent fails the
+    // check of the job in flight.
+    if (!window_.WasAnswered(ref)) TakeJobReply(first_due);
+    return;
+  }
+  // With several jobs in flight, a reply naming a job already answered or never sent shows that
+  // the controller's references cannot be trusted: an answer taken before may have been another
+  // job's. Every job of the call that was sent fails.
+  window_.FailAnswered(kErrProtocol);
+  Fail(kErrProtocol);
 }
 
 void Client::TakeJobReply(JobWindow::Slot* slot) {
