@@ -56,7 +56,8 @@ TEST(ConfigTest, EveryKeyChangesItsField) {
                   "clock 1999-12-31 23:59:58.123\n"
                   "refuse_connections 2\n"
                   "access_denied\n"
-                  "single_item_reads\n"
+                  "max_items 4\n"
+                  "alternate_item_rc 0x0A\n"
                   "item_rc M 20 0x03\n"
                   "item_rc DB 5 7 10\n"
                   "delay_ms 50\n"
@@ -99,7 +100,8 @@ TEST(ConfigTest, EveryKeyChangesItsField) {
   const TSimFaults& faults = config.Faults;
   EXPECT_EQ(faults.RefuseConnections, 2);
   EXPECT_TRUE(faults.AccessDenied);
-  EXPECT_TRUE(faults.SingleItemReads);
+  EXPECT_EQ(faults.MaxItems, 4);
+  EXPECT_EQ(faults.AlternateItemRc, 0x0A);
   ASSERT_EQ(faults.ItemReturnCodes.size(), 2u);
   EXPECT_EQ(faults.ItemReturnCodes[1].Db, 5);
   EXPECT_EQ(faults.ItemReturnCodes[1].ReturnCode, 10);
@@ -180,6 +182,9 @@ TEST(ConfigTest, BadLinesNameTheirLineNumber) {
       "tpdu_size 2048",
       "access_denied yes",
       "single_item_reads 1",
+      "max_items 0",
+      "alternate_item_rc 0xFF",
+      "alternate_item_rc",
       "colour red",
   };
   for (const char* line : bad_lines) {

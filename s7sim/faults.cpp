@@ -93,6 +93,23 @@ bool ParseTpduLimit(const std::vector<std::string>& args, TSimFaults* faults, st
   return true;
 }
 
+bool ParseAlternateItemRc(const std::vector<std::string>& args, TSimFaults* faults,
+                          std::string* error) {
+  int64_t value = 0;
+  if (args.size() != 1 || !ParseNumber(args[0], 1, 0xFE, &value)) {
+    *error = "expects an item return code 0x01..0xFE, e.g. 0x05";
+    return false;
+  }
+  faults->AlternateItemRc = static_cast<uint8_t>(value);
+  return true;
+}
+
+bool TakesNoArguments(const std::vector<std::string>& args, std::string* error) {
+  if (args.empty()) return true;
+  *error = "takes no arguments";
+  return false;
+}
+
 }  // namespace
 
 bool ParseFaultLine(std::string_view key, const std::vector<std::string>& args, TSimFaults* faults,
@@ -111,6 +128,13 @@ bool ParseFaultLine(std::string_view key, const std::vector<std::string>& args, 
   if (key == "item_rc") return ParseItemFault(args, faults, error);
   if (key == "multi_item_reply") return ParseMultiItemReply(args, faults, error);
   if (key == "tpdu_size") return ParseTpduLimit(args, faults, error);
+  if (key == "max_items") return ParseCount(args, 1, &faults->MaxItems, error);
+  if (key == "alternate_item_rc") return ParseAlternateItemRc(args, faults, error);
+  if (key == "single_item_reads") {
+    if (!TakesNoArguments(args, error)) return false;
+    faults->MaxItems = 1;
+    return true;
+  }
   if (key == "grant_pdu") {
     int64_t value = 0;
     if (args.size() != 1 || !ParseNumber(args[0], 64, 8192, &value)) {
@@ -120,18 +144,14 @@ bool ParseFaultLine(std::string_view key, const std::vector<std::string>& args, 
     faults->GrantPdu = static_cast<int>(value);
     return true;
   }
-  bool* flag = key == "dribble"             ? &faults->Dribble
-               : key == "access_denied"     ? &faults->AccessDenied
-               : key == "single_item_reads" ? &faults->SingleItemReads
-               : key == "log_requests"      ? &faults->LogRequests
-               : key == "out_of_order"      ? &faults->OutOfOrder
-               : key == "swap_refs"         ? &faults->SwapRefs
-                                            : nullptr;
+  bool* flag = key == "dribble"         ? &faults->Dribble
+               : key == "access_denied" ? &faults->AccessDenied
+               : key == "log_requests"  ? &faults->LogRequests
+               : key == "out_of_order"  ? &faults->OutOfOrder
+               : key == "swap_refs"     ? &faults->SwapRefs
+                                        : nullptr;
   if (flag != nullptr) {
-    if (!args.empty()) {
-      *error = "takes no arguments";
-      return false;
-    }
+    if (!TakesNoArguments(args, error)) return false;
     *flag = true;
     return true;
   }

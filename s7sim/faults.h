@@ -10,9 +10,14 @@
 //                               their connection request arrives (no confirm, no disconnect)
 //   access_denied               every read var job is answered like a controller with PUT/GET
 //                               access off: ROSCTR 2, error class 0x81, code 0x04
-//   single_item_reads           a read var job of more than one item is refused with an S7 header
-//                               error (class 0x85, code 0x00), as some gateways and small
-//                               controllers do; jobs of one item are answered
+//   max_items N                 a read var job of more than N items (N from 1) is refused with an
+//                               S7 header error (class 0x85, code 0x00), as some gateways and
+//                               small controllers do; jobs of up to N items are answered
+//   single_item_reads           the same as max_items 1
+//   alternate_item_rc RC        in a read var job of more than one item, every second item (the
+//                               2nd, 4th, ...) answers the item return code RC (0x01..0xFE, hex or
+//                               decimal), e.g. "alternate_item_rc 0x05"; jobs of one item are
+//                               answered as they would be without it
 //   item_rc AREA [DB] BYTE RC   a read item whose byte range covers BYTE of that area answers the
 //                               item return code RC (hex or decimal), e.g. "item_rc M 20 0x03",
 //                               "item_rc DB 5 0 0x05"
@@ -101,7 +106,8 @@ enum class TMultiItemReply {
 struct TSimFaults {
   int RefuseConnections = 0;
   bool AccessDenied = false;
-  bool SingleItemReads = false;
+  int MaxItems = 0;             // the most items of a read answered, 0: as many as fit the PDU
+  uint8_t AlternateItemRc = 0;  // the return code of every second item, 0: none
   std::vector<TItemFault> ItemReturnCodes;
   int DelayMs = 0;
   int StopAfterJobs = -1;   // -1: never

@@ -139,6 +139,15 @@ TItemAnswer ReadItemFromMemory(const TSimConfig& config, std::string_view item_b
   return answer;
 }
 
+// The answer to item i of a read of `count` items whose parameter is `param`.
+TItemAnswer AnswerItem(const TSimConfig& config, std::string_view param, size_t i, size_t count) {
+  if (count > 1 && i % 2 == 1 && config.Faults.AlternateItemRc != 0) {
+    return Fail(config.Faults.AlternateItemRc);
+  }
+  return ReadItemFromMemory(config,
+                            param.substr(kReadParamHeaderSize + i * kReadItemSize, kReadItemSize));
+}
+
 // A bit item carries its length in bits (1) although one byte follows, which the codec's item
 // writer, counting whole bytes, cannot express.
 void PutAnswerItem(std::string* dst, const TItemAnswer& answer, bool last) {
@@ -191,20 +200,18 @@ std::string AnswerReadVar(const TSimConfig& config, const TSessionState& state,
       param.size() != kReadParamHeaderSize + count * kReadItemSize) {
     return FrameError(ref);
   }
-  if (config.Faults.SingleItemReads && count > 1) return FrameError(ref);
+  if (config.Faults.MaxItems > 0 && count > static_cast<size_t>(config.Faults.MaxItems)) {
+    return FrameError(ref);
+  }
   std::string data;
   const TMultiItemReply spoil = count > 1 ? config.Faults.MultiItemReply : TMultiItemReply::Correct;
   if (spoil == TMultiItemReply::Correct) {
     for (size_t i = 0; i < count; ++i) {
-      std::string_view item = param.substr(kReadParamHeaderSize + i * kReadItemSize, kReadItemSize);
-      PutAnswerItem(&data, ReadItemFromMemory(config, item), i + 1 == count);
+      PutAnswerItem(&data, AnswerItem(config, param, i, count), i + 1 == count);
     }
   } else {
     std::vector<TItemAnswer> answers;
-    for (size_t i = 0; i < count; ++i) {
-      std::string_view item = param.substr(kReadParamHeaderSize + i * kReadItemSize, kReadItemSize);
-      answers.push_back(ReadItemFromMemory(config, item));
-    }
+    for (size_t i = 0; i < count; ++i) answers.push_back(AnswerItem(config, param, i, count));
     PutSpoiltItems(spoil, std::move(answers), &data);
   }
   std::string answer_param{static_cast<char>(kFuncReadVar), static_cast<char>(count)};

@@ -144,12 +144,30 @@ TEST_F(PduAnswerTest, EachItemGetsItsOwnReturnCode) {
   }
 }
 
-TEST_F(PduAnswerTest, SingleItemReadsRefuseJobsOfSeveralItems) {
-  config_.Faults.SingleItemReads = true;
+TEST_F(PduAnswerTest, MaxItemsRefusesJobsOfMoreItems) {
   const drovik::ReadItem item{drovik::kTsByte, 2, 1, 0x84, 0};
-  EXPECT_EQ(ToHex(Answer(drovik::BuildReadJob(4, std::vector{item, item}))),
-            "32 02 00 00 00 04 00 00 00 00 85 00");
-  EXPECT_EQ(ReadItems({item}).size(), 1u);
+  for (const char* line : {"max_items 3", "single_item_reads"}) {
+    SCOPED_TRACE(line);
+    config_ = DefaultConfig();
+    std::string error;
+    ASSERT_TRUE(ParseConfig(line, &config_, &error)) << error;
+    const size_t most = config_.Faults.MaxItems;
+    EXPECT_EQ(ToHex(Answer(drovik::BuildReadJob(4, std::vector(most + 1, item)))),
+              "32 02 00 00 00 04 00 00 00 00 85 00");
+    EXPECT_EQ(ReadItems(std::vector(most, item)).size(), most);
+  }
+}
+
+TEST_F(PduAnswerTest, AlternateItemRcFailsEverySecondItemOfSeveral) {
+  config_.Faults.AlternateItemRc = 0x05;
+  auto flags = [](uint32_t byte) {
+    return drovik::ReadItem{drovik::kTsByte, 1, 0, 0x83, byte * 8};
+  };
+  std::vector<std::pair<int, std::string>> expected = {
+      {0xFF, "\x4D"}, {0x05, ""}, {0xFF, "\x4F"}, {0x05, ""}, {0xFF, "\x51"}};
+  EXPECT_EQ(ReadItems({flags(0), flags(1), flags(2), flags(3), flags(4)}), expected);
+  // A read of one item is served.
+  EXPECT_EQ(ReadItems({flags(1)}), (std::vector<std::pair<int, std::string>>{{0xFF, "\x4E"}}));
 }
 
 TEST_F(PduAnswerTest, LargestItemFitsAndOneByteMoreIsAFrameError) {
