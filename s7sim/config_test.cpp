@@ -72,6 +72,7 @@ TEST(ConfigTest, EveryKeyChangesItsField) {
                   "multi_item_reply no_fill\n"
                   "grant_pdu 960\n"
                   "tpdu_size 256\n"
+                  "tpdu_code 0x0E\n"
                   "log_requests\n"
                   "out_of_order\n"
                   "swap_refs\n"
@@ -112,6 +113,7 @@ TEST(ConfigTest, EveryKeyChangesItsField) {
   EXPECT_EQ(faults.MultiItemReply, TMultiItemReply::NoFill);
   EXPECT_EQ(faults.GrantPdu, 960);
   EXPECT_EQ(faults.TpduLimit, 256);
+  EXPECT_EQ(faults.TpduCode, 0x0E);
   EXPECT_TRUE(faults.Dribble);
   EXPECT_EQ(faults.WrongPduRef, 4);
   EXPECT_EQ(faults.MalformedReply, 5);
@@ -179,7 +181,9 @@ TEST(ConfigTest, BadLinesNameTheirLineNumber) {
       "multi_item_reply sometimes",
       "grant_pdu 63",
       "tpdu_size 200",
-      "tpdu_size 2048",
+      "tpdu_size 3000",
+      "tpdu_size 16384",
+      "tpdu_code 0x100",
       "access_denied yes",
       "single_item_reads 1",
       "max_items 0",

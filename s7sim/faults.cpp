@@ -85,11 +85,21 @@ bool ParseMultiItemReply(const std::vector<std::string>& args, TSimFaults* fault
 
 bool ParseTpduLimit(const std::vector<std::string>& args, TSimFaults* faults, std::string* error) {
   int64_t value = 0;
-  if (args.size() != 1 || !ParseNumber(args[0], 128, 1024, &value) || (value & (value - 1)) != 0) {
-    *error = "expects 128, 256, 512 or 1024";
+  if (args.size() != 1 || !ParseNumber(args[0], 128, 8192, &value) || (value & (value - 1)) != 0) {
+    *error = "expects 128, 256, 512, 1024, 2048, 4096 or 8192";
     return false;
   }
   faults->TpduLimit = static_cast<int>(value);
+  return true;
+}
+
+bool ParseTpduCode(const std::vector<std::string>& args, TSimFaults* faults, std::string* error) {
+  int64_t value = 0;
+  if (args.size() != 1 || !ParseNumber(args[0], 0, 0xFF, &value)) {
+    *error = "expects a TPDU size code 0x00..0xFF";
+    return false;
+  }
+  faults->TpduCode = static_cast<int>(value);
   return true;
 }
 
@@ -128,6 +138,7 @@ bool ParseFaultLine(std::string_view key, const std::vector<std::string>& args, 
   if (key == "item_rc") return ParseItemFault(args, faults, error);
   if (key == "multi_item_reply") return ParseMultiItemReply(args, faults, error);
   if (key == "tpdu_size") return ParseTpduLimit(args, faults, error);
+  if (key == "tpdu_code") return ParseTpduCode(args, faults, error);
   if (key == "max_items") return ParseCount(args, 1, &faults->MaxItems, error);
   if (key == "alternate_item_rc") return ParseAlternateItemRc(args, faults, error);
   if (key == "single_item_reads") {

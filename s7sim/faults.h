@@ -65,7 +65,12 @@
 //                                 silence                  never answer; the connection stays open
 //   grant_pdu N                 grant N (64..8192) in the setup whatever the client asked for
 //   tpdu_size N                 confirm a TPDU size of at most N bytes (128, 256, 512 or 1024) and
-//                               close the connection when a longer TPDU arrives
+//                               close the connection when a longer TPDU arrives; 2048, 4096 or
+//                               8192 are confirmed as they stand, more than the client asks for,
+//                               as controllers that offer large TPDUs do
+//   tpdu_code CODE              the connection confirm names the TPDU size code CODE as it stands
+//                               (0x00..0xFF), even one that names no size (below 0x07, above
+//                               0x0D); the replies keep to 1024-byte TPDUs
 #ifndef S7SIM_FAULTS_H
 #define S7SIM_FAULTS_H
 
@@ -126,6 +131,7 @@ struct TSimFaults {
   TMultiItemReply MultiItemReply = TMultiItemReply::Correct;
   int GrantPdu = 0;   // the PDU granted whatever was asked, 0: the smaller of wish and pdu
   int TpduLimit = 0;  // the largest TPDU confirmed and taken, 0: 1024, not enforced
+  int TpduCode = -1;  // the size code the confirm names whatever else holds, -1: none
 };
 
 // Applies one config line whose key names a fault. Returns false with *error set when the key is

@@ -231,6 +231,37 @@ TEST(SimConfigTest, ClockErrorFailsTheClockReadOnly) {
   EXPECT_EQ(Cli_MBRead(client.Handle(), 0, 1, &byte), 0);
 }
 
+// A confirm of a TPDU size from 2048 to 8192 bytes is held to the 1024 asked for and the
+// connection works; a code that names no size is refused with a code and text of its own.
+TEST(SimConfigTest, ConfirmedTpduSizeAboveTheWishIsHeldAndOneOfNoSizeRefused) {
+  struct Case {
+    const char* config;
+    int code;
+  } cases[] = {
+      {"tpdu_size 2048\n", 0},
+      {"tpdu_size 4096\n", 0},
+      {"tpdu_size 8192\n", 0},
+      {"tpdu_code 0x0E\n", drovik::kErrIsoTpduSize},
+      {"tpdu_code 0x06\n", drovik::kErrIsoTpduSize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    TSimProcess sim(c.config);
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    TClient client;
+    EXPECT_EQ(Cli_ConnectTo(client.Handle(), sim.Address().c_str(), 0, 2), c.code);
+    std::vector<uint8_t> buffer(300);
+    if (c.code == 0) {
+      ASSERT_EQ(Cli_DBRead(client.Handle(), 1, 0, 300, buffer.data()), 0);
+      EXPECT_EQ(buffer[299], PatternByte(TArea::DataBlock, 1, 299));
+      continue;
+    }
+    EXPECT_NE(ErrorText(c.code).find("names no valid TPDU size"), std::string::npos);
+    EXPECT_EQ(Cli_DBRead(client.Handle(), 1, 0, 300, buffer.data()),
+              drovik::NotConnectedAfter(c.code));
+  }
+}
+
 TEST(SimProcessTest, StopsCleanlyOnSigterm) {
   TSimProcess sim;
   ASSERT_TRUE(sim.Started()) << sim.Error();

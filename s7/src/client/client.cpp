@@ -95,12 +95,13 @@ int Client::IsoConnect() {
   }
   if (code == kCotpDr) return kErrIsoRefused;
   CotpConnection cc;
-  if (ParseCotpConnection(tpdu, &cc) != Fault::kNone || cc.code != kCotpCc ||
-      cc.dst_ref != kCotpSourceRef) {
+  const Fault fault = ParseCotpConnection(tpdu, &cc);
+  if (fault == Fault::kCotpTpduSize) return kErrIsoTpduSize;
+  if (fault != Fault::kNone || cc.code != kCotpCc || cc.dst_ref != kCotpSourceRef) {
     return kErrIsoFrame;
   }
   // The confirmed size bounds every TPDU we send; without one, class 0's default holds. A
-  // confirm above what we asked for is held to our own wish.
+  // confirm above what we asked for (2048 to 8192 bytes) is held to our own wish.
   tpdu_size_ = size_t{1} << std::min(cc.tpdu_size.value_or(kCotpTpduSizeMin), kCotpTpduSize1024);
   return 0;
 }

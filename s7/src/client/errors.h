@@ -44,6 +44,8 @@ inline constexpr int kErrIsoFrame = 0x0202;
 // The device accepted TCP, then closed or reset it instead of answering the connection request:
 // no refusal by an ISO disconnect request, so rack and slot are not the first suspects.
 inline constexpr int kErrIsoClosed = 0x0203;
+// The connection confirm names a TPDU size code that stands for no size (below 0x07, above 0x0D).
+inline constexpr int kErrIsoTpduSize = 0x0204;
 
 // S7 protocol
 inline constexpr int kErrPduNegotiation = 0x0301;

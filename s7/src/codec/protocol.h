@@ -15,7 +15,7 @@
 //   | LI | code | dst ref | src ref | class | parameters: code, length, value |
 //   +----+------+---------+---------+-------+--------------------------------+
 //   LI counts the bytes after itself (6 + parameters). Parameters in any order:
-//   C0 01 nn (TPDU size 2^nn), C1 02 hi lo (calling TSAP), C2 02 hi lo (called TSAP).
+//   C0 01 nn (TPDU size 2^nn, nn 07..0D), C1 02 hi lo (calling TSAP), C2 02 hi lo (called TSAP).
 //
 // COTP data (DT):        02 F0 (80 | 00)   bit 7 of the third byte = last segment (EOT)
 // COTP disconnect (DR):  LI 80 dst(2) src(2) reason(1)
@@ -59,7 +59,7 @@ inline constexpr uint8_t kCotpParamTpduSize = 0xC0;
 inline constexpr uint8_t kCotpParamCallingTsap = 0xC1;
 inline constexpr uint8_t kCotpParamCalledTsap = 0xC2;
 inline constexpr uint8_t kCotpTpduSizeMin = 0x07;  // 128 bytes
-inline constexpr uint8_t kCotpTpduSizeMax = 0x0B;  // 2048 bytes
+inline constexpr uint8_t kCotpTpduSizeMax = 0x0D;  // 8192 bytes
 inline constexpr uint8_t kCotpTpduSize1024 = 0x0A;
 
 // COTP disconnect reasons
