@@ -2,7 +2,9 @@
  *
  * Every function returns 0 on success and a positive error code on failure, except Cli_Create,
  * Cli_Destroy and Cli_ErrorText (see each). Cli_ErrorText turns any code into a text. No function
- * throws; no state is shared between handles.
+ * throws; no state is shared between handles. Every function that takes a client handle fails
+ * with the no-client code (its text: "LIB : No client - ...") for a zero handle, before it looks
+ * at its other arguments, and sets the Result of the items and jobs handed in to it.
  *
  * Address text: an IPv4 address or host name, optionally followed by ":port" (default 102).
  *
@@ -51,7 +53,8 @@ typedef struct {
 #define DROVIK_CONN_OP 2
 #define DROVIK_CONN_BASIC 3
 
-/* Creates a client that is not connected. Returns 0 only when memory is exhausted. */
+/* Creates a client that is not connected. Returns 0 only when memory is exhausted; every call on
+ * that handle then fails with the no-client code. */
 DROVIK_API S7Object DROVIK_CALL Cli_Create(void);
 /* Disconnects and releases the client, then sets *client to 0. A null or zero handle is ignored. */
 DROVIK_API void DROVIK_CALL Cli_Destroy(S7Object* client);

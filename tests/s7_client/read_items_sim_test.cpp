@@ -224,8 +224,8 @@ TEST(ReadItemsWithoutConnectionTest, NotConnectedOrNoClient) {
   EXPECT_EQ(Cli_ReadItems(client.Handle(), items.Get(), 1), drovik::kErrNotConnected);
   EXPECT_EQ(items[0].Result, drovik::kErrNotConnected);
   EXPECT_TRUE(items.Untouched(0));
-  EXPECT_EQ(Cli_ReadItems(0, items.Get(), 1), drovik::kErrInvalidArgument);
-  EXPECT_EQ(items[0].Result, drovik::kErrInvalidArgument);
+  EXPECT_EQ(Cli_ReadItems(0, items.Get(), 1), drovik::kErrNoClient);
+  EXPECT_EQ(items[0].Result, drovik::kErrNoClient);
 }
 
 }  // namespace

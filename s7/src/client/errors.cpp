@@ -25,6 +25,9 @@ constexpr CodeText kTexts[] = {
      "LIB : Invalid connection type - use 1 (PG), 2 (OP) or 3 (S7 basic)"},
     {kErrOutOfMemory, "LIB : Out of memory"},
     {kErrInternal, "LIB : Internal error - please report it"},
+    {kErrNoClient,
+     "LIB : No client - the library could not create its client (out of memory); close other "
+     "programs or restart the computer"},
 
     {kErrTcpHostNotFound, "TCP : Host name not found - check the address and the name service"},
     {kErrTcpUnreachable, "TCP : Host unreachable - check the address and the network route"},

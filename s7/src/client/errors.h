@@ -26,6 +26,8 @@ inline constexpr int kErrInvalidRackSlot = 0x0004;
 inline constexpr int kErrInvalidConnectionType = 0x0005;
 inline constexpr int kErrOutOfMemory = 0x0006;
 inline constexpr int kErrInternal = 0x0007;
+// A zero handle: what Cli_Create returns when it cannot create its client.
+inline constexpr int kErrNoClient = 0x0008;
 
 // TCP
 inline constexpr int kErrTcpHostNotFound = 0x0101;

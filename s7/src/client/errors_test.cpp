@@ -13,7 +13,7 @@ namespace {
 // Every code the library itself produces.
 const int kKnownCodes[] = {
     kErrInvalidArgument, kErrNotConnected, kErrInvalidAddress, kErrInvalidRackSlot,
-    kErrInvalidConnectionType, kErrOutOfMemory, kErrInternal, kErrTcpHostNotFound,
+    kErrInvalidConnectionType, kErrOutOfMemory, kErrInternal, kErrNoClient, kErrTcpHostNotFound,
     kErrTcpUnreachable, kErrTcpRefused, kErrTcpConnectTimeout, kErrTcpReplyTimeout, kErrTcpReset,
     kErrTcpClosed, kErrTcpSocket, kErrTcpLookupTimeout, kErrIsoRefused, kErrIsoFrame, kErrIsoClosed,
     kErrIsoTpduSize, kErrPduNegotiation, kErrProtocol, kErrClockInvalid,
@@ -57,7 +57,7 @@ TEST(ErrorText, KnownCodesHaveDistinctTexts) {
 
 TEST(ErrorText, UnknownCodesAndUnusableBuffersFail) {
   char text[64] = "untouched";
-  for (int code : {-1, 8, 0x0100, 0x010A, 0x0205, 0x0304, kErrHeaderBase, kErrItemBase + 0x100,
+  for (int code : {-1, 9, 0x0100, 0x010A, 0x0205, 0x0304, kErrHeaderBase, kErrItemBase + 0x100,
                    kErrItemBase + 0xFF, kErrNotConnectedAfterBase, NotConnectedAfter(0x0304),
                    NotConnectedAfter(kErrCpuAccessDenied), 0x7FFFFFFF}) {
     EXPECT_NE(Cli_ErrorText(code, text, sizeof text), 0) << code;
