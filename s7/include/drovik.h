@@ -69,6 +69,14 @@ DROVIK_API int DROVIK_CALL Cli_SetConnectionParams(S7Object client, const char* 
                                                    uint16_t local_tsap, uint16_t remote_tsap);
 /* Connects with the parameters of the last Cli_SetConnectionParams or Cli_ConnectTo. */
 DROVIK_API int DROVIK_CALL Cli_Connect(S7Object client);
+/* Sets a deadline for every wait of the client: from this call on, no wait (the TCP connect with
+ * the host-name lookup, the connection request, the setup, every reply) lasts beyond
+ * `milliseconds` from the moment of the call; each wait's own timeout (3 s) is cut to it. A step
+ * that finds the deadline passed fails at once with its timeout code: the TCP connect timeout for
+ * Cli_Connect and Cli_ConnectTo, the reply timeout for the steps after it, which closes the
+ * connection as any timeout does. milliseconds < 0 removes the limit; a new client has none. The
+ * deadline holds across Cli_Disconnect and new connections until it is set again. */
+DROVIK_API int DROVIK_CALL Cli_SetDeadline(S7Object client, int32_t milliseconds);
 /* Closes the connection; harmless when not connected. */
 DROVIK_API int DROVIK_CALL Cli_Disconnect(S7Object client);
 /* *connected = 1 when the client holds a working connection, else 0. */

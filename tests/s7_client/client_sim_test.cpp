@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <chrono>
 #include <ostream>
 #include <set>
 #include <thread>
@@ -260,6 +261,56 @@ TEST(SimConfigTest, ConfirmedTpduSizeAboveTheWishIsHeldAndOneOfNoSizeRefused) {
     EXPECT_EQ(Cli_DBRead(client.Handle(), 1, 0, 300, buffer.data()),
               drovik::NotConnectedAfter(c.code));
   }
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A deadline cuts every wait to it: a controller that answers each request 2 s late (within the
+// 3 s reply timeout) costs the connect 0.5 s, and a connect that finds the deadline passed fails
+// at once with its own timeout code.
+TEST(DeadlineTest, ConnectEndsAtTheDeadline) {
+  TSimProcess sim("delay_ms 2000\n");
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  TClient client;
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Cli_SetDeadline(client.Handle(), 500), 0);
+  EXPECT_EQ(Cli_ConnectTo(client.Handle(), sim.Address().c_str(), 0, 2),
+            drovik::kErrTcpReplyTimeout);
+  EXPECT_GE(SecondsSince(start), 0.45);
+  EXPECT_LT(SecondsSince(start), 1.5);
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Cli_ConnectTo(client.Handle(), sim.Address().c_str(), 0, 2),
+            drovik::kErrTcpConnectTimeout);
+  EXPECT_LT(SecondsSince(start), 0.3);
+  EXPECT_FALSE(client.Connected());
+}
+
+// The replies too: a read the controller never answers ends at the deadline; once it has passed,
+// the clock read fails at once; without a deadline the client waits as before.
+TEST(DeadlineTest, RepliesEndAtTheDeadlineUntilItIsRemoved) {
+  TSimProcess sim("stop_after 2\n");  // the setup and one read are answered
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  TClient client;
+  ASSERT_EQ(Cli_ConnectTo(client.Handle(), sim.Address().c_str(), 0, 2), 0);
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Cli_SetDeadline(client.Handle(), 400), 0);
+  uint8_t buffer[4];
+  EXPECT_EQ(Cli_MBRead(client.Handle(), 0, 4, buffer), 0);
+  EXPECT_EQ(Cli_MBRead(client.Handle(), 0, 4, buffer), drovik::kErrTcpReplyTimeout);
+  EXPECT_GE(SecondsSince(start), 0.35);
+  EXPECT_LT(SecondsSince(start), 1.5);
+  EXPECT_FALSE(client.Connected());
+
+  ASSERT_EQ(Cli_SetDeadline(client.Handle(), -1), 0);
+  ASSERT_EQ(Cli_ConnectTo(client.Handle(), sim.Address().c_str(), 0, 2), 0);
+  ASSERT_EQ(Cli_SetDeadline(client.Handle(), 0), 0);
+  start = std::chrono::steady_clock::now();
+  DrovikCalendar clock;
+  EXPECT_EQ(Cli_GetPlcDateTime(client.Handle(), &clock), drovik::kErrTcpReplyTimeout);
+  EXPECT_LT(SecondsSince(start), 0.3);
+  EXPECT_FALSE(client.Connected());
 }
 
 TEST(SimProcessTest, StopsCleanlyOnSigterm) {

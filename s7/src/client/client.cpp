@@ -55,7 +55,7 @@ int Client::Connect() {
   int rc = ParseAddress(address_, &host, &port);
   if (rc != 0) return rc;
   window_.NewConnection();
-  rc = transport_.Connect(host, port);
+  rc = transport_.Connect(host, port, DueIn(kConnectTimeout));
   if (rc == 0) rc = IsoConnect();
   if (rc == 0) rc = Negotiate();
   if (rc != 0) return Fail(rc);
@@ -79,7 +79,7 @@ int Client::IsoConnect() {
   cr.tpdu_size = kCotpTpduSize1024;
   cr.calling_tsap = local_tsap_;
   cr.called_tsap = remote_tsap_;
-  Deadline deadline = std::chrono::steady_clock::now() + kReplyTimeout;
+  const Deadline deadline = DueIn(kReplyTimeout);
   int rc = transport_.Send(WrapTpkt(BuildCotpConnection(cr)), deadline);
   std::string frame;
   if (rc == 0) rc = transport_.ReceiveFrame(WorkingPdu() + kFrameOverhead, deadline, &frame);
@@ -123,6 +123,16 @@ int Client::Negotiate() {
   return 0;
 }
 
+void Client::SetDeadline(int32_t milliseconds) {
+  deadline_ = milliseconds < 0 ? Deadline::max()
+                               : std::chrono::steady_clock::now() +
+                                     std::chrono::milliseconds(milliseconds);
+}
+
+Deadline Client::DueIn(std::chrono::milliseconds timeout) const {
+  return std::min(std::chrono::steady_clock::now() + timeout, deadline_);
+}
+
 size_t Client::WorkingPdu() const {
   // Before negotiation, and when a controller grants more than asked, our own request bounds
   // what we send and accept.
@@ -131,7 +141,7 @@ size_t Client::WorkingPdu() const {
 }
 
 int Client::Exchange(uint16_t ref, std::string_view request, std::string* response) {
-  Deadline deadline = std::chrono::steady_clock::now() + kReplyTimeout;
+  const Deadline deadline = DueIn(kReplyTimeout);
   int rc = SendPdu(request, deadline);
   if (rc != 0) return rc;
   // A second reply to a job answered before is a duplicate: dropped, and the wait for our own

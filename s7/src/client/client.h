@@ -48,6 +48,10 @@ class Client {
   int Connect();
   void Disconnect();
 
+  // From now on no wait of the client lasts beyond `milliseconds` from now, as Cli_SetDeadline
+  // describes; a negative value removes the limit.
+  void SetDeadline(int32_t milliseconds);
+
   bool connected() const { return connected_; }
   int requested_pdu() const { return kRequestedPduLength; }
   // What the controller granted at the last connection; 0 before one.
@@ -87,6 +91,8 @@ class Client {
   int NotConnected() const;
   // The PDU length that limits jobs and responses.
   size_t WorkingPdu() const;
+  // When a wait that starts now with its own `timeout` must end: the timeout cut to the deadline.
+  Deadline DueIn(std::chrono::milliseconds timeout) const;
 
   // Runs the jobs of one call with at most `capacity` in flight; see ReadJobs.
   void RunJobs(DrovikReadJob* jobs, int count, int capacity);
@@ -111,6 +117,8 @@ class Client {
   uint16_t local_tsap_ = kLocalTsapRackSlot;
   uint16_t remote_tsap_ = 0;
   bool connected_ = false;
+  // The end of every wait set by SetDeadline; Deadline::max() when none is set.
+  Deadline deadline_ = Deadline::max();
   // The failure that closed the connection or made the last connect fail; 0 when none.
   int closed_by_ = 0;
   int negotiated_pdu_ = 0;

@@ -297,6 +297,7 @@ TEST(NoClientTest, ZeroHandleFailsEveryCallWithACodeOfItsOwn) {
       Cli_SetConnectionParams(0, "127.0.0.1", 0x0100, 0x0102),
       Cli_Connect(0),
       Cli_Disconnect(0),
+      Cli_SetDeadline(0, 100),
       Cli_GetConnected(0, &a),
       Cli_GetConnected(0, nullptr),
       Cli_GetPduLength(0, &a, &b),

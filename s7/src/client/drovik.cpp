@@ -75,6 +75,13 @@ DROVIK_API int DROVIK_CALL Cli_SetConnectionParams(S7Object client, const char* 
   });
 }
 
+DROVIK_API int DROVIK_CALL Cli_SetDeadline(S7Object client, int32_t milliseconds) {
+  return Guarded(client, [&](Client& c) {
+    c.SetDeadline(milliseconds);
+    return 0;
+  });
+}
+
 DROVIK_API int DROVIK_CALL Cli_Connect(S7Object client) {
   return Guarded(client, [&](Client& c) { return c.Connect(); });
 }

@@ -113,7 +113,7 @@ void Client::StartJob(int index) {
     return;
   }
   const uint16_t ref = window_.NextRef();
-  const Deadline due = std::chrono::steady_clock::now() + kReplyTimeout;
+  const Deadline due = DueIn(kReplyTimeout);
   window_.Open(slot, index, ref, due);
   std::string& request = window_.request();
   request.clear();
