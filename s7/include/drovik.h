@@ -132,8 +132,7 @@ DROVIK_API int DROVIK_CALL Cli_ReadItems(S7Object client, DrovikReadItem* items,
  *   takes less, so this is the most the reply may need. */
 #define DROVIK_READ_REQUEST_BYTES(item_count) (10 + 2 + 12 * (item_count))
 #define DROVIK_READ_REPLY_HEADER_BYTES (12 + 2)
-#define DROVIK_READ_REPLY_ITEM_BYTES(size, last) \
-  (4 + (size) + ((size) % 2 != 0 && !(last) ? 1 : 0))
+#define DROVIK_READ_REPLY_ITEM_BYTES(size, last) (4 + (size) + ((size) % 2 != 0 && !(last) ? 1 : 0))
 
 /* The parallel jobs asked for in the setup communication (8) and the number the controller
  * granted (1..8; 0 before a connection): how many jobs Cli_ReadJobs keeps in flight. */

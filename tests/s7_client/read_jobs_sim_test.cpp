@@ -163,7 +163,9 @@ TEST_F(ReadJobsTest, ReplyUnderAnAnsweredJobsReferenceFailsEveryJobSent) {
   } cases[] = {
       {"parallel_jobs 2\nswap_refs\n", 4, false, {protocol, protocol, protocol, after}},
       // The second read's reply twice, while the third and those sent after are in flight.
-      {"parallel_jobs 3\nduplicate_reply 3\n", 6, false,
+      {"parallel_jobs 3\nduplicate_reply 3\n",
+       6,
+       false,
        {protocol, protocol, protocol, protocol, protocol, after}},
       // The reply to the read of the earlier call comes again, in the middle of this one.
       {"parallel_jobs 3\nduplicate_reply 2\n", 4, true, {protocol, protocol, protocol, after}},

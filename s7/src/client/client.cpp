@@ -124,9 +124,9 @@ int Client::Negotiate() {
 }
 
 void Client::SetDeadline(int32_t milliseconds) {
-  deadline_ = milliseconds < 0 ? Deadline::max()
-                               : std::chrono::steady_clock::now() +
-                                     std::chrono::milliseconds(milliseconds);
+  deadline_ = milliseconds < 0
+                  ? Deadline::max()
+                  : std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
 }
 
 Deadline Client::DueIn(std::chrono::milliseconds timeout) const {
