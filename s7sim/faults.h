@@ -20,7 +20,8 @@
 //                               answered as they would be without it
 //   item_rc AREA [DB] BYTE RC   a read item whose byte range covers BYTE of that area answers the
 //                               item return code RC (hex or decimal), e.g. "item_rc M 20 0x03",
-//                               "item_rc DB 5 0 0x05"
+//                               "item_rc DB 5 0 0x05"; for the counters and timers (Z or C, T)
+//                               BYTE is a number: "item_rc Z 10 0x0A"
 //   delay_ms N                  wait N ms before every reply (connection confirm included)
 //   stop_after K                read job K+1 and later but never answer them; the connection stays
 //                               open until the client closes it
@@ -87,7 +88,7 @@ namespace s7sim {
 struct TItemFault {
   TArea Area = TArea::Flags;
   int Db = 0;  // only for data blocks
-  uint32_t Byte = 0;
+  uint32_t Byte = 0;  // the number of a counter or timer
   uint8_t ReturnCode = 0;
 };
 
@@ -139,8 +140,8 @@ struct TSimFaults {
 bool ParseFaultLine(std::string_view key, const std::vector<std::string>& args, TSimFaults* faults,
                     bool* known, std::string* error);
 
-// The item return code forced for a read of `count` bytes from byte `start` of an area, or 0 when
-// no fault covers that range.
+// The item return code forced for a read of `count` bytes from byte `start` of an area (of
+// `count` counters or timers from number `start`), or 0 when no fault covers that range.
 uint8_t ForcedItemReturnCode(const TSimFaults& faults, TArea area, int db, uint32_t start,
                              uint32_t count);
 

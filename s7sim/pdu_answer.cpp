@@ -91,7 +91,9 @@ uint8_t DataTransportSize(uint8_t transport_size) {
   }
 }
 
-bool IsKnownArea(uint8_t area) { return area >= kAreaInputs && area <= kAreaDataBlock; }
+bool IsKnownArea(uint8_t area) {
+  return (area >= kAreaInputs && area <= kAreaDataBlock) || IsCounterOrTimerArea(area);
+}
 
 // One answered item: its return code, and on success the data transport size and the bytes.
 struct TItemAnswer {
@@ -107,10 +109,32 @@ TItemAnswer Fail(uint8_t return_code) {
   return answer;
 }
 
+// Counters and timers: `count` 2-byte words from the one numbered in the address field, as octet
+// string data. A counter or timer read must say so in its transport size. A number past the last
+// one is an address outside the area, answered as a read past the end of the flags is (0x05);
+// 0x0A stays for an object that does not exist at all, such as a data block.
+TItemAnswer ReadCountersOrTimers(const TSimConfig& config, const ReadItem& item) {
+  const uint8_t own_size = item.area == kAreaCounters ? kTsCounter : kTsTimer;
+  if (item.transport_size != own_size) return Fail(kItemTypeNotSupported);
+  const TArea area = static_cast<TArea>(item.area);
+  if (uint8_t forced = ForcedItemReturnCode(config.Faults, area, 0, item.address, item.count)) {
+    return Fail(forced);
+  }
+  const std::vector<uint8_t>& words = *config.Memory.Find(area, 0);
+  const size_t begin = size_t{item.address} * kCounterTimerSize;
+  const size_t length = size_t{item.count} * kCounterTimerSize;
+  if (length == 0 || begin + length > words.size()) return Fail(kItemAddressOutOfRange);
+  TItemAnswer answer;
+  answer.TransportSize = kDataTsOctet;
+  answer.Data.assign(words.begin() + begin, words.begin() + begin + length);
+  return answer;
+}
+
 TItemAnswer ReadItemFromMemory(const TSimConfig& config, std::string_view item_bytes) {
   ReadItem item;
   if (GetReadItem(&item_bytes, &item) != Fault::kNone) return Fail(kItemAddressOutOfRange);
   if (!IsKnownArea(item.area)) return Fail(kItemObjectMissing);
+  if (IsCounterOrTimerArea(item.area)) return ReadCountersOrTimers(config, item);
   TArea area = static_cast<TArea>(item.area);
   int db = area == TArea::DataBlock ? item.db_number : 0;
   uint32_t start = item.address >> 3;

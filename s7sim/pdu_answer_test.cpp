@@ -110,6 +110,7 @@ TEST_F(PduAnswerTest, AccessDeniedAnswersEveryReadLikePutGetOff) {
 
 TEST_F(PduAnswerTest, EachItemGetsItsOwnReturnCode) {
   config_.Faults.ItemReturnCodes.push_back({TArea::Flags, 0, 20, 0x03});
+  config_.Faults.ItemReturnCodes.push_back({TArea::Counters, 0, 10, 0x0A});
   using drovik::ReadItem;
   auto bytes = [](uint8_t area, uint16_t db, uint32_t start, uint16_t count) {
     return ReadItem{drovik::kTsByte, count, db, area, start * 8};
@@ -126,7 +127,14 @@ TEST_F(PduAnswerTest, EachItemGetsItsOwnReturnCode) {
       {"M forced", bytes(0x83, 0, 18, 4), 0x03, ""},
       {"M next to the forced byte", bytes(0x83, 0, 21, 1), 0xFF, std::string(1, '\x62')},
       {"missing DB", bytes(0x84, 11, 0, 1), 0x0A, ""},
-      {"unknown area", bytes(0x1C, 0, 0, 1), 0x0A, ""},
+      {"unknown area (IEC counters)", bytes(0x1E, 0, 0, 1), 0x0A, ""},
+      {"Z5..Z7", ReadItem{drovik::kTsCounter, 3, 0, 0x1C, 5}, 0xFF, Hex("00 05 00 06 00 07")},
+      {"T254, T255, the last two", ReadItem{drovik::kTsTimer, 2, 0, 0x1D, 254}, 0xFF,
+       Hex("32 54 12 55")},
+      {"T255 and one past the last", ReadItem{drovik::kTsTimer, 2, 0, 0x1D, 255}, 0x05, ""},
+      {"Z9..Z10, Z10 forced", ReadItem{drovik::kTsCounter, 2, 0, 0x1C, 9}, 0x0A, ""},
+      {"bytes of the counters", bytes(0x1C, 0, 0, 2), 0x06, ""},
+      {"a counter size on the timers", ReadItem{drovik::kTsCounter, 1, 0, 0x1D, 0}, 0x06, ""},
       {"no bytes", bytes(0x83, 0, 0, 0), 0x05, ""},
       {"bit number on bytes", ReadItem{drovik::kTsByte, 1, 0, 0x83, 8 * 5 + 3}, 0x05, ""},
       {"counter size", ReadItem{drovik::kTsCounter, 1, 0, 0x83, 0}, 0x06, ""},

@@ -94,22 +94,35 @@ DROVIK_API int DROVIK_CALL Cli_MBRead(S7Object client, int start, int size, void
 DROVIK_API int DROVIK_CALL Cli_EBRead(S7Object client, int start, int size, void* buffer);
 DROVIK_API int DROVIK_CALL Cli_ABRead(S7Object client, int start, int size, void* buffer);
 
+/* Reads `amount` counters (Z, also written C) or timers (T) of an S7-300/400 from number `start`
+ * (0..65535; start + amount - 1 at most 65535) into `buffer`, 2 bytes each, high byte first, as
+ * the controller keeps them: a counter's value as BCD 0..999, a timer's as S5TIME (time base in
+ * bits 12-13: 10 ms, 100 ms, 1 s, 10 s; BCD 0..999 in bits 0-11). Reads larger than one PDU are
+ * split into several jobs, one item each. On failure the buffer's content is unspecified. */
+DROVIK_API int DROVIK_CALL Cli_CTRead(S7Object client, int start, int amount, void* buffer);
+DROVIK_API int DROVIK_CALL Cli_TMRead(S7Object client, int start, int amount, void* buffer);
+
 /* Areas of a read item (the S7 area codes). */
 #define DROVIK_AREA_PE 0x81 /* process inputs (E) */
 #define DROVIK_AREA_PA 0x82 /* process outputs (A) */
 #define DROVIK_AREA_MK 0x83 /* flags (M) */
 #define DROVIK_AREA_DB 0x84 /* data blocks */
+#define DROVIK_AREA_CT 0x1C /* counters (Z, C), as Cli_CTRead reads them */
+#define DROVIK_AREA_TM 0x1D /* timers (T), as Cli_TMRead reads them */
 
 /* The most items one Cli_ReadItems call takes. */
 #define DROVIK_MAX_READ_ITEMS 64
 
-/* One item of Cli_ReadItems: what to read, where to put it, and how it went. */
+/* One item of Cli_ReadItems: what to read, where to put it, and how it went. For the counters
+ * (DROVIK_AREA_CT) and timers (DROVIK_AREA_TM), Start is the number of the first one, Size how
+ * many, and Buffer gets 2 bytes each, as Cli_CTRead and Cli_TMRead describe. */
 typedef struct {
   int32_t Area;     /* DROVIK_AREA_* */
   int32_t DbNumber; /* for DROVIK_AREA_DB; ignored for the other areas */
-  int32_t Start;    /* first byte */
-  int32_t Size;     /* bytes to read, at least 1 */
-  void* Buffer;     /* at least Size bytes; written only when Result is 0 (but see Cli_ReadJobs) */
+  int32_t Start;    /* first byte; first counter or timer */
+  int32_t Size;     /* bytes to read (counters or timers), at least 1 */
+  void* Buffer;     /* at least DROVIK_READ_ITEM_DATA_BYTES(Area, Size) bytes; written only when
+                       Result is 0 (but see Cli_ReadJobs) */
   int32_t Result;   /* out: 0, or this item's error code (same codes as Cli_DBRead etc.) */
 } DrovikReadItem;
 
@@ -118,18 +131,22 @@ typedef struct {
  * a non-zero code when the job as a whole failed (not connected, transport or protocol failure,
  * an S7 header error such as access denied, an invalid argument, or items that do not fit one
  * request and one reply of the negotiated PDU); every item's Result is then set to that code.
- * Fit, for a negotiated PDU of P bytes and n items of sizes s1..sn (the macros below):
+ * Fit, for a negotiated PDU of P bytes and n items whose data are d1..dn bytes
+ * (di = DROVIK_READ_ITEM_DATA_BYTES(Area, Size) of item i; the macros below):
  *   request: DROVIK_READ_REQUEST_BYTES(n) <= P
  *   reply:   DROVIK_READ_REPLY_HEADER_BYTES
- *              + sum over items of DROVIK_READ_REPLY_ITEM_BYTES(si, i is the last item) <= P  */
+ *              + sum over items of DROVIK_READ_REPLY_ITEM_BYTES(di, i is the last item) <= P  */
 DROVIK_API int DROVIK_CALL Cli_ReadItems(S7Object client, DrovikReadItem* items, int count);
 
 /* How a read job is counted against the PDU, the rule Cli_ReadItems applies before it sends a job,
  * for callers that plan their jobs to fit:
  * - the request: S7 header 10, function and item count 2, and an item address of 12 per item;
  * - the reply: ack-data header 12, function and item count 2, then per item a 4-byte item header,
- *   its data, and a fill byte after odd-length data unless the item is the last. A failed item
- *   takes less, so this is the most the reply may need. */
+ *   its data (2 bytes per counter or timer, else its bytes), and a fill byte after odd-length
+ *   data unless the item is the last. A failed item takes less, so this is the most the reply
+ *   may need. */
+#define DROVIK_READ_ITEM_DATA_BYTES(area, size) \
+  (((area) == DROVIK_AREA_CT || (area) == DROVIK_AREA_TM) ? 2 * (size) : (size))
 #define DROVIK_READ_REQUEST_BYTES(item_count) (10 + 2 + 12 * (item_count))
 #define DROVIK_READ_REPLY_HEADER_BYTES (12 + 2)
 #define DROVIK_READ_REPLY_ITEM_BYTES(size, last) (4 + (size) + ((size) % 2 != 0 && !(last) ? 1 : 0))

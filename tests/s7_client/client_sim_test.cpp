@@ -51,6 +51,10 @@ int ReadArea(S7Object client, TArea area, int db, int start, int size, void* buf
       return Cli_MBRead(client, start, size, buffer);
     case TArea::DataBlock:
       return Cli_DBRead(client, db, start, size, buffer);
+    case TArea::Counters:
+      return Cli_CTRead(client, start, size, buffer);
+    case TArea::Timers:
+      return Cli_TMRead(client, start, size, buffer);
   }
   return -1;
 }
@@ -85,6 +89,34 @@ TEST_F(DefaultSimTest, AllAreasAndSizesMatchThePattern) {
       }
     }
   }
+}
+
+// 256 counters and timers, 2 bytes each: a read of 112 or more (224 bytes) takes two jobs of one
+// item, and one of all 256 three.
+TEST_F(DefaultSimTest, CountersAndTimersMatchThePattern) {
+  TClient client;
+  ASSERT_EQ(Connect(client), 0);
+  for (TArea area : {TArea::Counters, TArea::Timers}) {
+    for (auto [start, amount] : {std::pair{0, 1}, std::pair{5, 3}, std::pair{100, 111},
+                                 std::pair{100, 112}, std::pair{0, 256}, std::pair{255, 1}}) {
+      std::vector<uint8_t> buffer(2 * amount + 1, 0xEE);
+      ASSERT_EQ(ReadArea(client.Handle(), area, 0, start, amount, buffer.data()), 0)
+          << static_cast<int>(area) << " from " << start << ", " << amount;
+      for (int i = 0; i < 2 * amount; ++i) {
+        ASSERT_EQ(buffer[i], PatternByte(area, 0, 2 * start + i))
+            << static_cast<int>(area) << " from " << start << ", byte " << i;
+      }
+      EXPECT_EQ(buffer[2 * amount], 0xEE) << "written past the last one";
+    }
+  }
+  // Past the last one: the item's code, and the connection stands; numbers end at 65535.
+  uint8_t buffer[4];
+  EXPECT_EQ(Cli_CTRead(client.Handle(), 255, 2, buffer), drovik::kErrItemOutOfRange);
+  EXPECT_EQ(Cli_TMRead(client.Handle(), 256, 1, buffer), drovik::kErrItemOutOfRange);
+  EXPECT_TRUE(client.Connected());
+  EXPECT_EQ(Cli_TMRead(client.Handle(), 65535, 2, buffer), drovik::kErrInvalidArgument);
+  EXPECT_EQ(Cli_CTRead(client.Handle(), -1, 1, buffer), drovik::kErrInvalidArgument);
+  EXPECT_EQ(Cli_CTRead(client.Handle(), 0, 1, nullptr), drovik::kErrInvalidArgument);
 }
 
 TEST_F(DefaultSimTest, ReadsBeyondTheAreaOrOfAMissingBlockFailWithTheItemCode) {
@@ -202,6 +234,23 @@ TEST(SimConfigTest, ConfiguredBytesAndSizesAreServed) {
   ASSERT_EQ(Cli_DBRead(client.Handle(), 300, 6, 2, block), 0);
   EXPECT_EQ(block[0], 0xAB);
   EXPECT_EQ(block[1], 0xCD);
+}
+
+TEST(SimConfigTest, ConfiguredCountersAndTimersAreServed) {
+  TSimProcess sim("counters 8\ntimers 4\nset Z 5 00 42\nset T 3 21 20\n");
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  TClient client;
+  ASSERT_EQ(Cli_ConnectTo(client.Handle(), sim.Address().c_str(), 0, 2), 0);
+  uint8_t counters[6];
+  ASSERT_EQ(Cli_CTRead(client.Handle(), 5, 3, counters), 0);
+  EXPECT_EQ(std::vector<uint8_t>(counters, counters + 6),
+            (std::vector<uint8_t>{0x00, 0x42, 0x00, 0x06, 0x00, 0x07}));
+  uint8_t timer[2];
+  ASSERT_EQ(Cli_TMRead(client.Handle(), 3, 1, timer), 0);
+  EXPECT_EQ(timer[0], 0x21);
+  EXPECT_EQ(timer[1], 0x20);
+  EXPECT_EQ(Cli_CTRead(client.Handle(), 7, 2, counters), drovik::kErrItemOutOfRange);
+  EXPECT_EQ(Cli_TMRead(client.Handle(), 4, 1, timer), drovik::kErrItemOutOfRange);
 }
 
 TEST(SimConfigTest, InvalidClockIsPassedOnForTheCallerToJudge) {

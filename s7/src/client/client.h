@@ -60,9 +60,10 @@ class Client {
   // The parallel jobs granted at the last connection (1..kRequestedParallelJobs); 0 before one.
   int granted_jobs() const { return granted_jobs_; }
 
-  // Reads size bytes from byte start of an area (kArea*; db_number only for data blocks),
-  // in as many jobs of one item as the negotiated PDU requires, one after the other.
-  int ReadArea(uint8_t area, int db_number, int start, int size, void* buffer);
+  // Reads `amount` bytes from byte `start` of an area (kAreaInputs..kAreaDataBlock; db_number
+  // only for data blocks), or `amount` counters or timers (2 bytes each) from number `start`, in
+  // as many jobs of one item as the negotiated PDU requires, one after the other.
+  int ReadArea(uint8_t area, int db_number, int start, int amount, void* buffer);
   // Reads every item in one job and one reply, as Cli_ReadItems describes. Returns 0 when the
   // controller answered the job, with each item's Result set and its Buffer written when the
   // Result is 0; otherwise the code of the failed job, with no Result and no Buffer written.

@@ -142,6 +142,33 @@ TEST_F(CliTest, ConnectsSplitsLargeReadsAndReadsTheClock) {
   EXPECT_EQ(Cli_DBRead(client_, 1, 0, 1, m), kErrNotConnected);
 }
 
+// Counters and timers go out as items of their own kind that name the first one's number; at a
+// PDU of 240 a job holds 111 of them (222 bytes).
+TEST_F(CliTest, CounterAndTimerReadsNameNumbersAndSplitByThePdu) {
+  SimServer peer;
+  ASSERT_EQ(Cli_ConnectTo(client_, peer.address().c_str(), 0, 2), 0);
+  std::vector<unsigned char> buffer(2 * 256);
+  ASSERT_EQ(Cli_CTRead(client_, 0, 256, buffer.data()), 0);
+  EXPECT_EQ(buffer[2 * 200 + 1], s7sim::PatternByte(s7sim::TArea::Counters, 0, 2 * 200 + 1));
+  ASSERT_EQ(Cli_TMRead(client_, 7, 2, buffer.data()), 0);
+  EXPECT_EQ(buffer[0], s7sim::PatternByte(s7sim::TArea::Timers, 0, 14));
+  struct Sent {
+    uint8_t transport_size, area;
+    uint16_t count;
+    uint32_t address;
+    bool operator==(const Sent&) const = default;
+  };
+  std::vector<Sent> sent;
+  for (const ReadItem& item : peer.reads()) {
+    EXPECT_EQ(item.db_number, 0);
+    sent.push_back(Sent{item.transport_size, item.area, item.count, item.address});
+  }
+  EXPECT_EQ(sent, (std::vector<Sent>{{kTsCounter, kAreaCounters, 111, 0},
+                                     {kTsCounter, kAreaCounters, 111, 111},
+                                     {kTsCounter, kAreaCounters, 34, 222},
+                                     {kTsTimer, kAreaTimers, 2, 7}}));
+}
+
 TEST_F(CliTest, JoinsSegmentedAnswers) {
   // Every answer, the setup's and the clock's included, in DT segments of 7 PDU bytes.
   SimServer peer("pdu 480\nsegment_size 7\n");
@@ -305,6 +332,8 @@ TEST(NoClientTest, ZeroHandleFailsEveryCallWithACodeOfItsOwn) {
       Cli_MBRead(0, 0, 4, buffer),
       Cli_EBRead(0, 0, 4, buffer),
       Cli_ABRead(0, 0, 4, buffer),
+      Cli_CTRead(0, 0, 2, buffer),
+      Cli_TMRead(0, 0, 2, buffer),
       Cli_ReadItems(0, &item, 1),
       Cli_GetParallelJobs(0, &a, &b),
       Cli_ReadJobs(0, &job, 1),

@@ -133,6 +133,17 @@ DROVIK_API int DROVIK_CALL Cli_ABRead(S7Object client, int start, int size, void
       client, [&](Client& c) { return c.ReadArea(drovik::kAreaOutputs, 0, start, size, buffer); });
 }
 
+DROVIK_API int DROVIK_CALL Cli_CTRead(S7Object client, int start, int amount, void* buffer) {
+  return Guarded(client, [&](Client& c) {
+    return c.ReadArea(drovik::kAreaCounters, 0, start, amount, buffer);
+  });
+}
+
+DROVIK_API int DROVIK_CALL Cli_TMRead(S7Object client, int start, int amount, void* buffer) {
+  return Guarded(
+      client, [&](Client& c) { return c.ReadArea(drovik::kAreaTimers, 0, start, amount, buffer); });
+}
+
 DROVIK_API int DROVIK_CALL Cli_ReadItems(S7Object client, DrovikReadItem* items, int count) {
   int rc = Guarded(client, [&](Client& c) { return c.ReadItems(items, count); });
   SetItemResults(items, count, rc);

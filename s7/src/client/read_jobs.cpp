@@ -19,29 +19,42 @@ namespace {
 constexpr size_t kReadResponseOverhead =
     kS7HeaderSizeLong + kReadParamHeaderSize + kReadItemHeaderSize;
 
-// True when a read item names an area, a usable byte range and a buffer.
+// The highest start an element of an area can have: a byte address, or a counter's or timer's
+// number.
+int64_t LastElement(uint8_t area) {
+  return IsCounterOrTimerArea(area) ? kMaxCounterTimerNumber : kMaxByteAddress;
+}
+
+// True when `count` elements from `start` of an area are all addressable.
+bool IsValidRange(uint8_t area, int64_t start, int64_t count) {
+  return start >= 0 && count >= 0 && start + count - 1 <= LastElement(area);
+}
+
+// True when a read item names an area, a usable range and a buffer.
 bool IsValidReadItem(const DrovikReadItem& item) {
-  if (item.Area < kAreaInputs || item.Area > kAreaDataBlock) return false;
+  const bool byte_area = item.Area >= kAreaInputs && item.Area <= kAreaDataBlock;
+  if (!byte_area && !IsCounterOrTimerArea(static_cast<uint8_t>(item.Area))) return false;
   if (item.Area == kAreaDataBlock && (item.DbNumber < 1 || item.DbNumber > 0xFFFF)) return false;
-  return item.Buffer != nullptr && item.Start >= 0 && item.Size >= 1 && item.Size <= 0xFFFF &&
-         int64_t{item.Start} + item.Size - 1 <= kMaxByteAddress;
+  return item.Buffer != nullptr && item.Size >= 1 && item.Size <= 0xFFFF &&
+         IsValidRange(static_cast<uint8_t>(item.Area), item.Start, item.Size);
 }
 
 }  // namespace
 
-int Client::ReadArea(uint8_t area, int db_number, int start, int size, void* buffer) {
-  if (start < 0 || size < 0 || (size > 0 && buffer == nullptr) ||
-      int64_t{start} + size - 1 > kMaxByteAddress) {
+int Client::ReadArea(uint8_t area, int db_number, int start, int amount, void* buffer) {
+  if (!IsValidRange(area, start, amount) || (amount > 0 && buffer == nullptr)) {
     return kErrInvalidArgument;
   }
   if (area == kAreaDataBlock && (db_number < 1 || db_number > 0xFFFF)) return kErrInvalidArgument;
   if (!connected_) return NotConnected();
-  const size_t chunk_max = WorkingPdu() - kReadResponseOverhead;
+  const size_t element = IsCounterOrTimerArea(area) ? kCounterTimerSize : 1;
+  const size_t chunk_max = (WorkingPdu() - kReadResponseOverhead) / element;
   auto* out = static_cast<uint8_t*>(buffer);
-  for (size_t done = 0; done < static_cast<size_t>(size);) {
-    const size_t chunk = std::min(chunk_max, static_cast<size_t>(size) - done);
+  for (size_t done = 0; done < static_cast<size_t>(amount);) {
+    const size_t chunk = std::min(chunk_max, static_cast<size_t>(amount) - done);
     const auto first = static_cast<int32_t>(start + done);
-    DrovikReadItem item{area, db_number, first, static_cast<int32_t>(chunk), out + done, 0};
+    DrovikReadItem item{area, db_number, first, static_cast<int32_t>(chunk), out + done * element,
+                        0};
     DrovikReadJob job{&item, 1, 0};
     RunJobs(&job, 1, 1);
     // A read of one item fails with the item's own code as much as with the job's.
@@ -74,12 +87,9 @@ int Client::TakeJobItems(const DrovikReadItem* items, int count, std::vector<Rea
   if (!std::all_of(wanted.begin(), wanted.end(), IsValidReadItem)) return kErrInvalidArgument;
   out->clear();
   for (const DrovikReadItem& item : wanted) {
-    ReadItem job_item;
-    job_item.count = static_cast<uint16_t>(item.Size);
-    job_item.db_number = item.Area == kAreaDataBlock ? static_cast<uint16_t>(item.DbNumber) : 0;
-    job_item.area = static_cast<uint8_t>(item.Area);
-    job_item.address = static_cast<uint32_t>(item.Start) * 8;
-    out->push_back(job_item);
+    out->push_back(
+        AreaReadItem(static_cast<uint8_t>(item.Area), static_cast<uint16_t>(item.DbNumber),
+                     static_cast<uint32_t>(item.Start), static_cast<uint16_t>(item.Size)));
   }
   return 0;
 }
@@ -163,7 +173,8 @@ void Client::TakeJobReply(JobWindow::Slot* slot) {
   reply.results.resize(reply.items.size());
   reply.bytes.resize(reply.items.size());
   for (size_t i = 0; rc == 0 && i < reply.items.size(); ++i) {
-    rc = JudgeReadItem(reply.items[i], slot->items[i].count, &reply.bytes[i], &reply.results[i]);
+    rc = JudgeReadItem(reply.items[i], ReadItemDataSize(slot->items[i]), &reply.bytes[i],
+                       &reply.results[i]);
   }
   if (rc != 0 && IsConnectionFatal(rc)) {
     Fail(rc);

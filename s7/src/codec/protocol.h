@@ -27,8 +27,11 @@
 //
 // Read var item (job parameter, 12 bytes):
 //   12 0A 10 | transport size | count(2) | db(2) | area | address(3) = byte * 8 + bit
+//   For counters and timers: transport size 1C (counter) or 1D (timer) and the area of the same
+//   number, count = how many, db 0, address = the number of the first counter or timer.
 //
 // Read var item (response data): rc | transport size | length(2) | data | fill to even
+//   Counters and timers answer octet string (09) data, 2 bytes each, the length in bytes.
 #ifndef DROVIK_PROTOCOL_H_
 #define DROVIK_PROTOCOL_H_
 
@@ -128,6 +131,12 @@ inline constexpr uint8_t kAreaInputs = 0x81;   // E
 inline constexpr uint8_t kAreaOutputs = 0x82;  // A
 inline constexpr uint8_t kAreaFlags = 0x83;    // M
 inline constexpr uint8_t kAreaDataBlock = 0x84;
+inline constexpr uint8_t kAreaCounters = 0x1C;  // Z (C): S7-300/400 counters
+inline constexpr uint8_t kAreaTimers = 0x1D;    // T: S7-300/400 timers
+// Bytes of one counter or timer: a counter's value as BCD 0..999, a timer's as S5TIME.
+inline constexpr size_t kCounterTimerSize = 2;
+// The highest counter or timer number a read item can name.
+inline constexpr uint32_t kMaxCounterTimerNumber = 0xFFFF;
 
 // Item return codes
 inline constexpr uint8_t kItemSuccess = 0xFF;
