@@ -170,16 +170,17 @@ typedef struct {
  * - a failure of the connection (a timeout, a close or reset, a malformed reply) fails every job
  *   still in flight with that failure's code, and the jobs not sent yet with the code of a read
  *   on the closed connection;
- * - with more than one job in flight at a time, a reply whose PDU reference names a job already
- *   answered (in this call or earlier on the connection) or no job ever sent shows that the
- *   controller's references cannot be trusted, so that an answer taken before may have been
- *   another job's: every job of the call that was sent fails with the protocol error code, the
- *   jobs already answered included (their Result and every item's Result set to it; their
- *   buffers may hold bytes, which are not to be used), the connection closes with that cause,
- *   and the jobs not sent yet fail as above;
+ * - in a call that may keep more than one job in flight (a grant above 1 and more than one job),
+ *   a reply whose PDU reference names a job already answered (in this call or earlier on the
+ *   connection) or no job ever sent, whenever it comes, shows that the controller's references
+ *   cannot be trusted, so that an answer taken before may have been another job's: every job of
+ *   the call that was sent fails with the protocol error code, the jobs already answered
+ *   included (their Result and every item's Result set to it; their buffers may hold bytes,
+ *   which are not to be used), the connection closes with that cause, and the jobs not sent yet
+ *   fail as above;
  * - a job refused on its own (an invalid job, an S7 header error) fails alone; the others go on.
- * While one job at a time is in flight (a grant of 1 or a call of one job, and so also in
- * Cli_ReadItems, the area reads and the clock read), a reply under the reference of a job
+ * In a call that keeps one job at a time in flight (a grant of 1 or a call of one job, and so also
+ * in Cli_ReadItems, the area reads and the clock read), a reply under the reference of a job
  * answered before on the connection is a duplicate: it is dropped, and the job in flight waits
  * for its own reply until its reply timeout. A reference never sent fails that job as a malformed
  * reply does.
