@@ -10,6 +10,8 @@ namespace s7sim {
 namespace {
 
 constexpr int64_t kMaxAreaSize = 65535;
+// As many 2-byte counters or timers as an area of kMaxAreaSize bytes holds.
+constexpr int64_t kMaxCountersOrTimers = kMaxAreaSize / 2;
 
 std::vector<std::string> SplitWords(std::string_view line) {
   std::vector<std::string> words;
@@ -65,8 +67,20 @@ std::string ApplyDataBlock(const TWords& args, TSimConfig* config) {
   return "";
 }
 
+// "counters N", "timers N": how many exist.
+std::string ApplyCounterTimerCount(TArea area, const TWords& args, TSimConfig* config) {
+  int64_t count = 0;
+  if (args.size() != 1 || !ParseNumber(args[0], 0, kMaxCountersOrTimers, &count)) {
+    return "expects a number 0.." + std::to_string(kMaxCountersOrTimers);
+  }
+  config->Memory.Define(area, 0, static_cast<uint32_t>(count * 2));
+  return "";
+}
+
 std::string ApplySet(const TWords& args, TSimConfig* config) {
-  const std::string usage = "expects AREA [DB] OFFSET HH.., e.g. \"M 10 01 2C\"";
+  const std::string usage =
+      "expects AREA [DB] OFFSET HH.., e.g. \"M 10 01 2C\", or Z|T NUMBER HH HH.., e.g. "
+      "\"Z 5 00 42\"";
   std::optional<TArea> area = args.empty() ? std::nullopt : AreaFromName(args[0]);
   if (!area) return usage;
   size_t next = 1;
@@ -79,6 +93,11 @@ std::string ApplySet(const TWords& args, TSimConfig* config) {
   std::vector<uint8_t>* bytes = config->Memory.FindMutable(*area, static_cast<int>(db));
   if (bytes == nullptr) return "data block " + std::to_string(db) + " is not defined";
   size_t count = args.size() - next - 1;
+  if (IsCounterOrTimer(*area)) {
+    // A counter or timer is set as a whole word, from the one numbered.
+    if (count % 2 != 0) return "expects whole 2-byte words of counters or timers";
+    offset *= 2;
+  }
   if (static_cast<size_t>(offset) + count > bytes->size()) return "bytes run past the area's end";
   for (size_t i = 0; i < count; ++i) {
     if (!ParseHexByte(args[next + 1 + i], &(*bytes)[offset + i])) return usage;
@@ -147,10 +166,14 @@ std::string ApplyLine(const std::string& key, const TWords& args, TSimConfig* co
     return "";
   }
   if (key == "db") return ApplyDataBlock(args, config);
+  if (key == "counters") return ApplyCounterTimerCount(TArea::Counters, args, config);
+  if (key == "timers") return ApplyCounterTimerCount(TArea::Timers, args, config);
   if (key == "set") return ApplySet(args, config);
   if (key == "clock") return ApplyClock(args, &config->Clock);
   std::optional<TArea> area = AreaFromName(key);
-  if (area && *area != TArea::DataBlock) return ApplyAreaSize(*area, args, config);
+  if (area && *area != TArea::DataBlock && !IsCounterOrTimer(*area)) {
+    return ApplyAreaSize(*area, args, config);
+  }
   bool known = false;
   std::string error;
   if (!ParseFaultLine(key, args, &config->Faults, &known, &error)) return error;
@@ -165,6 +188,8 @@ TSimConfig DefaultConfig() {
   config.Memory.Define(TArea::Outputs, 0, 1024);
   config.Memory.Define(TArea::Flags, 0, 1024);
   for (int db = 1; db <= 10; ++db) config.Memory.Define(TArea::DataBlock, db, 1024);
+  config.Memory.Define(TArea::Counters, 0, 256 * 2);
+  config.Memory.Define(TArea::Timers, 0, 256 * 2);
   return config;
 }
 

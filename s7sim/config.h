@@ -23,8 +23,13 @@
 //   A SIZE                  size of the process outputs (also Q)
 //   M SIZE                  size of the flags
 //   db N SIZE               data block N (1..65535) with SIZE bytes; "db N missing" removes it
+//   counters N              how many counters (Z0..) exist, 0..32767 (default 256)
+//   timers N                how many timers (T0..) exist, 0..32767 (default 256)
 //   set E OFFSET HH HH ..   bytes from OFFSET of an area (also A, M); "set DB N OFFSET HH .."
-//                           for a data block, which must be defined first
+//                           for a data block, which must be defined first; "set Z N HH HH .."
+//                           (also C) and "set T N HH HH .." the 2-byte words of counters or
+//                           timers from number N, high byte first, e.g. "set Z 5 00 42" (the
+//                           count 42 in BCD), "set T 3 21 20" (120 s: time base 1 s, BCD 120)
 //   clock YYYY-MM-DD HH:MM:SS[.mmm]   the controller clock, fixed (years 1990..2089)
 //   clock invalid           the clock answer carries BCD fields that form no date (month 13,
 //                           day 32, hour 25, minute and second 61)
@@ -36,7 +41,8 @@
 // pattern of memory.h; "set" lines overwrite single bytes.
 //
 // Without a file the controller serves rack 0 slot 2, PDU 240, 1024 bytes each of E, A and M,
-// DB1..DB10 of 1024 bytes, and the clock 2022-01-18 08:05:09.000 (a Tuesday); no faults.
+// DB1..DB10 of 1024 bytes, 256 counters and 256 timers, and the clock 2022-01-18 08:05:09.000
+// (a Tuesday); no faults.
 #ifndef S7SIM_CONFIG_H
 #define S7SIM_CONFIG_H
 

@@ -24,6 +24,15 @@ TEST(ConfigTest, DefaultServesRackZeroSlotTwoWithPatternedAreas) {
   EXPECT_EQ(db3[255], 2);  // 3 + 255 wraps
   EXPECT_EQ(db3[256], 4);  // 3 + 256 + 1
   EXPECT_EQ((*config.Memory.Find(TArea::Flags, 0))[1], 0x4E);
+  // 256 counters and timers, each with a value of its kind: Z123 = 123 in BCD, T5 = 5 * 10 s.
+  const std::vector<uint8_t>& counters = *config.Memory.Find(TArea::Counters, 0);
+  const std::vector<uint8_t>& timers = *config.Memory.Find(TArea::Timers, 0);
+  ASSERT_EQ(counters.size(), 512u);
+  ASSERT_EQ(timers.size(), 512u);
+  EXPECT_EQ(counters[246], 0x01);
+  EXPECT_EQ(counters[247], 0x23);
+  EXPECT_EQ(timers[10], 0x30);
+  EXPECT_EQ(timers[11], 0x05);
 }
 
 TEST(ConfigTest, PatternDiffersBetweenAreasAndBetweenOffsets256Apart) {
@@ -53,10 +62,15 @@ TEST(ConfigTest, EveryKeyChangesItsField) {
                   "db 3 missing\n"
                   "set M 10 01 2C\n"
                   "set DB 20 2 AA bb\n"
+                  "counters 10\n"
+                  "timers 4\n"
+                  "set Z 5 00 42\n"
+                  "set T 3 21 20\n"
                   "clock 1999-12-31 23:59:58.123\n"
                   "refuse_connections 2\n"
                   "access_denied\n"
-                  "single_item_reads\n"
+                  "max_items 4\n"
+                  "alternate_item_rc 0x0A\n"
                   "item_rc M 20 0x03\n"
                   "item_rc DB 5 7 10\n"
                   "delay_ms 50\n"
@@ -71,8 +85,11 @@ TEST(ConfigTest, EveryKeyChangesItsField) {
                   "multi_item_reply no_fill\n"
                   "grant_pdu 960\n"
                   "tpdu_size 256\n"
+                  "tpdu_code 0x0E\n"
                   "log_requests\n"
-                  "out_of_order\n",
+                  "out_of_order\n"
+                  "swap_refs\n"
+                  "duplicate_reply 3\n",
                   &config, &error))
       << error;
   EXPECT_TRUE(config.CheckTsaps);
@@ -91,13 +108,21 @@ TEST(ConfigTest, EveryKeyChangesItsField) {
   EXPECT_EQ(flags[12], PatternByte(TArea::Flags, 0, 12));
   EXPECT_EQ(*config.Memory.Find(TArea::DataBlock, 20), (std::vector<uint8_t>{20, 21, 0xAA, 0xBB}));
   EXPECT_EQ(config.Memory.Find(TArea::DataBlock, 3), nullptr);
+  const std::vector<uint8_t>& counters = *config.Memory.Find(TArea::Counters, 0);
+  ASSERT_EQ(counters.size(), 20u);
+  EXPECT_EQ(counters[10], 0x00);
+  EXPECT_EQ(counters[11], 0x42);
+  EXPECT_EQ(counters[12], PatternByte(TArea::Counters, 0, 12));
+  const std::vector<uint8_t>& timers = *config.Memory.Find(TArea::Timers, 0);
+  EXPECT_EQ(timers, (std::vector<uint8_t>{0x10, 0x00, 0x20, 0x01, 0x30, 0x02, 0x21, 0x20}));
   EXPECT_EQ(config.Clock.Year, 1999);
   EXPECT_EQ(config.Clock.Second, 58);
   EXPECT_EQ(config.Clock.Millisecond, 123);
   const TSimFaults& faults = config.Faults;
   EXPECT_EQ(faults.RefuseConnections, 2);
   EXPECT_TRUE(faults.AccessDenied);
-  EXPECT_TRUE(faults.SingleItemReads);
+  EXPECT_EQ(faults.MaxItems, 4);
+  EXPECT_EQ(faults.AlternateItemRc, 0x0A);
   ASSERT_EQ(faults.ItemReturnCodes.size(), 2u);
   EXPECT_EQ(faults.ItemReturnCodes[1].Db, 5);
   EXPECT_EQ(faults.ItemReturnCodes[1].ReturnCode, 10);
@@ -108,6 +133,7 @@ TEST(ConfigTest, EveryKeyChangesItsField) {
   EXPECT_EQ(faults.MultiItemReply, TMultiItemReply::NoFill);
   EXPECT_EQ(faults.GrantPdu, 960);
   EXPECT_EQ(faults.TpduLimit, 256);
+  EXPECT_EQ(faults.TpduCode, 0x0E);
   EXPECT_TRUE(faults.Dribble);
   EXPECT_EQ(faults.WrongPduRef, 4);
   EXPECT_EQ(faults.MalformedReply, 5);
@@ -116,6 +142,8 @@ TEST(ConfigTest, EveryKeyChangesItsField) {
   EXPECT_EQ(faults.StallMs, 2500);
   EXPECT_TRUE(faults.LogRequests);
   EXPECT_TRUE(faults.OutOfOrder);
+  EXPECT_TRUE(faults.SwapRefs);
+  EXPECT_EQ(faults.DuplicateReply, 3);
 }
 
 TEST(ConfigTest, ClockModes) {
@@ -151,6 +179,11 @@ TEST(ConfigTest, BadLinesNameTheirLineNumber) {
       "set M 10 1",
       "set DB 99 0 01",
       "set X 0 01",
+      "set Z 5 00",
+      "set T 256 00 01",
+      "counters 32768",
+      "timers",
+      "Z 10",
       "clock 2022-13-01 00:00:00",
       "clock 2090-01-01 00:00:00",
       "clock 2022-01-01 24:00:00",
@@ -167,13 +200,20 @@ TEST(ConfigTest, BadLinesNameTheirLineNumber) {
       "stall_in_reply 0 100",
       "log_requests all",
       "out_of_order 2",
+      "swap_refs 1",
+      "duplicate_reply 0",
       "multi_item_reply",
       "multi_item_reply sometimes",
       "grant_pdu 63",
       "tpdu_size 200",
-      "tpdu_size 2048",
+      "tpdu_size 3000",
+      "tpdu_size 16384",
+      "tpdu_code 0x100",
       "access_denied yes",
       "single_item_reads 1",
+      "max_items 0",
+      "alternate_item_rc 0xFF",
+      "alternate_item_rc",
       "colour red",
   };
   for (const char* line : bad_lines) {

@@ -12,6 +12,20 @@ using namespace drovik;
 // Our own COTP reference; any non-zero value does.
 constexpr uint16_t kServerReference = 0x0044;
 
+// The TPDU size code of the confirm: the client's wish (1024 bytes when it names none), held to
+// 1024 bytes or to a smaller tpdu_size; a tpdu_size above 1024 and a tpdu_code as they stand.
+uint8_t ConfirmedTpduCode(const TSimFaults& faults, std::optional<uint8_t> wish) {
+  if (faults.TpduCode >= 0) return static_cast<uint8_t>(faults.TpduCode);
+  uint8_t largest = kCotpTpduSize1024;
+  const auto limit = static_cast<size_t>(faults.TpduLimit);
+  if (limit > (size_t{1} << largest)) {
+    while ((size_t{1} << largest) < limit) ++largest;
+    return largest;
+  }
+  while (limit > 0 && (size_t{1} << largest) > limit) --largest;
+  return std::min(wish.value_or(kCotpTpduSize1024), largest);
+}
+
 }  // namespace
 
 TConnectAnswer AnswerConnectRequest(const TSimConfig& config, std::string_view tpdu) {
@@ -35,13 +49,9 @@ TConnectAnswer AnswerConnectRequest(const TSimConfig& config, std::string_view t
   confirm.dst_ref = request.src_ref;
   confirm.src_ref = kServerReference;
   confirm.class_option = 0;
-  uint8_t largest = kCotpTpduSize1024;
-  while (config.Faults.TpduLimit > 0 &&
-         (size_t{1} << largest) > static_cast<size_t>(config.Faults.TpduLimit)) {
-    --largest;
-  }
-  confirm.tpdu_size = std::min(request.tpdu_size.value_or(kCotpTpduSize1024), largest);
-  answer.TpduSize = size_t{1} << *confirm.tpdu_size;
+  const uint8_t code = ConfirmedTpduCode(config.Faults, request.tpdu_size);
+  confirm.tpdu_size = code;
+  if (code >= kCotpTpduSizeMin && code <= kCotpTpduSizeMax) answer.TpduSize = size_t{1} << code;
   answer.Verdict = TConnectVerdict::Confirm;
   answer.Tpdu = BuildCotpConnection(confirm);
   return answer;

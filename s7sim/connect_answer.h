@@ -25,7 +25,8 @@ struct TConnectAnswer {
 
 // Answers the first TPDU of a connection. Anything but a well-formed CR is closed; a CR whose
 // TSAPs the config does not accept is refused the way the config's tsap_reject says. The CC
-// echoes the TSAPs and grants a TPDU size of at most 1024 bytes (or of the tpdu_size fault).
+// echoes the TSAPs and grants a TPDU size of at most 1024 bytes, or what the tpdu_size and
+// tpdu_code faults say.
 TConnectAnswer AnswerConnectRequest(const TSimConfig& config, std::string_view tpdu);
 
 }  // namespace s7sim

@@ -31,6 +31,31 @@ TEST(ConnectAnswerTest, TpduSizeIsCappedAt1024AndSmallerWishesAreGranted) {
   EXPECT_EQ(answer.Tpdu[9], 0x07);
 }
 
+// tpdu_size up to 1024 holds the client's wish to it; above 1024 it is confirmed as it stands,
+// and tpdu_code names any code, sizes or not.
+TEST(ConnectAnswerTest, TpduFaultsSetTheConfirmedSize) {
+  struct Case {
+    const char* line;
+    uint8_t code;
+    size_t size;
+  } cases[] = {
+      {"tpdu_size 256", 0x08, 256},   {"tpdu_size 1024", 0x0A, 1024},
+      {"tpdu_size 2048", 0x0B, 2048}, {"tpdu_size 4096", 0x0C, 4096},
+      {"tpdu_size 8192", 0x0D, 8192}, {"tpdu_code 0x0D", 0x0D, 8192},
+      {"tpdu_code 0x0E", 0x0E, 1024}, {"tpdu_code 0x06", 0x06, 1024},
+  };
+  for (const Case& c : cases) {
+    TSimConfig config = DefaultConfig();
+    std::string error;
+    ASSERT_TRUE(ParseConfig(c.line, &config, &error)) << error;
+    TConnectAnswer answer = AnswerConnectRequest(config, kCrRack0Slot2);
+    ASSERT_EQ(answer.Verdict, TConnectVerdict::Confirm) << c.line;
+    EXPECT_EQ(answer.Tpdu.substr(7, 3), std::string("\xC0\x01") + static_cast<char>(c.code))
+        << c.line;
+    EXPECT_EQ(answer.TpduSize, c.size) << c.line;
+  }
+}
+
 TEST(ConnectAnswerTest, WrongCalledTsapIsRefusedWithDisconnectOrClose) {
   std::string slot_3 = kCrRack0Slot2;
   slot_3.back() = 0x03;

@@ -85,12 +85,39 @@ bool ParseMultiItemReply(const std::vector<std::string>& args, TSimFaults* fault
 
 bool ParseTpduLimit(const std::vector<std::string>& args, TSimFaults* faults, std::string* error) {
   int64_t value = 0;
-  if (args.size() != 1 || !ParseNumber(args[0], 128, 1024, &value) || (value & (value - 1)) != 0) {
-    *error = "expects 128, 256, 512 or 1024";
+  if (args.size() != 1 || !ParseNumber(args[0], 128, 8192, &value) || (value & (value - 1)) != 0) {
+    *error = "expects 128, 256, 512, 1024, 2048, 4096 or 8192";
     return false;
   }
   faults->TpduLimit = static_cast<int>(value);
   return true;
+}
+
+bool ParseTpduCode(const std::vector<std::string>& args, TSimFaults* faults, std::string* error) {
+  int64_t value = 0;
+  if (args.size() != 1 || !ParseNumber(args[0], 0, 0xFF, &value)) {
+    *error = "expects a TPDU size code 0x00..0xFF";
+    return false;
+  }
+  faults->TpduCode = static_cast<int>(value);
+  return true;
+}
+
+bool ParseAlternateItemRc(const std::vector<std::string>& args, TSimFaults* faults,
+                          std::string* error) {
+  int64_t value = 0;
+  if (args.size() != 1 || !ParseNumber(args[0], 1, 0xFE, &value)) {
+    *error = "expects an item return code 0x01..0xFE, e.g. 0x05";
+    return false;
+  }
+  faults->AlternateItemRc = static_cast<uint8_t>(value);
+  return true;
+}
+
+bool TakesNoArguments(const std::vector<std::string>& args, std::string* error) {
+  if (args.empty()) return true;
+  *error = "takes no arguments";
+  return false;
 }
 
 }  // namespace
@@ -105,11 +132,20 @@ bool ParseFaultLine(std::string_view key, const std::vector<std::string>& args, 
   if (key == "reset_in_reply") return ParseCount(args, 1, &faults->ResetInReply, error);
   if (key == "wrong_pdu_ref") return ParseCount(args, 1, &faults->WrongPduRef, error);
   if (key == "malformed_reply") return ParseCount(args, 1, &faults->MalformedReply, error);
+  if (key == "duplicate_reply") return ParseCount(args, 1, &faults->DuplicateReply, error);
   if (key == "segment_size") return ParseCount(args, 1, &faults->SegmentSize, error);
   if (key == "stall_in_reply") return ParseStall(args, faults, error);
   if (key == "item_rc") return ParseItemFault(args, faults, error);
   if (key == "multi_item_reply") return ParseMultiItemReply(args, faults, error);
   if (key == "tpdu_size") return ParseTpduLimit(args, faults, error);
+  if (key == "tpdu_code") return ParseTpduCode(args, faults, error);
+  if (key == "max_items") return ParseCount(args, 1, &faults->MaxItems, error);
+  if (key == "alternate_item_rc") return ParseAlternateItemRc(args, faults, error);
+  if (key == "single_item_reads") {
+    if (!TakesNoArguments(args, error)) return false;
+    faults->MaxItems = 1;
+    return true;
+  }
   if (key == "grant_pdu") {
     int64_t value = 0;
     if (args.size() != 1 || !ParseNumber(args[0], 64, 8192, &value)) {
@@ -119,17 +155,14 @@ bool ParseFaultLine(std::string_view key, const std::vector<std::string>& args, 
     faults->GrantPdu = static_cast<int>(value);
     return true;
   }
-  bool* flag = key == "dribble"             ? &faults->Dribble
-               : key == "access_denied"     ? &faults->AccessDenied
-               : key == "single_item_reads" ? &faults->SingleItemReads
-               : key == "log_requests"      ? &faults->LogRequests
-               : key == "out_of_order"      ? &faults->OutOfOrder
-                                            : nullptr;
+  bool* flag = key == "dribble"         ? &faults->Dribble
+               : key == "access_denied" ? &faults->AccessDenied
+               : key == "log_requests"  ? &faults->LogRequests
+               : key == "out_of_order"  ? &faults->OutOfOrder
+               : key == "swap_refs"     ? &faults->SwapRefs
+                                        : nullptr;
   if (flag != nullptr) {
-    if (!args.empty()) {
-      *error = "takes no arguments";
-      return false;
-    }
+    if (!TakesNoArguments(args, error)) return false;
     *flag = true;
     return true;
   }

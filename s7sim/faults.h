@@ -10,12 +10,18 @@
 //                               their connection request arrives (no confirm, no disconnect)
 //   access_denied               every read var job is answered like a controller with PUT/GET
 //                               access off: ROSCTR 2, error class 0x81, code 0x04
-//   single_item_reads           a read var job of more than one item is refused with an S7 header
-//                               error (class 0x85, code 0x00), as some gateways and small
-//                               controllers do; jobs of one item are answered
+//   max_items N                 a read var job of more than N items (N from 1) is refused with an
+//                               S7 header error (class 0x85, code 0x00), as some gateways and
+//                               small controllers do; jobs of up to N items are answered
+//   single_item_reads           the same as max_items 1
+//   alternate_item_rc RC        in a read var job of more than one item, every second item (the
+//                               2nd, 4th, ...) answers the item return code RC (0x01..0xFE, hex or
+//                               decimal), e.g. "alternate_item_rc 0x05"; jobs of one item are
+//                               answered as they would be without it
 //   item_rc AREA [DB] BYTE RC   a read item whose byte range covers BYTE of that area answers the
 //                               item return code RC (hex or decimal), e.g. "item_rc M 20 0x03",
-//                               "item_rc DB 5 0 0x05"
+//                               "item_rc DB 5 0 0x05"; for the counters and timers (Z or C, T)
+//                               BYTE is a number: "item_rc Z 10 0x0A"
 //   delay_ms N                  wait N ms before every reply (connection confirm included)
 //   stop_after K                read job K+1 and later but never answer them; the connection stays
 //                               open until the client closes it
@@ -35,6 +41,12 @@
 //                               still counted by arrival for the other faults, and the setup is
 //                               answered alone; a fault that closes the connection when a job
 //                               arrives leaves the held jobs unanswered
+//   swap_refs                   gather the jobs in flight as out_of_order does and answer them last
+//                               first, the first answer sent (to the job that came last) carrying
+//                               the PDU reference of the job that came first; so with two jobs,
+//                               job 2's answer comes under job 1's reference, then job 1's under
+//                               its own. A lone job is answered as it is
+//   duplicate_reply K           send the reply to job K twice, back to back
 //   log_requests                keep every S7 PDU received, in order of arrival, for a test that
 //                               runs the server in its own process (TSimServer::LoggedRequests)
 //   multi_item_reply KIND       misanswer every read var job of more than one item (jobs of one
@@ -54,7 +66,12 @@
 //                                 silence                  never answer; the connection stays open
 //   grant_pdu N                 grant N (64..8192) in the setup whatever the client asked for
 //   tpdu_size N                 confirm a TPDU size of at most N bytes (128, 256, 512 or 1024) and
-//                               close the connection when a longer TPDU arrives
+//                               close the connection when a longer TPDU arrives; 2048, 4096 or
+//                               8192 are confirmed as they stand, more than the client asks for,
+//                               as controllers that offer large TPDUs do
+//   tpdu_code CODE              the connection confirm names the TPDU size code CODE as it stands
+//                               (0x00..0xFF), even one that names no size (below 0x07, above
+//                               0x0D); the replies keep to 1024-byte TPDUs
 #ifndef S7SIM_FAULTS_H
 #define S7SIM_FAULTS_H
 
@@ -71,7 +88,7 @@ namespace s7sim {
 struct TItemFault {
   TArea Area = TArea::Flags;
   int Db = 0;  // only for data blocks
-  uint32_t Byte = 0;
+  uint32_t Byte = 0;  // the number of a counter or timer
   uint8_t ReturnCode = 0;
 };
 
@@ -95,7 +112,8 @@ enum class TMultiItemReply {
 struct TSimFaults {
   int RefuseConnections = 0;
   bool AccessDenied = false;
-  bool SingleItemReads = false;
+  int MaxItems = 0;             // the most items of a read answered, 0: as many as fit the PDU
+  uint8_t AlternateItemRc = 0;  // the return code of every second item, 0: none
   std::vector<TItemFault> ItemReturnCodes;
   int DelayMs = 0;
   int StopAfterJobs = -1;   // -1: never
@@ -109,9 +127,12 @@ struct TSimFaults {
   int StallMs = 0;         // the wait before the half reply of StallInReply
   bool LogRequests = false;
   bool OutOfOrder = false;
+  bool SwapRefs = false;
+  int DuplicateReply = 0;  // job number, 0: never
   TMultiItemReply MultiItemReply = TMultiItemReply::Correct;
   int GrantPdu = 0;   // the PDU granted whatever was asked, 0: the smaller of wish and pdu
   int TpduLimit = 0;  // the largest TPDU confirmed and taken, 0: 1024, not enforced
+  int TpduCode = -1;  // the size code the confirm names whatever else holds, -1: none
 };
 
 // Applies one config line whose key names a fault. Returns false with *error set when the key is
@@ -119,8 +140,8 @@ struct TSimFaults {
 bool ParseFaultLine(std::string_view key, const std::vector<std::string>& args, TSimFaults* faults,
                     bool* known, std::string* error);
 
-// The item return code forced for a read of `count` bytes from byte `start` of an area, or 0 when
-// no fault covers that range.
+// The item return code forced for a read of `count` bytes from byte `start` of an area (of
+// `count` counters or timers from number `start`), or 0 when no fault covers that range.
 uint8_t ForcedItemReturnCode(const TSimFaults& faults, TArea area, int db, uint32_t start,
                              uint32_t count);
 

@@ -12,10 +12,31 @@ std::optional<TArea> AreaFromName(std::string_view name) {
   if (upper == "A" || upper == "Q") return TArea::Outputs;
   if (upper == "M") return TArea::Flags;
   if (upper == "DB") return TArea::DataBlock;
+  if (upper == "Z" || upper == "C") return TArea::Counters;
+  if (upper == "T") return TArea::Timers;
   return std::nullopt;
 }
 
+namespace {
+
+uint16_t Bcd(uint32_t value) {
+  value %= 1000;
+  return static_cast<uint16_t>((value / 100) << 8 | (value / 10 % 10) << 4 | value % 10);
+}
+
+// The word of counter or timer `number` (see the top of memory.h).
+uint16_t PatternWord(TArea area, uint32_t number) {
+  if (area == TArea::Counters) return Bcd(number);
+  return static_cast<uint16_t>((number % 3 + 1) << 12 | Bcd(number));
+}
+
+}  // namespace
+
 uint8_t PatternByte(TArea area, int db, uint32_t offset) {
+  if (IsCounterOrTimer(area)) {
+    const uint16_t word = PatternWord(area, offset / 2);
+    return static_cast<uint8_t>(offset % 2 == 0 ? word >> 8 : word);
+  }
   uint32_t seed = 0;
   switch (area) {
     case TArea::Inputs:
@@ -29,6 +50,9 @@ uint8_t PatternByte(TArea area, int db, uint32_t offset) {
       break;
     case TArea::DataBlock:
       seed = static_cast<uint32_t>(db);
+      break;
+    case TArea::Counters:
+    case TArea::Timers:
       break;
   }
   return static_cast<uint8_t>(seed + offset + offset / 256);
@@ -49,6 +73,12 @@ void TMemory::Define(TArea area, int db, uint32_t size) {
       break;
     case TArea::DataBlock:
       data_blocks_[db] = std::move(bytes);
+      break;
+    case TArea::Counters:
+      counters_ = std::move(bytes);
+      break;
+    case TArea::Timers:
+      timers_ = std::move(bytes);
       break;
   }
 }
@@ -71,6 +101,10 @@ std::vector<uint8_t>* TMemory::FindMutable(TArea area, int db) {
       auto it = data_blocks_.find(db);
       return it == data_blocks_.end() ? nullptr : &it->second;
     }
+    case TArea::Counters:
+      return &counters_;
+    case TArea::Timers:
+      return &timers_;
   }
   return nullptr;
 }

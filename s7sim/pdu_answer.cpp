@@ -91,7 +91,9 @@ uint8_t DataTransportSize(uint8_t transport_size) {
   }
 }
 
-bool IsKnownArea(uint8_t area) { return area >= kAreaInputs && area <= kAreaDataBlock; }
+bool IsKnownArea(uint8_t area) {
+  return (area >= kAreaInputs && area <= kAreaDataBlock) || IsCounterOrTimerArea(area);
+}
 
 // One answered item: its return code, and on success the data transport size and the bytes.
 struct TItemAnswer {
@@ -107,10 +109,32 @@ TItemAnswer Fail(uint8_t return_code) {
   return answer;
 }
 
+// Counters and timers: `count` 2-byte words from the one numbered in the address field, as octet
+// string data. A counter or timer read must say so in its transport size. A number past the last
+// one is an address outside the area, answered as a read past the end of the flags is (0x05);
+// 0x0A stays for an object that does not exist at all, such as a data block.
+TItemAnswer ReadCountersOrTimers(const TSimConfig& config, const ReadItem& item) {
+  const uint8_t own_size = item.area == kAreaCounters ? kTsCounter : kTsTimer;
+  if (item.transport_size != own_size) return Fail(kItemTypeNotSupported);
+  const TArea area = static_cast<TArea>(item.area);
+  if (uint8_t forced = ForcedItemReturnCode(config.Faults, area, 0, item.address, item.count)) {
+    return Fail(forced);
+  }
+  const std::vector<uint8_t>& words = *config.Memory.Find(area, 0);
+  const size_t begin = size_t{item.address} * kCounterTimerSize;
+  const size_t length = size_t{item.count} * kCounterTimerSize;
+  if (length == 0 || begin + length > words.size()) return Fail(kItemAddressOutOfRange);
+  TItemAnswer answer;
+  answer.TransportSize = kDataTsOctet;
+  answer.Data.assign(words.begin() + begin, words.begin() + begin + length);
+  return answer;
+}
+
 TItemAnswer ReadItemFromMemory(const TSimConfig& config, std::string_view item_bytes) {
   ReadItem item;
   if (GetReadItem(&item_bytes, &item) != Fault::kNone) return Fail(kItemAddressOutOfRange);
   if (!IsKnownArea(item.area)) return Fail(kItemObjectMissing);
+  if (IsCounterOrTimerArea(item.area)) return ReadCountersOrTimers(config, item);
   TArea area = static_cast<TArea>(item.area);
   int db = area == TArea::DataBlock ? item.db_number : 0;
   uint32_t start = item.address >> 3;
@@ -137,6 +161,15 @@ TItemAnswer ReadItemFromMemory(const TSimConfig& config, std::string_view item_b
     answer.Data.assign(bytes->begin() + start, bytes->begin() + start + length);
   }
   return answer;
+}
+
+// The answer to item i of a read of `count` items whose parameter is `param`.
+TItemAnswer AnswerItem(const TSimConfig& config, std::string_view param, size_t i, size_t count) {
+  if (count > 1 && i % 2 == 1 && config.Faults.AlternateItemRc != 0) {
+    return Fail(config.Faults.AlternateItemRc);
+  }
+  return ReadItemFromMemory(config,
+                            param.substr(kReadParamHeaderSize + i * kReadItemSize, kReadItemSize));
 }
 
 // A bit item carries its length in bits (1) although one byte follows, which the codec's item
@@ -191,20 +224,18 @@ std::string AnswerReadVar(const TSimConfig& config, const TSessionState& state,
       param.size() != kReadParamHeaderSize + count * kReadItemSize) {
     return FrameError(ref);
   }
-  if (config.Faults.SingleItemReads && count > 1) return FrameError(ref);
+  if (config.Faults.MaxItems > 0 && count > static_cast<size_t>(config.Faults.MaxItems)) {
+    return FrameError(ref);
+  }
   std::string data;
   const TMultiItemReply spoil = count > 1 ? config.Faults.MultiItemReply : TMultiItemReply::Correct;
   if (spoil == TMultiItemReply::Correct) {
     for (size_t i = 0; i < count; ++i) {
-      std::string_view item = param.substr(kReadParamHeaderSize + i * kReadItemSize, kReadItemSize);
-      PutAnswerItem(&data, ReadItemFromMemory(config, item), i + 1 == count);
+      PutAnswerItem(&data, AnswerItem(config, param, i, count), i + 1 == count);
     }
   } else {
     std::vector<TItemAnswer> answers;
-    for (size_t i = 0; i < count; ++i) {
-      std::string_view item = param.substr(kReadParamHeaderSize + i * kReadItemSize, kReadItemSize);
-      answers.push_back(ReadItemFromMemory(config, item));
-    }
+    for (size_t i = 0; i < count; ++i) answers.push_back(AnswerItem(config, param, i, count));
     PutSpoiltItems(spoil, std::move(answers), &data);
   }
   std::string answer_param{static_cast<char>(kFuncReadVar), static_cast<char>(count)};

@@ -27,13 +27,17 @@ struct TSessionState {
 // Requests that parse but cannot be served get an S7 error answer:
 //   - a job other than setup before the setup, an unknown function: ROSCTR 2, 0x81 0x04
 //   - a request larger than the PDU, a read var parameter that is not 2 + 12 * items long, no
-//     items or more than fit the PDU, an answer that would not fit the PDU: ROSCTR 2, 0x85 0x00
+//     items or more than fit the PDU (or than the max_items fault allows), an answer that would
+//     not fit the PDU: ROSCTR 2, 0x85 0x00
 //   - a userdata request other than the clock read: userdata answer with error 0x8104
 // Each read item gets its own return code: 0x05 for a malformed item, a bit number on a byte
-// access, or a range beyond the area; 0x06 for counters, timers and unknown transport sizes;
-// 0x0A for an unknown area or a missing data block; or the code an item_rc fault forces. Jobs of
-// several items are misanswered as the multi_item_reply fault says, but for close and silence,
-// which the session carries out.
+// access, or a range beyond the area (a counter or timer past the last one included); 0x06 for a
+// counter or timer transport size outside its own area (and the other way round) and unknown
+// transport sizes;
+// 0x0A for an unknown area or a missing data block; or the code an item_rc fault forces, or in a
+// job of several items the alternate_item_rc fault for every second item. Jobs of several items
+// are misanswered as the multi_item_reply fault says, but for close and silence, which the
+// session carries out.
 // True when `pdu` is a read var job of more than one item.
 bool IsMultiItemRead(std::string_view pdu);
 

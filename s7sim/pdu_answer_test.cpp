@@ -110,6 +110,7 @@ TEST_F(PduAnswerTest, AccessDeniedAnswersEveryReadLikePutGetOff) {
 
 TEST_F(PduAnswerTest, EachItemGetsItsOwnReturnCode) {
   config_.Faults.ItemReturnCodes.push_back({TArea::Flags, 0, 20, 0x03});
+  config_.Faults.ItemReturnCodes.push_back({TArea::Counters, 0, 10, 0x0A});
   using drovik::ReadItem;
   auto bytes = [](uint8_t area, uint16_t db, uint32_t start, uint16_t count) {
     return ReadItem{drovik::kTsByte, count, db, area, start * 8};
@@ -126,7 +127,14 @@ TEST_F(PduAnswerTest, EachItemGetsItsOwnReturnCode) {
       {"M forced", bytes(0x83, 0, 18, 4), 0x03, ""},
       {"M next to the forced byte", bytes(0x83, 0, 21, 1), 0xFF, std::string(1, '\x62')},
       {"missing DB", bytes(0x84, 11, 0, 1), 0x0A, ""},
-      {"unknown area", bytes(0x1C, 0, 0, 1), 0x0A, ""},
+      {"unknown area (IEC counters)", bytes(0x1E, 0, 0, 1), 0x0A, ""},
+      {"Z5..Z7", ReadItem{drovik::kTsCounter, 3, 0, 0x1C, 5}, 0xFF, Hex("00 05 00 06 00 07")},
+      {"T254, T255, the last two", ReadItem{drovik::kTsTimer, 2, 0, 0x1D, 254}, 0xFF,
+       Hex("32 54 12 55")},
+      {"T255 and one past the last", ReadItem{drovik::kTsTimer, 2, 0, 0x1D, 255}, 0x05, ""},
+      {"Z9..Z10, Z10 forced", ReadItem{drovik::kTsCounter, 2, 0, 0x1C, 9}, 0x0A, ""},
+      {"bytes of the counters", bytes(0x1C, 0, 0, 2), 0x06, ""},
+      {"a counter size on the timers", ReadItem{drovik::kTsCounter, 1, 0, 0x1D, 0}, 0x06, ""},
       {"no bytes", bytes(0x83, 0, 0, 0), 0x05, ""},
       {"bit number on bytes", ReadItem{drovik::kTsByte, 1, 0, 0x83, 8 * 5 + 3}, 0x05, ""},
       {"counter size", ReadItem{drovik::kTsCounter, 1, 0, 0x83, 0}, 0x06, ""},
@@ -144,12 +152,30 @@ TEST_F(PduAnswerTest, EachItemGetsItsOwnReturnCode) {
   }
 }
 
-TEST_F(PduAnswerTest, SingleItemReadsRefuseJobsOfSeveralItems) {
-  config_.Faults.SingleItemReads = true;
+TEST_F(PduAnswerTest, MaxItemsRefusesJobsOfMoreItems) {
   const drovik::ReadItem item{drovik::kTsByte, 2, 1, 0x84, 0};
-  EXPECT_EQ(ToHex(Answer(drovik::BuildReadJob(4, std::vector{item, item}))),
-            "32 02 00 00 00 04 00 00 00 00 85 00");
-  EXPECT_EQ(ReadItems({item}).size(), 1u);
+  for (const char* line : {"max_items 3", "single_item_reads"}) {
+    SCOPED_TRACE(line);
+    config_ = DefaultConfig();
+    std::string error;
+    ASSERT_TRUE(ParseConfig(line, &config_, &error)) << error;
+    const size_t most = config_.Faults.MaxItems;
+    EXPECT_EQ(ToHex(Answer(drovik::BuildReadJob(4, std::vector(most + 1, item)))),
+              "32 02 00 00 00 04 00 00 00 00 85 00");
+    EXPECT_EQ(ReadItems(std::vector(most, item)).size(), most);
+  }
+}
+
+TEST_F(PduAnswerTest, AlternateItemRcFailsEverySecondItemOfSeveral) {
+  config_.Faults.AlternateItemRc = 0x05;
+  auto flags = [](uint32_t byte) {
+    return drovik::ReadItem{drovik::kTsByte, 1, 0, 0x83, byte * 8};
+  };
+  std::vector<std::pair<int, std::string>> expected = {
+      {0xFF, "\x4D"}, {0x05, ""}, {0xFF, "\x4F"}, {0x05, ""}, {0xFF, "\x51"}};
+  EXPECT_EQ(ReadItems({flags(0), flags(1), flags(2), flags(3), flags(4)}), expected);
+  // A read of one item is served.
+  EXPECT_EQ(ReadItems({flags(1)}), (std::vector<std::pair<int, std::string>>{{0xFF, "\x4E"}}));
 }
 
 TEST_F(PduAnswerTest, LargestItemFitsAndOneByteMoreIsAFrameError) {

@@ -67,18 +67,28 @@ void FramePdu(std::string_view pdu, size_t tpdu_size, const TSimFaults& faults,
   } while (!pdu.empty());
 }
 
-// Changes an answer as the faults say for job number `job`. Both fields sit at the same offsets
-// in every header type: PDU reference at 4, data length at 8.
+// Fields of an S7 header that the faults change. Both sit at the same offsets in every header
+// type.
+constexpr size_t kPduRefOffset = 4;
+constexpr size_t kDataLengthOffset = 8;
+
+uint16_t GetField(const std::string& pdu, size_t offset) {
+  return static_cast<uint16_t>((static_cast<uint8_t>(pdu[offset]) << 8) |
+                               static_cast<uint8_t>(pdu[offset + 1]));
+}
+
+void SetField(std::string* pdu, size_t offset, uint16_t value) {
+  (*pdu)[offset] = static_cast<char>(value >> 8);
+  (*pdu)[offset + 1] = static_cast<char>(value & 0xFF);
+}
+
+// Changes an answer as the faults say for job number `job`.
 void SpoilAnswer(const TSimFaults& faults, int job, std::string* pdu) {
   auto add_to_field = [pdu](size_t offset, uint16_t delta) {
-    uint16_t value = static_cast<uint16_t>((static_cast<uint8_t>((*pdu)[offset]) << 8) |
-                                           static_cast<uint8_t>((*pdu)[offset + 1]));
-    value = static_cast<uint16_t>(value + delta);
-    (*pdu)[offset] = static_cast<char>(value >> 8);
-    (*pdu)[offset + 1] = static_cast<char>(value & 0xFF);
+    SetField(pdu, offset, static_cast<uint16_t>(GetField(*pdu, offset) + delta));
   };
-  if (job == faults.WrongPduRef) add_to_field(4, 1);
-  if (job == faults.MalformedReply) add_to_field(8, 1);
+  if (job == faults.WrongPduRef) add_to_field(kPduRefOffset, 1);
+  if (job == faults.MalformedReply) add_to_field(kDataLengthOffset, 1);
 }
 
 // Sends the frames of one answer; false when the connection must end. Sets *reset when the
@@ -121,10 +131,11 @@ size_t CountCompleteRequests(std::string_view bytes) {
   return count;
 }
 
-// An answer framed and waiting to be sent, with the number of the job it answers.
+// An answer waiting to be sent, with the number and the PDU reference of the job it answers.
 struct THeldAnswer {
   int Job = 0;
-  std::string Frames;
+  uint16_t Ref = 0;
+  std::string Pdu;
 };
 
 // One connection. Jobs are read, checked against the faults and answered in order of arrival;
@@ -161,8 +172,9 @@ class TSession {
   void ServeJobs() {
     while (ReadJob()) {
       if (TakeJob() == TTaken::Close) return;
-      // The setup is answered alone; after it, out_of_order gathers the jobs in flight.
-      if (faults_.OutOfOrder && state_.SetupDone && !CollectJobs()) return;
+      // The setup is answered alone; after it, out_of_order and swap_refs gather the jobs in
+      // flight.
+      if (GathersJobs() && state_.SetupDone && !CollectJobs()) return;
       if (!SendHeld()) return;
     }
   }
@@ -187,11 +199,12 @@ class TSession {
     }
     std::optional<std::string> answer = AnswerPdu(config_, &state_, pdu_);
     if (!answer) return TTaken::Close;
-    SpoilAnswer(faults_, job_, &*answer);
     if (held_count_ == held_.size()) held_.emplace_back();
     THeldAnswer& held = held_[held_count_++];
     held.Job = job_;
-    FramePdu(*answer, tpdu_size_, faults_, &held.Frames);
+    held.Ref = GetField(*answer, kPduRefOffset);
+    held.Pdu = std::move(*answer);
+    SpoilAnswer(faults_, job_, &held.Pdu);
     return TTaken::Held;
   }
 
@@ -207,8 +220,8 @@ class TSession {
            static_cast<size_t>(state_.ParallelJobs);
   }
 
-  // Reads more jobs for out_of_order until as many as granted have arrived in this batch or
-  // kOutOfOrderWait has passed since its first. False when the connection must end.
+  // Reads more jobs for out_of_order and swap_refs until as many as granted have arrived in this
+  // batch or kOutOfOrderWait has passed since its first. False when the connection must end.
   bool CollectJobs() {
     using std::chrono::steady_clock;
     const steady_clock::time_point deadline = steady_clock::now() + kOutOfOrderWait;
@@ -220,23 +233,34 @@ class TSession {
     return true;
   }
 
-  // Sends the held answers, last first under out_of_order. False when the connection must end.
+  // Sends the held answers, last first under out_of_order and swap_refs, the first sent under
+  // swap_refs carrying the reference of the job that came first. False when the connection must
+  // end.
   bool SendHeld() {
     const size_t count = held_count_;
     held_count_ = 0;
-    if (faults_.OutOfOrder) std::reverse(held_.begin(), held_.begin() + count);
+    if (GathersJobs()) std::reverse(held_.begin(), held_.begin() + count);
+    if (faults_.SwapRefs && count >= 2)
+      SetField(&held_[0].Pdu, kPduRefOffset, held_[count - 1].Ref);
     for (size_t i = 0; i < count && !stalled_; ++i) {
       const THeldAnswer& answer = held_[i];
+      FramePdu(answer.Pdu, tpdu_size_, faults_, &frames_);
       if (answer.Job == faults_.StallInReply) {
         if (stop_.WaitFor(std::chrono::milliseconds(faults_.StallMs))) return false;
-        WriteAll(fd_, std::string_view(answer.Frames).substr(0, answer.Frames.size() / 2));
+        WriteAll(fd_, std::string_view(frames_).substr(0, frames_.size() / 2));
         stalled_ = true;
-      } else if (!SendAnswer(fd_, faults_, answer.Job, answer.Frames, stop_, &reset_)) {
-        return false;
+        continue;
+      }
+      const int sends = answer.Job == faults_.DuplicateReply ? 2 : 1;
+      for (int n = 0; n < sends; ++n) {
+        if (!SendAnswer(fd_, faults_, answer.Job, frames_, stop_, &reset_)) return false;
       }
     }
     return true;
   }
+
+  // True when the jobs in flight are gathered and answered together (out_of_order, swap_refs).
+  bool GathersJobs() const { return faults_.OutOfOrder || faults_.SwapRefs; }
 
   const int fd_;
   const TSimConfig& config_;
@@ -251,7 +275,7 @@ class TSession {
   bool stalled_ = false;
   bool reset_ = false;
   // Kept for the whole connection, so that a job allocates little once they have grown.
-  std::string frame_, pdu_, look_ahead_;
+  std::string frame_, pdu_, look_ahead_, frames_;
   std::vector<THeldAnswer> held_;  // the first held_count_ wait to be sent
   size_t held_count_ = 0;
 };

@@ -27,10 +27,11 @@ const std::string kSetup =
 const std::string kSetupWish8 =
     drovik::BuildDataFrame(Hex("32 01 00 00 00 01 00 08 00 00 F0 00 00 08 00 08 01 E0"));
 
-// The frame of a read of DB1 bytes 0..3 with PDU reference ref; its reply frame has 29 bytes.
-std::string ReadDb1Frame(uint16_t ref) {
-  return drovik::BuildDataFrame(
-      drovik::BuildReadJob(ref, std::vector{drovik::ReadItem{drovik::kTsByte, 4, 1, 0x84, 0}}));
+// The frame of a read of four bytes of DB1 (from byte `offset`) with PDU reference ref; its reply
+// frame has 29 bytes, the data from byte 25.
+std::string ReadDb1Frame(uint16_t ref, uint32_t offset = 0) {
+  return drovik::BuildDataFrame(drovik::BuildReadJob(
+      ref, std::vector{drovik::ReadItem{drovik::kTsByte, 4, 1, 0x84, offset * 8}}));
 }
 
 // A 16-bit field of the S7 PDU in a frame of one DT TPDU, e.g. the PDU reference at offset 4.
@@ -176,6 +177,41 @@ TEST_F(SessionTest, OutOfOrderAnswersTheJobsInFlightLastFirstAndFaultsCountByArr
     std::reverse(refs.begin(), refs.end());
     EXPECT_EQ(answered, refs);
   }
+}
+
+// The first answer sent carries the reference of the job that came first, whatever job it
+// answers: the first of DB1 bytes 8..11 (job 13) comes under reference 11.
+TEST_F(SessionTest, SwapRefsAnswersTheLastJobFirstUnderTheFirstJobsReference) {
+  config_.ParallelJobs = 3;
+  config_.Faults.SwapRefs = true;
+  Start();
+  Connect(kSetupWish8);
+  Send(ReadDb1Frame(11, 0) + ReadDb1Frame(12, 4) + ReadDb1Frame(13, 8));
+  std::vector<std::pair<uint16_t, std::string>> answers;
+  for (int i = 0; i < 3; ++i) {
+    std::string frame = ReadFrame();
+    ASSERT_EQ(frame.size(), 29u) << ToHex(frame);
+    answers.emplace_back(S7Field(frame, 4), ToHex(frame.substr(25)));
+  }
+  EXPECT_EQ(answers, (std::vector<std::pair<uint16_t, std::string>>{
+                         {11, "09 0A 0B 0C"}, {12, "05 06 07 08"}, {11, "01 02 03 04"}}));
+  // A lone job is answered under its own reference.
+  Send(ReadDb1Frame(14, 0));
+  EXPECT_EQ(S7Field(ReadFrame(), 4), 14);
+}
+
+TEST_F(SessionTest, DuplicateReplySendsTheReplyToOneJobTwice) {
+  config_.Faults.DuplicateReply = 2;  // the first read
+  Start();
+  Connect();
+  Send(ReadDb1Frame(5, 0));
+  const std::string reply = ReadFrame();
+  EXPECT_EQ(S7Field(reply, 4), 5);
+  EXPECT_EQ(ReadFrame(), reply);
+  Send(ReadDb1Frame(6, 4));
+  const std::string next = ReadFrame();
+  EXPECT_EQ(S7Field(next, 4), 6);
+  EXPECT_EQ(ToHex(next.substr(25)), "05 06 07 08");
 }
 
 TEST_F(SessionTest, ClientKeepingMoreJobsInFlightThanGrantedIsDisconnected) {

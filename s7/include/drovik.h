@@ -2,7 +2,9 @@
  *
  * Every function returns 0 on success and a positive error code on failure, except Cli_Create,
  * Cli_Destroy and Cli_ErrorText (see each). Cli_ErrorText turns any code into a text. No function
- * throws; no state is shared between handles.
+ * throws; no state is shared between handles. Every function that takes a client handle fails
+ * with the no-client code (its text: "LIB : No client - ...") for a zero handle, before it looks
+ * at its other arguments, and sets the Result of the items and jobs handed in to it.
  *
  * Address text: an IPv4 address or host name, optionally followed by ":port" (default 102).
  *
@@ -51,7 +53,8 @@ typedef struct {
 #define DROVIK_CONN_OP 2
 #define DROVIK_CONN_BASIC 3
 
-/* Creates a client that is not connected. Returns 0 only when memory is exhausted. */
+/* Creates a client that is not connected. Returns 0 only when memory is exhausted; every call on
+ * that handle then fails with the no-client code. */
 DROVIK_API S7Object DROVIK_CALL Cli_Create(void);
 /* Disconnects and releases the client, then sets *client to 0. A null or zero handle is ignored. */
 DROVIK_API void DROVIK_CALL Cli_Destroy(S7Object* client);
@@ -66,6 +69,14 @@ DROVIK_API int DROVIK_CALL Cli_SetConnectionParams(S7Object client, const char* 
                                                    uint16_t local_tsap, uint16_t remote_tsap);
 /* Connects with the parameters of the last Cli_SetConnectionParams or Cli_ConnectTo. */
 DROVIK_API int DROVIK_CALL Cli_Connect(S7Object client);
+/* Sets a deadline for every wait of the client: from this call on, no wait (the TCP connect with
+ * the host-name lookup, the connection request, the setup, every reply) lasts beyond
+ * `milliseconds` from the moment of the call; each wait's own timeout (3 s) is cut to it. A step
+ * that finds the deadline passed fails at once with its timeout code: the TCP connect timeout for
+ * Cli_Connect and Cli_ConnectTo, the reply timeout for the steps after it, which closes the
+ * connection as any timeout does. milliseconds < 0 removes the limit; a new client has none. The
+ * deadline holds across Cli_Disconnect and new connections until it is set again. */
+DROVIK_API int DROVIK_CALL Cli_SetDeadline(S7Object client, int32_t milliseconds);
 /* Closes the connection; harmless when not connected. */
 DROVIK_API int DROVIK_CALL Cli_Disconnect(S7Object client);
 /* *connected = 1 when the client holds a working connection, else 0. */
@@ -83,22 +94,35 @@ DROVIK_API int DROVIK_CALL Cli_MBRead(S7Object client, int start, int size, void
 DROVIK_API int DROVIK_CALL Cli_EBRead(S7Object client, int start, int size, void* buffer);
 DROVIK_API int DROVIK_CALL Cli_ABRead(S7Object client, int start, int size, void* buffer);
 
+/* Reads `amount` counters (Z, also written C) or timers (T) of an S7-300/400 from number `start`
+ * (0..65535; start + amount - 1 at most 65535) into `buffer`, 2 bytes each, high byte first, as
+ * the controller keeps them: a counter's value as BCD 0..999, a timer's as S5TIME (time base in
+ * bits 12-13: 10 ms, 100 ms, 1 s, 10 s; BCD 0..999 in bits 0-11). Reads larger than one PDU are
+ * split into several jobs, one item each. On failure the buffer's content is unspecified. */
+DROVIK_API int DROVIK_CALL Cli_CTRead(S7Object client, int start, int amount, void* buffer);
+DROVIK_API int DROVIK_CALL Cli_TMRead(S7Object client, int start, int amount, void* buffer);
+
 /* Areas of a read item (the S7 area codes). */
 #define DROVIK_AREA_PE 0x81 /* process inputs (E) */
 #define DROVIK_AREA_PA 0x82 /* process outputs (A) */
 #define DROVIK_AREA_MK 0x83 /* flags (M) */
 #define DROVIK_AREA_DB 0x84 /* data blocks */
+#define DROVIK_AREA_CT 0x1C /* counters (Z, C), as Cli_CTRead reads them */
+#define DROVIK_AREA_TM 0x1D /* timers (T), as Cli_TMRead reads them */
 
 /* The most items one Cli_ReadItems call takes. */
 #define DROVIK_MAX_READ_ITEMS 64
 
-/* One item of Cli_ReadItems: what to read, where to put it, and how it went. */
+/* One item of Cli_ReadItems: what to read, where to put it, and how it went. For the counters
+ * (DROVIK_AREA_CT) and timers (DROVIK_AREA_TM), Start is the number of the first one, Size how
+ * many, and Buffer gets 2 bytes each, as Cli_CTRead and Cli_TMRead describe. */
 typedef struct {
   int32_t Area;     /* DROVIK_AREA_* */
   int32_t DbNumber; /* for DROVIK_AREA_DB; ignored for the other areas */
-  int32_t Start;    /* first byte */
-  int32_t Size;     /* bytes to read, at least 1 */
-  void* Buffer;     /* at least Size bytes; written only when Result is 0 */
+  int32_t Start;    /* first byte; first counter or timer */
+  int32_t Size;     /* bytes to read (counters or timers), at least 1 */
+  void* Buffer;     /* at least DROVIK_READ_ITEM_DATA_BYTES(Area, Size) bytes; written only when
+                       Result is 0 (but see Cli_ReadJobs) */
   int32_t Result;   /* out: 0, or this item's error code (same codes as Cli_DBRead etc.) */
 } DrovikReadItem;
 
@@ -107,22 +131,25 @@ typedef struct {
  * a non-zero code when the job as a whole failed (not connected, transport or protocol failure,
  * an S7 header error such as access denied, an invalid argument, or items that do not fit one
  * request and one reply of the negotiated PDU); every item's Result is then set to that code.
- * Fit, for a negotiated PDU of P bytes and n items of sizes s1..sn (the macros below):
+ * Fit, for a negotiated PDU of P bytes and n items whose data are d1..dn bytes
+ * (di = DROVIK_READ_ITEM_DATA_BYTES(Area, Size) of item i; the macros below):
  *   request: DROVIK_READ_REQUEST_BYTES(n) <= P
  *   reply:   DROVIK_READ_REPLY_HEADER_BYTES
- *              + sum over items of DROVIK_READ_REPLY_ITEM_BYTES(si, i is the last item) <= P  */
+ *              + sum over items of DROVIK_READ_REPLY_ITEM_BYTES(di, i is the last item) <= P  */
 DROVIK_API int DROVIK_CALL Cli_ReadItems(S7Object client, DrovikReadItem* items, int count);
 
 /* How a read job is counted against the PDU, the rule Cli_ReadItems applies before it sends a job,
  * for callers that plan their jobs to fit:
  * - the request: S7 header 10, function and item count 2, and an item address of 12 per item;
  * - the reply: ack-data header 12, function and item count 2, then per item a 4-byte item header,
- *   its data, and a fill byte after odd-length data unless the item is the last. A failed item
- *   takes less, so this is the most the reply may need. */
+ *   its data (2 bytes per counter or timer, else its bytes), and a fill byte after odd-length
+ *   data unless the item is the last. A failed item takes less, so this is the most the reply
+ *   may need. */
+#define DROVIK_READ_ITEM_DATA_BYTES(area, size) \
+  (((area) == DROVIK_AREA_CT || (area) == DROVIK_AREA_TM) ? 2 * (size) : (size))
 #define DROVIK_READ_REQUEST_BYTES(item_count) (10 + 2 + 12 * (item_count))
 #define DROVIK_READ_REPLY_HEADER_BYTES (12 + 2)
-#define DROVIK_READ_REPLY_ITEM_BYTES(size, last) \
-  (4 + (size) + ((size) % 2 != 0 && !(last) ? 1 : 0))
+#define DROVIK_READ_REPLY_ITEM_BYTES(size, last) (4 + (size) + ((size) % 2 != 0 && !(last) ? 1 : 0))
 
 /* The parallel jobs asked for in the setup communication (8) and the number the controller
  * granted (1..8; 0 before a connection): how many jobs Cli_ReadJobs keeps in flight. */
@@ -140,10 +167,23 @@ typedef struct {
  * flight: requests go out back to back, and each reply is matched to its job by its PDU reference,
  * in whatever order the controller answers. Each job ends as Cli_ReadItems would end it, with its
  * Result (and every item's Result and Buffer) set as Cli_ReadItems sets them, except:
- * - a failure of the connection (a timeout, a close or reset, a malformed reply or one that
- *   matches no job) fails every job still in flight with that failure's code, and the jobs not
- *   sent yet with the code of a read on the closed connection;
+ * - a failure of the connection (a timeout, a close or reset, a malformed reply) fails every job
+ *   still in flight with that failure's code, and the jobs not sent yet with the code of a read
+ *   on the closed connection;
+ * - in a call that may keep more than one job in flight (a grant above 1 and more than one job),
+ *   a reply whose PDU reference names a job already answered (in this call or earlier on the
+ *   connection) or no job ever sent, whenever it comes, shows that the controller's references
+ *   cannot be trusted, so that an answer taken before may have been another job's: every job of
+ *   the call that was sent fails with the protocol error code, the jobs already answered
+ *   included (their Result and every item's Result set to it; their buffers may hold bytes,
+ *   which are not to be used), the connection closes with that cause, and the jobs not sent yet
+ *   fail as above;
  * - a job refused on its own (an invalid job, an S7 header error) fails alone; the others go on.
+ * In a call that keeps one job at a time in flight (a grant of 1 or a call of one job, and so also
+ * in Cli_ReadItems, the area reads and the clock read), a reply under the reference of a job
+ * answered before on the connection is a duplicate: it is dropped, and the job in flight waits
+ * for its own reply until its reply timeout. A reference never sent fails that job as a malformed
+ * reply does.
  * With a grant of 1 the jobs run one after the other, exactly as calls of Cli_ReadItems do.
  * Returns 0 when every job's Result is 0, else the Result of the first job (in the order given)
  * that failed; the invalid-argument code, touching no job, when jobs is null or count < 1. */

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <chrono>
 #include <ostream>
 #include <set>
 #include <thread>
@@ -50,6 +51,10 @@ int ReadArea(S7Object client, TArea area, int db, int start, int size, void* buf
       return Cli_MBRead(client, start, size, buffer);
     case TArea::DataBlock:
       return Cli_DBRead(client, db, start, size, buffer);
+    case TArea::Counters:
+      return Cli_CTRead(client, start, size, buffer);
+    case TArea::Timers:
+      return Cli_TMRead(client, start, size, buffer);
   }
   return -1;
 }
@@ -84,6 +89,34 @@ TEST_F(DefaultSimTest, AllAreasAndSizesMatchThePattern) {
       }
     }
   }
+}
+
+// 256 counters and timers, 2 bytes each: a read of 112 or more (224 bytes) takes two jobs of one
+// item, and one of all 256 three.
+TEST_F(DefaultSimTest, CountersAndTimersMatchThePattern) {
+  TClient client;
+  ASSERT_EQ(Connect(client), 0);
+  for (TArea area : {TArea::Counters, TArea::Timers}) {
+    for (auto [start, amount] : {std::pair{0, 1}, std::pair{5, 3}, std::pair{100, 111},
+                                 std::pair{100, 112}, std::pair{0, 256}, std::pair{255, 1}}) {
+      std::vector<uint8_t> buffer(2 * amount + 1, 0xEE);
+      ASSERT_EQ(ReadArea(client.Handle(), area, 0, start, amount, buffer.data()), 0)
+          << static_cast<int>(area) << " from " << start << ", " << amount;
+      for (int i = 0; i < 2 * amount; ++i) {
+        ASSERT_EQ(buffer[i], PatternByte(area, 0, 2 * start + i))
+            << static_cast<int>(area) << " from " << start << ", byte " << i;
+      }
+      EXPECT_EQ(buffer[2 * amount], 0xEE) << "written past the last one";
+    }
+  }
+  // Past the last one: the item's code, and the connection stands; numbers end at 65535.
+  uint8_t buffer[4];
+  EXPECT_EQ(Cli_CTRead(client.Handle(), 255, 2, buffer), drovik::kErrItemOutOfRange);
+  EXPECT_EQ(Cli_TMRead(client.Handle(), 256, 1, buffer), drovik::kErrItemOutOfRange);
+  EXPECT_TRUE(client.Connected());
+  EXPECT_EQ(Cli_TMRead(client.Handle(), 65535, 2, buffer), drovik::kErrInvalidArgument);
+  EXPECT_EQ(Cli_CTRead(client.Handle(), -1, 1, buffer), drovik::kErrInvalidArgument);
+  EXPECT_EQ(Cli_CTRead(client.Handle(), 0, 1, nullptr), drovik::kErrInvalidArgument);
 }
 
 TEST_F(DefaultSimTest, ReadsBeyondTheAreaOrOfAMissingBlockFailWithTheItemCode) {
@@ -203,6 +236,23 @@ TEST(SimConfigTest, ConfiguredBytesAndSizesAreServed) {
   EXPECT_EQ(block[1], 0xCD);
 }
 
+TEST(SimConfigTest, ConfiguredCountersAndTimersAreServed) {
+  TSimProcess sim("counters 8\ntimers 4\nset Z 5 00 42\nset T 3 21 20\n");
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  TClient client;
+  ASSERT_EQ(Cli_ConnectTo(client.Handle(), sim.Address().c_str(), 0, 2), 0);
+  uint8_t counters[6];
+  ASSERT_EQ(Cli_CTRead(client.Handle(), 5, 3, counters), 0);
+  EXPECT_EQ(std::vector<uint8_t>(counters, counters + 6),
+            (std::vector<uint8_t>{0x00, 0x42, 0x00, 0x06, 0x00, 0x07}));
+  uint8_t timer[2];
+  ASSERT_EQ(Cli_TMRead(client.Handle(), 3, 1, timer), 0);
+  EXPECT_EQ(timer[0], 0x21);
+  EXPECT_EQ(timer[1], 0x20);
+  EXPECT_EQ(Cli_CTRead(client.Handle(), 7, 2, counters), drovik::kErrItemOutOfRange);
+  EXPECT_EQ(Cli_TMRead(client.Handle(), 4, 1, timer), drovik::kErrItemOutOfRange);
+}
+
 TEST(SimConfigTest, InvalidClockIsPassedOnForTheCallerToJudge) {
   TSimProcess sim("clock invalid\n");
   ASSERT_TRUE(sim.Started()) << sim.Error();
@@ -229,6 +279,87 @@ TEST(SimConfigTest, ClockErrorFailsTheClockReadOnly) {
   EXPECT_NE(ErrorText(rc).find("date/time"), std::string::npos) << ErrorText(rc);
   uint8_t byte;
   EXPECT_EQ(Cli_MBRead(client.Handle(), 0, 1, &byte), 0);
+}
+
+// A confirm of a TPDU size from 2048 to 8192 bytes is held to the 1024 asked for and the
+// connection works; a code that names no size is refused with a code and text of its own.
+TEST(SimConfigTest, ConfirmedTpduSizeAboveTheWishIsHeldAndOneOfNoSizeRefused) {
+  struct Case {
+    const char* config;
+    int code;
+  } cases[] = {
+      {"tpdu_size 2048\n", 0},
+      {"tpdu_size 4096\n", 0},
+      {"tpdu_size 8192\n", 0},
+      {"tpdu_code 0x0E\n", drovik::kErrIsoTpduSize},
+      {"tpdu_code 0x06\n", drovik::kErrIsoTpduSize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    TSimProcess sim(c.config);
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    TClient client;
+    EXPECT_EQ(Cli_ConnectTo(client.Handle(), sim.Address().c_str(), 0, 2), c.code);
+    std::vector<uint8_t> buffer(300);
+    if (c.code == 0) {
+      ASSERT_EQ(Cli_DBRead(client.Handle(), 1, 0, 300, buffer.data()), 0);
+      EXPECT_EQ(buffer[299], PatternByte(TArea::DataBlock, 1, 299));
+      continue;
+    }
+    EXPECT_NE(ErrorText(c.code).find("names no valid TPDU size"), std::string::npos);
+    EXPECT_EQ(Cli_DBRead(client.Handle(), 1, 0, 300, buffer.data()),
+              drovik::NotConnectedAfter(c.code));
+  }
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A deadline cuts every wait to it: a controller that answers each request 2 s late (within the
+// 3 s reply timeout) costs the connect 0.5 s, and a connect that finds the deadline passed fails
+// at once with its own timeout code.
+TEST(DeadlineTest, ConnectEndsAtTheDeadline) {
+  TSimProcess sim("delay_ms 2000\n");
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  TClient client;
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Cli_SetDeadline(client.Handle(), 500), 0);
+  EXPECT_EQ(Cli_ConnectTo(client.Handle(), sim.Address().c_str(), 0, 2),
+            drovik::kErrTcpReplyTimeout);
+  EXPECT_GE(SecondsSince(start), 0.45);
+  EXPECT_LT(SecondsSince(start), 1.5);
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Cli_ConnectTo(client.Handle(), sim.Address().c_str(), 0, 2),
+            drovik::kErrTcpConnectTimeout);
+  EXPECT_LT(SecondsSince(start), 0.3);
+  EXPECT_FALSE(client.Connected());
+}
+
+// The replies too: a read the controller never answers ends at the deadline; once it has passed,
+// the clock read fails at once; without a deadline the client waits as before.
+TEST(DeadlineTest, RepliesEndAtTheDeadlineUntilItIsRemoved) {
+  TSimProcess sim("stop_after 2\n");  // the setup and one read are answered
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  TClient client;
+  ASSERT_EQ(Cli_ConnectTo(client.Handle(), sim.Address().c_str(), 0, 2), 0);
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Cli_SetDeadline(client.Handle(), 400), 0);
+  uint8_t buffer[4];
+  EXPECT_EQ(Cli_MBRead(client.Handle(), 0, 4, buffer), 0);
+  EXPECT_EQ(Cli_MBRead(client.Handle(), 0, 4, buffer), drovik::kErrTcpReplyTimeout);
+  EXPECT_GE(SecondsSince(start), 0.35);
+  EXPECT_LT(SecondsSince(start), 1.5);
+  EXPECT_FALSE(client.Connected());
+
+  ASSERT_EQ(Cli_SetDeadline(client.Handle(), -1), 0);
+  ASSERT_EQ(Cli_ConnectTo(client.Handle(), sim.Address().c_str(), 0, 2), 0);
+  ASSERT_EQ(Cli_SetDeadline(client.Handle(), 0), 0);
+  start = std::chrono::steady_clock::now();
+  DrovikCalendar clock;
+  EXPECT_EQ(Cli_GetPlcDateTime(client.Handle(), &clock), drovik::kErrTcpReplyTimeout);
+  EXPECT_LT(SecondsSince(start), 0.3);
+  EXPECT_FALSE(client.Connected());
 }
 
 TEST(SimProcessTest, StopsCleanlyOnSigterm) {

@@ -11,11 +11,12 @@
 
 namespace kelvarn::testing {
 
-// Items with buffers of their own, pre-filled with 0xEE so that an unwritten buffer shows.
+// Items with buffers of their own, pre-filled with 0xEE so that an unwritten buffer shows. For
+// counters and timers `size` counts them, and their buffers hold 2 bytes each.
 class TItems {
  public:
   void Add(int area, int db, int start, int size) {
-    buffers_.emplace_back(static_cast<size_t>(size), 0xEE);
+    buffers_.emplace_back(static_cast<size_t>(DROVIK_READ_ITEM_DATA_BYTES(area, size)), 0xEE);
     items_.push_back(DrovikReadItem{area, db, start, size, nullptr, -1});
   }
   DrovikReadItem* Get() {
@@ -34,8 +35,10 @@ class TItems {
     const DrovikReadItem& item = items_[i];
     s7sim::TArea area = static_cast<s7sim::TArea>(item.Area);
     int db = item.Area == DROVIK_AREA_DB ? item.DbNumber : 0;
-    for (int k = 0; k < item.Size; ++k) {
-      if (buffers_[i][k] != s7sim::PatternByte(area, db, item.Start + k)) return false;
+    // Counter or timer n lies at bytes 2n and 2n + 1 of the simulator's memory.
+    const int first = s7sim::IsCounterOrTimer(area) ? item.Start * 2 : item.Start;
+    for (size_t k = 0; k < buffers_[i].size(); ++k) {
+      if (buffers_[i][k] != s7sim::PatternByte(area, db, first + k)) return false;
     }
     return true;
   }

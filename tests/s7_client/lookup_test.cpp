@@ -16,11 +16,15 @@ namespace {
 
 using std::chrono::steady_clock;
 
-TEST(HostLookupTest, SilentNameServerCostsTheConnectDeadlineAndNoMore) {
+// Connects to a name the silent name server never answers, with a deadline of `deadline_ms`
+// (none when negative): the lookup must end at the connect deadline or the earlier deadline set,
+// `bound_ms` after the start, and no later.
+void ExpectLookupEndsAt(int32_t deadline_ms, long bound_ms) {
   TIsolatedRun run = RunWithSilentResolver(
-      [] {
+      [deadline_ms] {
         TClient client;
         auto start = steady_clock::now();
+        Cli_SetDeadline(client.Handle(), deadline_ms);
         int rc = Cli_ConnectTo(client.Handle(), kUnresolvableName, 0, 2);
         auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - start);
@@ -38,10 +42,16 @@ TEST(HostLookupTest, SilentNameServerCostsTheConnectDeadlineAndNoMore) {
   long ms = -1;
   ASSERT_TRUE(fields >> rc >> ms) << run.Report;
   EXPECT_EQ(rc, drovik::kErrTcpLookupTimeout) << ErrorText(rc);
-  // It waited for the name server up to the connect deadline, and no longer.
-  EXPECT_GE(ms, drovik::kConnectTimeout.count() - 50);
-  EXPECT_LT(ms, drovik::kConnectTimeout.count() + 2000);
+  // It waited for the name server up to the deadline, and no longer.
+  EXPECT_GE(ms, bound_ms - 50);
+  EXPECT_LT(ms, bound_ms + 2000);
 }
+
+TEST(HostLookupTest, SilentNameServerCostsTheConnectDeadlineAndNoMore) {
+  ExpectLookupEndsAt(-1, drovik::kConnectTimeout.count());
+}
+
+TEST(HostLookupTest, DeadlineSetEarlierCutsTheLookup) { ExpectLookupEndsAt(800, 800); }
 
 }  // namespace
 }  // namespace kelvarn::testing

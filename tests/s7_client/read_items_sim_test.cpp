@@ -37,9 +37,12 @@ TEST_F(ReadItemsTest, SeveralAreasAndOddSizesInOneJob) {
   items.Add(DROVIK_AREA_DB, 1, 17, 2);
   items.Add(DROVIK_AREA_DB, 10, 1000, 5);
   items.Add(DROVIK_AREA_MK, 0, 1023, 1);
+  items.Add(DROVIK_AREA_CT, 0, 5, 3);  // Z5..Z7
+  items.Add(DROVIK_AREA_DB, 2, 9, 1);
+  items.Add(DROVIK_AREA_TM, 0, 255, 1);  // the last timer
   ASSERT_EQ(Cli_ReadItems(client_.Handle(), items.Get(), items.Count()), 0);
-  EXPECT_EQ(items.Results(), std::vector<int>(6, 0));
-  for (size_t i = 0; i < 6; ++i) EXPECT_TRUE(items.HoldsPattern(i)) << "item " << i;
+  EXPECT_EQ(items.Results(), std::vector<int>(9, 0));
+  for (size_t i = 0; i < 9; ++i) EXPECT_TRUE(items.HoldsPattern(i)) << "item " << i;
 }
 
 TEST_F(ReadItemsTest, ItemErrorsInTheMiddleLeaveTheOtherItemsRead) {
@@ -54,13 +57,14 @@ TEST_F(ReadItemsTest, ItemErrorsInTheMiddleLeaveTheOtherItemsRead) {
     items.Add(DROVIK_AREA_MK, 0, 1023, 2);  // beyond the 1024 flags
     items.Add(DROVIK_AREA_DB, 11, 0, 4);    // no such block
     items.Add(DROVIK_AREA_PE, 0, 21, 1);
+    items.Add(DROVIK_AREA_CT, 0, 255, 2);  // past the last of the 256 counters
     ASSERT_EQ(Cli_ReadItems(client_.Handle(), items.Get(), items.Count()), 0);
     EXPECT_EQ(items.Results(),
               (std::vector<int>{0, drovik::kErrItemAccessDenied, drovik::kErrItemOutOfRange,
-                                drovik::kErrItemObjectMissing, 0}));
+                                drovik::kErrItemObjectMissing, 0, drovik::kErrItemOutOfRange}));
     EXPECT_TRUE(items.HoldsPattern(0));
     EXPECT_TRUE(items.HoldsPattern(4));
-    for (size_t i : {1, 2, 3}) EXPECT_TRUE(items.Untouched(i)) << "item " << i;
+    for (size_t i : {1, 2, 3, 5}) EXPECT_TRUE(items.Untouched(i)) << "item " << i;
     EXPECT_TRUE(client_.Connected());
   }
 }
@@ -170,6 +174,12 @@ TEST_F(ReadItemsTest, JobsThatDoNotFitOrBreakTheRulesAreRefusedUnsent) {
       {"one item of 223 bytes: 14 + 4 + 223 > 240", items_of_sizes({223})},
       {"111 and 107 bytes: the fill byte makes it 241", items_of_sizes({111, 107})},
       {"size 0", items_of_sizes({4, 0})},
+      {"112 counters: 14 + 4 + 2 * 112 > 240",
+       [] {
+         TItems counters;
+         counters.Add(DROVIK_AREA_CT, 0, 0, 112);
+         return counters;
+       }()},
   };
   auto start = std::chrono::steady_clock::now();
   for (Case& c : cases) {
@@ -184,6 +194,8 @@ TEST_F(ReadItemsTest, JobsThatDoNotFitOrBreakTheRulesAreRefusedUnsent) {
   bad.Add(DROVIK_AREA_DB, 0, 0, 1);  // data block 0
   bad.Add(DROVIK_AREA_MK, 0, -1, 1);
   bad.Add(DROVIK_AREA_PE, 0, 0x1FFFFF, 2);
+  bad.Add(DROVIK_AREA_TM, 0, 65535, 2);  // numbers end at 65535
+  bad.Add(DROVIK_AREA_CT, 0, -1, 1);
   for (int i = 0; i < bad.Count(); ++i) {
     EXPECT_EQ(Cli_ReadItems(client_.Handle(), bad.Get() + i, 1), drovik::kErrInvalidArgument)
         << "item " << i;
@@ -201,15 +213,21 @@ TEST_F(ReadItemsTest, JobsThatDoNotFitOrBreakTheRulesAreRefusedUnsent) {
 
 TEST_F(ReadItemsTest, JobsThatJustFitAreRead) {
   Start();
-  // 19 items fill the request exactly (12 + 12 * 19 = 240); 111 + 106 bytes with one fill byte
-  // fill the reply exactly (14 + 116 + 110 = 240), as does one item of 222 bytes.
-  for (std::vector<int> sizes :
-       {std::vector<int>(19, 1), std::vector<int>{111, 106}, std::vector<int>{222}}) {
+  // Items of one area and these sizes (bytes, or counters of 2 bytes each).
+  auto items_of = [](int area, std::vector<int> sizes) {
     TItems items;
     for (size_t i = 0; i < sizes.size(); ++i) {
-      items.Add(DROVIK_AREA_DB, 2, static_cast<int>(i) * 7, sizes[i]);
+      items.Add(area, area == DROVIK_AREA_DB ? 2 : 0, static_cast<int>(i) * 7, sizes[i]);
     }
-    ASSERT_EQ(Cli_ReadItems(client_.Handle(), items.Get(), items.Count()), 0) << sizes.size();
+    return items;
+  };
+  // 19 items fill the request exactly (12 + 12 * 19 = 240); 111 + 106 bytes with one fill byte
+  // fill the reply exactly (14 + 116 + 110 = 240), as does one item of 222 bytes, and one of 111
+  // counters.
+  for (TItems items :
+       {items_of(DROVIK_AREA_DB, std::vector<int>(19, 1)), items_of(DROVIK_AREA_DB, {111, 106}),
+        items_of(DROVIK_AREA_DB, {222}), items_of(DROVIK_AREA_CT, {111})}) {
+    ASSERT_EQ(Cli_ReadItems(client_.Handle(), items.Get(), items.Count()), 0) << items.Count();
     for (int i = 0; i < items.Count(); ++i) {
       EXPECT_EQ(items[i].Result, 0);
       EXPECT_TRUE(items.HoldsPattern(i)) << i;
@@ -224,8 +242,8 @@ TEST(ReadItemsWithoutConnectionTest, NotConnectedOrNoClient) {
   EXPECT_EQ(Cli_ReadItems(client.Handle(), items.Get(), 1), drovik::kErrNotConnected);
   EXPECT_EQ(items[0].Result, drovik::kErrNotConnected);
   EXPECT_TRUE(items.Untouched(0));
-  EXPECT_EQ(Cli_ReadItems(0, items.Get(), 1), drovik::kErrInvalidArgument);
-  EXPECT_EQ(items[0].Result, drovik::kErrInvalidArgument);
+  EXPECT_EQ(Cli_ReadItems(0, items.Get(), 1), drovik::kErrNoClient);
+  EXPECT_EQ(items[0].Result, drovik::kErrNoClient);
 }
 
 }  // namespace

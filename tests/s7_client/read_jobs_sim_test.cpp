@@ -11,6 +11,7 @@
 #include "s7/src/client/errors.h"
 #include "s7_client/client.h"
 #include "s7_client/items.h"
+#include "s7sim/memory.h"
 #include "support/sim_process.h"
 
 namespace kelvarn::testing {
@@ -144,6 +145,88 @@ TEST_F(ReadJobsTest, JobsRefusedAloneLeaveTheOthersRead) {
                                               refused, drovik::kErrInvalidArgument}));
   EXPECT_TRUE(jobs.Read(0) && jobs.Read(2));
   EXPECT_TRUE(client_.Connected());
+}
+
+// A reply under the reference of a job already answered shows that the controller's references
+// cannot be trusted: every job sent in the call fails with the protocol error, those answered
+// before included, and those not sent yet find the connection closed. With swap_refs two jobs of
+// the same shape are answered under the first one's reference: the first reply, job 2's bytes,
+// passes every check as job 1's answer, and only the second shows the fault.
+TEST_F(ReadJobsTest, ReplyUnderAnAnsweredJobsReferenceFailsEveryJobSent) {
+  const int protocol = drovik::kErrProtocol;
+  const int after = NotConnectedAfter(protocol);
+  struct Case {
+    const char* config;
+    int jobs;
+    bool read_one_before;  // a job of one item answered in an earlier call on the connection
+    std::vector<int> results;
+  } cases[] = {
+      {"parallel_jobs 2\nswap_refs\n", 4, false, {protocol, protocol, protocol, after}},
+      // The second read's reply twice, while the third and those sent after are in flight.
+      {"parallel_jobs 3\nduplicate_reply 3\n",
+       6,
+       false,
+       {protocol, protocol, protocol, protocol, protocol, after}},
+      // The reply to the read of the earlier call comes again, in the middle of this one.
+      {"parallel_jobs 3\nduplicate_reply 2\n", 4, true, {protocol, protocol, protocol, after}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    Start(c.config);
+    if (c.read_one_before) {
+      TItems one;
+      one.Add(DROVIK_AREA_MK, 0, 0, 2);
+      ASSERT_EQ(Cli_ReadItems(client_.Handle(), one.Get(), 1), 0);
+    }
+    // Jobs of the same shape: one item of four flag bytes each.
+    TJobs jobs(c.jobs);
+    for (int j = 0; j < c.jobs; ++j) {
+      jobs[j] = TItems();
+      jobs[j].Add(DROVIK_AREA_MK, 0, 100 + 10 * j, 4);
+    }
+    EXPECT_EQ(Cli_ReadJobs(client_.Handle(), jobs.Get(), jobs.Count()), protocol);
+    EXPECT_EQ(jobs.Results(), c.results);
+    for (int j = 0; j < c.jobs; ++j) {
+      EXPECT_EQ(jobs[j].Results(), std::vector<int>{c.results[j]}) << "job " << j;
+    }
+    EXPECT_FALSE(client_.Connected());
+  }
+}
+
+// While one job at a time is in flight (an area read, the clock, a call of one job, a grant of
+// 1), a second reply to a job answered before is dropped and the job in flight gets its own.
+TEST_F(ReadJobsTest, DuplicateReplyIsDroppedWhileOneJobIsInFlight) {
+  struct Case {
+    const char* what;
+    const char* config;
+  } cases[] = {
+      {"area read", "duplicate_reply 2\n"},
+      {"items", "duplicate_reply 2\n"},
+      {"three jobs at a grant of 1", "duplicate_reply 2\n"},
+      {"one job at a grant of 3", "parallel_jobs 3\nduplicate_reply 2\n"},
+      {"clock", "duplicate_reply 2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(c.config);
+    uint8_t first[4];
+    ASSERT_EQ(Cli_MBRead(client_.Handle(), 0, 4, first), 0);  // the reply that comes twice
+    const std::string what = c.what;
+    if (what == "area read") {
+      uint8_t bytes[3];
+      ASSERT_EQ(Cli_EBRead(client_.Handle(), 7, 3, bytes), 0);
+      EXPECT_EQ(bytes[2], s7sim::PatternByte(s7sim::TArea::Inputs, 0, 9));
+    } else if (what == "clock") {
+      DrovikCalendar clock{};
+      ASSERT_EQ(Cli_GetPlcDateTime(client_.Handle(), &clock), 0);
+      EXPECT_EQ(clock.MDay, 18);
+    } else {
+      TJobs jobs(what == "three jobs at a grant of 1" ? 3 : 1);
+      ASSERT_EQ(Cli_ReadJobs(client_.Handle(), jobs.Get(), jobs.Count()), 0);
+      for (int j = 0; j < jobs.Count(); ++j) EXPECT_TRUE(jobs.Read(j)) << "job " << j;
+    }
+    EXPECT_TRUE(client_.Connected());
+  }
 }
 
 TEST_F(ReadJobsTest, WithoutAConnectionEveryJobFailsAtOnce) {

@@ -2,8 +2,9 @@
 // with tshark and dissected with Wireshark's TPKT, COTP and S7COMM dissectors. Every frame must
 // dissect as what it is (COTP connection, S7COMM setup, read var of one or several items with
 // their item counts, return codes and fill bytes, clock userdata) and none may
-// carry a malformed-packet mark or an expert error. Both sides of the wire are ours, so this is
-// the check that they speak the protocol as others understand it, not only as each other do.
+// carry a malformed-packet mark or an expert error. Counter and timer reads must dissect as items
+// of the counters and timers with the numbers asked for. Both sides of the wire are ours, so this
+// is the check that they speak the protocol as others understand it, not only as each other do.
 //
 // Skipped, with the reason, when tshark is missing or capturing on loopback is not permitted.
 #include <fcntl.h>
@@ -134,6 +135,8 @@ struct TFrame {
   std::string ItemCount;
   std::string ReturnCodes;  // of the reply's items, comma-separated
   std::string FillBytes;    // one entry per fill byte the dissector found
+  std::string Areas;        // of the request's items, comma-separated
+  std::string Numbers;      // of the request's counter and timer items, comma-separated
 };
 
 std::vector<std::string> SplitTabs(const std::string& line) {
@@ -160,7 +163,8 @@ std::vector<TFrame> Dissect(const std::string& tshark, const std::string& file, 
                         " -e s7comm.param.userdata.funcgroup -e s7comm.param.userdata.subfunc"
                         " -e _ws.malformed -e _ws.expert.severity -e _ws.col.Info"
                         " -e s7comm.param.itemcount -e s7comm.data.returncode"
-                        " -e s7comm.data.fillbyte 2>/dev/null";
+                        " -e s7comm.data.fillbyte -e s7comm.param.item.area"
+                        " -e s7comm.param.item.address.number 2>/dev/null";
   std::vector<TFrame> frames;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return frames;
@@ -169,17 +173,18 @@ std::vector<TFrame> Dissect(const std::string& tshark, const std::string& file, 
     std::string text(line);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     std::vector<std::string> f = SplitTabs(text);
-    f.resize(13);
+    f.resize(15);
     frames.push_back(TFrame{f[0], std::strtol(f[1].c_str(), nullptr, 10), f[2], f[3], f[4], f[5],
-                            f[6], f[7], ParseSeverities(f[8]), f[9], f[10], f[11], f[12]});
+                            f[6], f[7], ParseSeverities(f[8]), f[9], f[10], f[11], f[12], f[13],
+                            f[14]});
   }
   pclose(pipe);
   return frames;
 }
 
 // Connects, reads 2 flag bytes, 300 bytes of DB1 (two jobs), five items in one job (odd lengths
-// with fill bytes, a missing data block in the middle, an odd item last) and the clock, and
-// disconnects.
+// with fill bytes, a missing data block in the middle, an odd item last), 3 counters from Z5, 2
+// timers from T7, a job of a counter and a timer between bytes, and the clock, and disconnects.
 void RunClientSession(const std::string& address) {
   TClient client;
   ASSERT_EQ(Cli_ConnectTo(client.Handle(), address.c_str(), 0, 2), 0);
@@ -193,6 +198,12 @@ void RunClientSession(const std::string& address) {
                             {DROVIK_AREA_PA, 0, 1, 5, buffer + 10, -1}};
   ASSERT_EQ(Cli_ReadItems(client.Handle(), items, 5), 0);
   ASSERT_NE(items[2].Result, 0);
+  ASSERT_EQ(Cli_CTRead(client.Handle(), 5, 3, buffer), 0);
+  ASSERT_EQ(Cli_TMRead(client.Handle(), 7, 2, buffer), 0);
+  DrovikReadItem mixed[] = {{DROVIK_AREA_MK, 0, 0, 1, buffer, -1},
+                            {DROVIK_AREA_CT, 0, 9, 1, buffer + 1, -1},
+                            {DROVIK_AREA_TM, 0, 12, 1, buffer + 3, -1}};
+  ASSERT_EQ(Cli_ReadItems(client.Handle(), mixed, 3), 0);
   DrovikCalendar clock;
   ASSERT_EQ(Cli_GetPlcDateTime(client.Handle(), &clock), 0);
   Cli_Disconnect(client.Handle());
@@ -247,11 +258,26 @@ TEST(WireConformanceTest, TsharkDissectsEveryFrameWithoutComplaint) {
     if (frame.Rosctr == "7" && frame.UserDataGroup == "7" && frame.UserDataSubfunction == "1") {
       ++seen["read clock"];
     }
+    if (frame.Function == "0x04" && frame.Rosctr == "1") {
+      if (frame.Areas == "0x1c") {
+        ++seen["counters"];
+        EXPECT_EQ(frame.Numbers, "5");
+      }
+      if (frame.Areas == "0x1d") {
+        ++seen["timers"];
+        EXPECT_EQ(frame.Numbers, "7");
+      }
+      if (frame.Areas == "0x83,0x1c,0x1d") {
+        ++seen["counter and timer among bytes"];
+        EXPECT_EQ(frame.Numbers, "9,12");
+      }
+    }
   }
   std::map<std::string, int> expected = {
       {"CR", 1},           {"CC", 1},           {"setup 1", 1},
-      {"setup 3", 1},      {"read var 1", 4},   {"read var 3", 4},
+      {"setup 3", 1},      {"read var 1", 7},   {"read var 3", 7},
       {"five items 1", 1}, {"five items 3", 1}, {"read clock", 2},
+      {"counters", 1},     {"timers", 1},       {"counter and timer among bytes", 1},
   };
   EXPECT_EQ(seen, expected);
 }

@@ -3,7 +3,8 @@
 #   - Drovik.dll exports every Cli_ function of s7/include/drovik.h under its plain name
 #     (Cli_Create, never Cli_Create@0 or _Cli_Create), so that it can stand in for any library
 #     of the same interface and the other way round;
-#   - Kelvarn.exe imports each of those functions by that name from Drovik.dll;
+#   - Kelvarn.exe imports each of those functions by that name from Drovik.dll, but for those the
+#     library offers beyond what the sensor calls (sensor_may_skip below);
 #   - neither needs a DLL beyond the system's and Drovik.dll: the C++ runtime, libgcc and
 #     winpthread must be linked in, or the sensor fails to start on a machine without MinGW;
 #   - the tools of the kit, Prfcheck.exe and s7read.exe, when BIN_DIR holds them, are 32-bit
@@ -29,6 +30,10 @@ dll=$bin_dir/Drovik.dll
 
 # DLLs every Windows installation has; anything else must be shipped, and only Drovik.dll is.
 system_dlls='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|msvcrt|ws2_32|mswsock|iphlpapi|ntdll|bcrypt|secur32|crypt32|winmm|version|api-ms-win-[a-z0-9-]+)\.dll$'
+
+# Functions of the interface that Kelvarn.exe need not import: the library exports them for
+# other callers and for sensor versions to come. A name leaves this list once the sensor calls it.
+sensor_may_skip='Cli_SetDeadline Cli_CTRead Cli_TMRead'
 
 failures=0
 fail() {
@@ -114,6 +119,7 @@ if check_format "$exe"; then
   imported_dlls "$exe" | grep -qx 'drovik.dll' || fail "Kelvarn.exe does not import Drovik.dll"
   imports=$(imports_from "$exe" Drovik.dll)
   for name in $names; do
+    [[ " $sensor_may_skip " == *" $name "* ]] && continue
     grep -qxF "$name" <<< "$imports" || fail "Kelvarn.exe does not import $name from Drovik.dll"
   done
   while read -r name; do

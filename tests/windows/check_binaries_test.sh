@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Proves that check_binaries.sh accepts a correctly linked pair of Kelvarn.exe and Drovik.dll and
-# rejects each way of getting it wrong: decorated exports, an import library that does not map
+# rejects each way of getting it wrong (and accepts a program that leaves out the functions the
+# sensor need not import): decorated exports, an import library that does not map
 # the decorated symbols to plain names, a program that needs the MinGW runtime DLLs, a function
 # the program does not import. The pairs are built from tests/windows/fixtures with the cross
 # compiler, independently of the real build.
@@ -81,6 +82,11 @@ expect mismatch fail "Kelvarn.exe does not import Cli_Create from Drovik.dll"
 # The C++ runtime as DLLs: the sensor would not start on a machine without MinGW.
 library "$work/dynamic" -Wl,--kill-at && stdcall_implib "$work/dynamic" && program "$work/dynamic"
 expect dynamic fail "needs libstdc++-6.dll"
+
+# The functions the sensor need not import, left out: still a correct pair.
+library "$work/skipped" -Wl,--kill-at && stdcall_implib "$work/skipped" &&
+  program "$work/skipped" -static -DLEAVE_OUT_SKIPPABLE
+expect skipped pass
 
 # A function of the interface that the program does not import.
 library "$work/missing" -Wl,--kill-at && stdcall_implib "$work/missing" &&

@@ -1,16 +1,12 @@
 #include "s7/src/client/client.h"
 
 #include <algorithm>
-#include <cstring>
-#include <span>
-#include <vector>
 
 #include "civil_days.h"
 #include "s7/src/client/errors.h"
 #include "s7/src/client/response_check.h"
 #include "s7/src/codec/clock.h"
 #include "s7/src/codec/iso_transport.h"
-#include "s7/src/codec/read_var.h"
 #include "s7/src/codec/setup.h"
 
 namespace drovik {
@@ -19,10 +15,6 @@ namespace {
 
 // Our COTP source reference; the confirm must name it as its destination.
 constexpr uint16_t kCotpSourceRef = 0x0001;
-// What a response item adds to its data inside the PDU: header 12, function and count 2,
-// item header 4.
-constexpr size_t kReadResponseOverhead =
-    kS7HeaderSizeLong + kReadParamHeaderSize + kReadItemHeaderSize;
 // A frame around a PDU: TPKT and the DT header.
 constexpr size_t kFrameOverhead = kTpktHeaderSize + kCotpDtSize;
 
@@ -62,14 +54,11 @@ int Client::Connect() {
   uint16_t port;
   int rc = ParseAddress(address_, &host, &port);
   if (rc != 0) return rc;
-  rc = transport_.Connect(host, port);
+  window_.NewConnection();
+  rc = transport_.Connect(host, port, DueIn(kConnectTimeout));
   if (rc == 0) rc = IsoConnect();
   if (rc == 0) rc = Negotiate();
-  if (rc != 0) {
-    transport_.Close();
-    if (IsConnectionFatal(rc)) closed_by_ = rc;
-    return rc;
-  }
+  if (rc != 0) return Fail(rc);
   connected_ = true;
   return 0;
 }
@@ -90,7 +79,7 @@ int Client::IsoConnect() {
   cr.tpdu_size = kCotpTpduSize1024;
   cr.calling_tsap = local_tsap_;
   cr.called_tsap = remote_tsap_;
-  Deadline deadline = std::chrono::steady_clock::now() + kReplyTimeout;
+  const Deadline deadline = DueIn(kReplyTimeout);
   int rc = transport_.Send(WrapTpkt(BuildCotpConnection(cr)), deadline);
   std::string frame;
   if (rc == 0) rc = transport_.ReceiveFrame(WorkingPdu() + kFrameOverhead, deadline, &frame);
@@ -106,20 +95,22 @@ int Client::IsoConnect() {
   }
   if (code == kCotpDr) return kErrIsoRefused;
   CotpConnection cc;
-  if (ParseCotpConnection(tpdu, &cc) != Fault::kNone || cc.code != kCotpCc ||
-      cc.dst_ref != kCotpSourceRef) {
+  const Fault fault = ParseCotpConnection(tpdu, &cc);
+  if (fault == Fault::kCotpTpduSize) return kErrIsoTpduSize;
+  if (fault != Fault::kNone || cc.code != kCotpCc || cc.dst_ref != kCotpSourceRef) {
     return kErrIsoFrame;
   }
   // The confirmed size bounds every TPDU we send; without one, class 0's default holds. A
-  // confirm above what we asked for is held to our own wish.
+  // confirm above what we asked for (2048 to 8192 bytes) is held to our own wish.
   tpdu_size_ = size_t{1} << std::min(cc.tpdu_size.value_or(kCotpTpduSizeMin), kCotpTpduSize1024);
   return 0;
 }
 
 int Client::Negotiate() {
-  uint16_t ref = NextPduRef();
+  uint16_t ref = window_.NextRef();
   std::string response;
-  int rc = Exchange(BuildSetupJob(ref, kRequestedPduLength, kRequestedParallelJobs), &response);
+  int rc =
+      Exchange(ref, BuildSetupJob(ref, kRequestedPduLength, kRequestedParallelJobs), &response);
   if (rc != 0) return rc;
   SetupParams granted;
   rc = ParseSetupResponse(response, ref, &granted);
@@ -132,6 +123,16 @@ int Client::Negotiate() {
   return 0;
 }
 
+void Client::SetDeadline(int32_t milliseconds) {
+  deadline_ = milliseconds < 0
+                  ? Deadline::max()
+                  : std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+}
+
+Deadline Client::DueIn(std::chrono::milliseconds timeout) const {
+  return std::min(std::chrono::steady_clock::now() + timeout, deadline_);
+}
+
 size_t Client::WorkingPdu() const {
   // Before negotiation, and when a controller grants more than asked, our own request bounds
   // what we send and accept.
@@ -139,15 +140,18 @@ size_t Client::WorkingPdu() const {
   return std::min<size_t>(negotiated_pdu_, kRequestedPduLength);
 }
 
-uint16_t Client::NextPduRef() {
-  if (++pdu_ref_ == 0) pdu_ref_ = 1;
-  return pdu_ref_;
-}
-
-int Client::Exchange(std::string_view request, std::string* response) {
-  Deadline deadline = std::chrono::steady_clock::now() + kReplyTimeout;
+int Client::Exchange(uint16_t ref, std::string_view request, std::string* response) {
+  const Deadline deadline = DueIn(kReplyTimeout);
   int rc = SendPdu(request, deadline);
-  return rc != 0 ? rc : ReceivePdu(deadline, response);
+  if (rc != 0) return rc;
+  // A second reply to a job answered before is a duplicate: dropped, and the wait for our own
+  // goes on until the same deadline.
+  uint16_t got = 0;
+  do {
+    rc = ReceivePdu(deadline, response);
+  } while (rc == 0 && PeekPduRef(*response, &got) && got != ref && window_.WasAnswered(got));
+  if (rc == 0) window_.MarkAnswered(ref);
+  return rc;
 }
 
 int Client::SendPdu(std::string_view request, Deadline deadline) {
@@ -183,50 +187,20 @@ int Client::ReceivePdu(Deadline deadline, std::string* response) {
 }
 
 int Client::Fail(int code) {
-  if (IsConnectionFatal(code)) {
+  const bool replies_owed = window_.FailInFlight(code) > 0;
+  if (replies_owed || IsConnectionFatal(code)) {
     Disconnect();
     closed_by_ = code;
   }
   return code;
 }
 
-int Client::ReadArea(uint8_t area, int db_number, int start, int size, void* buffer) {
-  if (start < 0 || size < 0 || (size > 0 && buffer == nullptr) ||
-      int64_t{start} + size - 1 > kMaxByteAddress) {
-    return kErrInvalidArgument;
-  }
-  if (area == kAreaDataBlock && (db_number < 1 || db_number > 0xFFFF)) return kErrInvalidArgument;
-  if (!connected_) return NotConnected();
-  const size_t chunk_max = WorkingPdu() - kReadResponseOverhead;
-  auto* out = static_cast<uint8_t*>(buffer);
-  for (size_t done = 0; done < static_cast<size_t>(size);) {
-    size_t chunk = std::min(chunk_max, static_cast<size_t>(size) - done);
-    ReadItem item;
-    item.count = static_cast<uint16_t>(chunk);
-    item.db_number = area == kAreaDataBlock ? static_cast<uint16_t>(db_number) : 0;
-    item.area = area;
-    item.address = static_cast<uint32_t>((static_cast<size_t>(start) + done) * 8);
-    uint16_t ref = NextPduRef();
-    request_pdu_.clear();
-    AppendReadJob(ref, std::span<const ReadItem>(&item, 1), &request_pdu_);
-    int rc = Exchange(request_pdu_, &response_);
-    if (rc != 0) return Fail(rc);
-    rc = ParseReadResponse(response_, ref, 1, &items_);
-    std::string_view bytes;
-    if (rc == 0) rc = TakeReadBytes(items_[0], chunk, &bytes);
-    if (rc != 0) return Fail(rc);
-    std::memcpy(out + done, bytes.data(), chunk);
-    done += chunk;
-  }
-  return 0;
-}
-
 int Client::GetPlcDateTime(DrovikCalendar* calendar) {
   if (calendar == nullptr) return kErrInvalidArgument;
   if (!connected_) return NotConnected();
-  uint16_t ref = NextPduRef();
+  uint16_t ref = window_.NextRef();
   std::string response;
-  int rc = Exchange(BuildReadClockJob(ref), &response);
+  int rc = Exchange(ref, BuildReadClockJob(ref), &response);
   if (rc != 0) return Fail(rc);
   PlcClock clock;
   rc = ParseReadClockResponse(response, ref, &clock);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "drovik.h"
+#include "s7/src/client/job_window.h"
 #include "s7/src/client/transport.h"
 #include "s7/src/codec/clock.h"
 #include "s7/src/codec/protocol.h"
@@ -47,6 +48,10 @@ class Client {
   int Connect();
   void Disconnect();
 
+  // From now on no wait of the client lasts beyond `milliseconds` from now, as Cli_SetDeadline
+  // describes; a negative value removes the limit.
+  void SetDeadline(int32_t milliseconds);
+
   bool connected() const { return connected_; }
   int requested_pdu() const { return kRequestedPduLength; }
   // What the controller granted at the last connection; 0 before one.
@@ -55,9 +60,10 @@ class Client {
   // The parallel jobs granted at the last connection (1..kRequestedParallelJobs); 0 before one.
   int granted_jobs() const { return granted_jobs_; }
 
-  // Reads size bytes from byte start of an area (kArea*; db_number only for data blocks),
-  // in as many jobs as the negotiated PDU requires.
-  int ReadArea(uint8_t area, int db_number, int start, int size, void* buffer);
+  // Reads `amount` bytes from byte `start` of an area (kAreaInputs..kAreaDataBlock; db_number
+  // only for data blocks), or `amount` counters or timers (2 bytes each) from number `start`, in
+  // as many jobs of one item as the negotiated PDU requires, one after the other.
+  int ReadArea(uint8_t area, int db_number, int start, int amount, void* buffer);
   // Reads every item in one job and one reply, as Cli_ReadItems describes. Returns 0 when the
   // controller answered the job, with each item's Result set and its Buffer written when the
   // Result is 0; otherwise the code of the failed job, with no Result and no Buffer written.
@@ -65,51 +71,46 @@ class Client {
   // Runs read jobs with up to the granted number in flight, as Cli_ReadJobs describes; sets
   // every job's Result and returns the first failed one's (0 when none failed).
   int ReadJobs(DrovikReadJob* jobs, int count);
-  // Closes the connection when jobs are still in flight (after an exception left ReadJobs), so
-  // that no late reply can be taken for the answer to a later job.
-  void AbandonJobs();
   int GetPlcDateTime(DrovikCalendar* calendar);
 
  private:
   int IsoConnect();
   int Negotiate();
-  // Sends one S7 PDU and receives the joined response PDU before the reply timeout.
-  int Exchange(std::string_view request, std::string* response);
+  // Sends one S7 PDU, sent with reference `ref`, and receives the joined response PDU before the
+  // reply timeout; a reply to a job answered before on the connection is dropped as a duplicate.
+  int Exchange(uint16_t ref, std::string_view request, std::string* response);
   // Sends one S7 PDU, in segments when it is longer than the TPDU the controller takes.
   int SendPdu(std::string_view request, Deadline deadline);
   // Receives the frames of one response PDU and joins them into *response.
   int ReceivePdu(Deadline deadline, std::string* response);
 
-  // One read job in flight: its place among the caller's jobs, its PDU reference, when its reply
-  // is due, and its items as sent.
-  struct JobInFlight {
-    bool open = false;
-    int index = 0;
-    uint16_t ref = 0;
-    Deadline due;
-    std::vector<ReadItem> items;
-  };
-  // Checks a job's items and turns them into *out; kErrInvalidArgument for items that name no
-  // area, range or buffer.
-  static int TakeJobItems(const DrovikReadItem* items, int count, std::vector<ReadItem>* out);
-  // Checks and sends the job jobs[index] into a free slot, or ends it at once (invalid, not
-  // connected, too large for the PDU, or a failed send).
-  void StartJob(DrovikReadJob* jobs, int index);
-  // Waits for the next reply and ends the job it answers, or every job in flight when the
-  // connection fails.
-  void FinishNextJob(DrovikReadJob* jobs);
-  // Ends the job of a slot with the judged reply in response_.
-  void TakeJobReply(JobInFlight* slot, DrovikReadJob* job);
-  // Fails every job in flight with `code` and closes the connection when the code says so.
-  void FailJobsInFlight(DrovikReadJob* jobs, int code);
-  int JobsInFlight() const;
-  // Closes the connection when `code` leaves it unusable, keeping it as the cause; returns code.
+  // The one rule for a failed step of any call (set-up, area read, job, clock): the jobs in
+  // flight end with `code`, and a failure that leaves the connection unusable, or leaves replies
+  // owed to jobs, closes it with `code` as its cause. Returns code.
   int Fail(int code);
   // The code of a call made while not connected.
   int NotConnected() const;
-  uint16_t NextPduRef();
   // The PDU length that limits jobs and responses.
   size_t WorkingPdu() const;
+  // When a wait that starts now with its own `timeout` must end: the timeout cut to the deadline.
+  Deadline DueIn(std::chrono::milliseconds timeout) const;
+
+  // Runs the jobs of one call with at most `capacity` in flight; see ReadJobs.
+  void RunJobs(DrovikReadJob* jobs, int count, int capacity);
+  // Checks a job's items and turns them into *out; kErrInvalidArgument for items that name no
+  // area, range or buffer.
+  static int TakeJobItems(const DrovikReadItem* items, int count, std::vector<ReadItem>* out);
+  // Checks and sends the job at `index` into a free slot, or ends it at once (invalid, not
+  // connected, too large for the PDU, or a failed send).
+  void StartJob(int index);
+  // Waits for the next reply and ends the job it answers, or every job in flight when the
+  // connection fails.
+  void FinishNextJob();
+  // Ends the job of a slot with the reply in the window, judged.
+  void TakeJobReply(JobWindow::Slot* slot);
+  // Closes the connection when a call is cut short (by an exception) with jobs still in flight,
+  // so that no late reply can be taken for the answer to a later job.
+  void AbandonJobs();
 
   Transport transport_;
   std::string address_;
@@ -117,22 +118,18 @@ class Client {
   uint16_t local_tsap_ = kLocalTsapRackSlot;
   uint16_t remote_tsap_ = 0;
   bool connected_ = false;
+  // The end of every wait set by SetDeadline; Deadline::max() when none is set.
+  Deadline deadline_ = Deadline::max();
   // The failure that closed the connection or made the last connect fail; 0 when none.
   int closed_by_ = 0;
   int negotiated_pdu_ = 0;
   int granted_jobs_ = 0;
   // The largest TPDU the controller takes, as its connection confirm says.
   size_t tpdu_size_ = kDefaultTpduSize;
-  uint16_t pdu_ref_ = 0;
-  // Buffers kept from job to job, so that a read allocates nothing once they have grown.
-  std::string request_pdu_;
+  JobWindow window_;
+  // Frame buffers kept from PDU to PDU, so that a read allocates nothing once they have grown.
   std::string request_frame_;
   std::string frame_;
-  std::string response_;
-  std::vector<ItemData> items_;
-  std::vector<JobInFlight> slots_;
-  std::vector<int> item_results_;
-  std::vector<std::string_view> item_bytes_;
 };
 
 // Fills a calendar record from the controller clock: month to 0-based, years since 1900,

@@ -142,6 +142,33 @@ TEST_F(CliTest, ConnectsSplitsLargeReadsAndReadsTheClock) {
   EXPECT_EQ(Cli_DBRead(client_, 1, 0, 1, m), kErrNotConnected);
 }
 
+// Counters and timers go out as items of their own kind that name the first one's number; at a
+// PDU of 240 a job holds 111 of them (222 bytes).
+TEST_F(CliTest, CounterAndTimerReadsNameNumbersAndSplitByThePdu) {
+  SimServer peer;
+  ASSERT_EQ(Cli_ConnectTo(client_, peer.address().c_str(), 0, 2), 0);
+  std::vector<unsigned char> buffer(2 * 256);
+  ASSERT_EQ(Cli_CTRead(client_, 0, 256, buffer.data()), 0);
+  EXPECT_EQ(buffer[2 * 200 + 1], s7sim::PatternByte(s7sim::TArea::Counters, 0, 2 * 200 + 1));
+  ASSERT_EQ(Cli_TMRead(client_, 7, 2, buffer.data()), 0);
+  EXPECT_EQ(buffer[0], s7sim::PatternByte(s7sim::TArea::Timers, 0, 14));
+  struct Sent {
+    uint8_t transport_size, area;
+    uint16_t count;
+    uint32_t address;
+    bool operator==(const Sent&) const = default;
+  };
+  std::vector<Sent> sent;
+  for (const ReadItem& item : peer.reads()) {
+    EXPECT_EQ(item.db_number, 0);
+    sent.push_back(Sent{item.transport_size, item.area, item.count, item.address});
+  }
+  EXPECT_EQ(sent, (std::vector<Sent>{{kTsCounter, kAreaCounters, 111, 0},
+                                     {kTsCounter, kAreaCounters, 111, 111},
+                                     {kTsCounter, kAreaCounters, 34, 222},
+                                     {kTsTimer, kAreaTimers, 2, 7}}));
+}
+
 TEST_F(CliTest, JoinsSegmentedAnswers) {
   // Every answer, the setup's and the clock's included, in DT segments of 7 PDU bytes.
   SimServer peer("pdu 480\nsegment_size 7\n");
@@ -278,10 +305,51 @@ TEST_F(CliTest, MisuseIsRejectedWithoutNetwork) {
   EXPECT_EQ(Cli_GetPlcDateTime(client_, nullptr), kErrInvalidArgument);
   int32_t value = 0;
   EXPECT_EQ(Cli_GetPduLength(client_, &value, nullptr), kErrInvalidArgument);
-  // A zero handle is refused by every call; Cli_Destroy ignores it.
-  EXPECT_EQ(Cli_Connect(0), kErrInvalidArgument);
-  EXPECT_EQ(Cli_GetConnected(0, &value), kErrInvalidArgument);
-  EXPECT_EQ(Cli_DBRead(0, 1, 0, 4, buffer), kErrInvalidArgument);
+}
+
+// A zero handle is what Cli_Create returns when memory is exhausted: every call on it fails with
+// the no-client code, whatever its other arguments, and so do the items and jobs handed in.
+// Cli_Destroy ignores it.
+TEST(NoClientTest, ZeroHandleFailsEveryCallWithACodeOfItsOwn) {
+  int32_t a = 0, b = 0;
+  char buffer[4];
+  DrovikCalendar clock;
+  DrovikReadItem item{DROVIK_AREA_MK, 0, 0, 4, buffer, -1};
+  DrovikReadItem job_item = item;
+  DrovikReadJob job{&job_item, 1, -1};
+  const int codes[] = {
+      Cli_SetConnectionType(0, DROVIK_CONN_PG),
+      Cli_ConnectTo(0, "127.0.0.1", 0, 2),
+      Cli_ConnectTo(0, nullptr, 0, 2),
+      Cli_SetConnectionParams(0, "127.0.0.1", 0x0100, 0x0102),
+      Cli_Connect(0),
+      Cli_Disconnect(0),
+      Cli_SetDeadline(0, 100),
+      Cli_GetConnected(0, &a),
+      Cli_GetConnected(0, nullptr),
+      Cli_GetPduLength(0, &a, &b),
+      Cli_DBRead(0, 1, 0, 4, buffer),
+      Cli_MBRead(0, 0, 4, buffer),
+      Cli_EBRead(0, 0, 4, buffer),
+      Cli_ABRead(0, 0, 4, buffer),
+      Cli_CTRead(0, 0, 2, buffer),
+      Cli_TMRead(0, 0, 2, buffer),
+      Cli_ReadItems(0, &item, 1),
+      Cli_GetParallelJobs(0, &a, &b),
+      Cli_ReadJobs(0, &job, 1),
+      Cli_ReadJobs(0, nullptr, 1),
+      Cli_GetPlcDateTime(0, &clock),
+  };
+  for (size_t i = 0; i < std::size(codes); ++i) EXPECT_EQ(codes[i], kErrNoClient) << "call " << i;
+  EXPECT_EQ(item.Result, kErrNoClient);
+  EXPECT_EQ(job.Result, kErrNoClient);
+  EXPECT_EQ(job_item.Result, kErrNoClient);
+  std::string text;
+  ASSERT_TRUE(ErrorText(kErrNoClient, &text));
+  EXPECT_EQ(
+      text.rfind("LIB : No client - the library could not create its client (out of memory)", 0),
+      0u)
+      << text;
   S7Object zero = 0;
   Cli_Destroy(&zero);
   Cli_Destroy(nullptr);

@@ -21,10 +21,11 @@ void SetItemResults(DrovikReadItem* items, int count, int code) {
   for (int i = 0; i < count; ++i) items[i].Result = code;
 }
 
-// Runs body(client) for a valid handle, turning any exception into a code.
+// Runs body(client) for a valid handle, turning any exception into a code. A zero handle is
+// what Cli_Create returns when it could not create the client: no argument counts then.
 template <typename Body>
 int Guarded(S7Object handle, Body body) {
-  if (handle == 0) return drovik::kErrInvalidArgument;
+  if (handle == 0) return drovik::kErrNoClient;
   try {
     return body(*FromHandle(handle));
   } catch (const std::bad_alloc&) {
@@ -61,15 +62,24 @@ DROVIK_API int DROVIK_CALL Cli_SetConnectionType(S7Object client, uint16_t conne
 }
 
 DROVIK_API int DROVIK_CALL Cli_ConnectTo(S7Object client, const char* address, int rack, int slot) {
-  if (address == nullptr) return drovik::kErrInvalidAddress;
-  return Guarded(client, [&](Client& c) { return c.ConnectTo(address, rack, slot); });
+  return Guarded(client, [&](Client& c) {
+    return address == nullptr ? drovik::kErrInvalidAddress : c.ConnectTo(address, rack, slot);
+  });
 }
 
 DROVIK_API int DROVIK_CALL Cli_SetConnectionParams(S7Object client, const char* address,
                                                    uint16_t local_tsap, uint16_t remote_tsap) {
-  if (address == nullptr) return drovik::kErrInvalidAddress;
-  return Guarded(
-      client, [&](Client& c) { return c.SetConnectionParams(address, local_tsap, remote_tsap); });
+  return Guarded(client, [&](Client& c) {
+    if (address == nullptr) return drovik::kErrInvalidAddress;
+    return c.SetConnectionParams(address, local_tsap, remote_tsap);
+  });
+}
+
+DROVIK_API int DROVIK_CALL Cli_SetDeadline(S7Object client, int32_t milliseconds) {
+  return Guarded(client, [&](Client& c) {
+    c.SetDeadline(milliseconds);
+    return 0;
+  });
 }
 
 DROVIK_API int DROVIK_CALL Cli_Connect(S7Object client) {
@@ -84,8 +94,8 @@ DROVIK_API int DROVIK_CALL Cli_Disconnect(S7Object client) {
 }
 
 DROVIK_API int DROVIK_CALL Cli_GetConnected(S7Object client, int32_t* connected) {
-  if (connected == nullptr) return drovik::kErrInvalidArgument;
   return Guarded(client, [&](Client& c) {
+    if (connected == nullptr) return drovik::kErrInvalidArgument;
     *connected = c.connected() ? 1 : 0;
     return 0;
   });
@@ -93,8 +103,8 @@ DROVIK_API int DROVIK_CALL Cli_GetConnected(S7Object client, int32_t* connected)
 
 DROVIK_API int DROVIK_CALL Cli_GetPduLength(S7Object client, int32_t* requested,
                                             int32_t* negotiated) {
-  if (requested == nullptr || negotiated == nullptr) return drovik::kErrInvalidArgument;
   return Guarded(client, [&](Client& c) {
+    if (requested == nullptr || negotiated == nullptr) return drovik::kErrInvalidArgument;
     *requested = c.requested_pdu();
     *negotiated = c.negotiated_pdu();
     return 0;
@@ -123,6 +133,17 @@ DROVIK_API int DROVIK_CALL Cli_ABRead(S7Object client, int start, int size, void
       client, [&](Client& c) { return c.ReadArea(drovik::kAreaOutputs, 0, start, size, buffer); });
 }
 
+DROVIK_API int DROVIK_CALL Cli_CTRead(S7Object client, int start, int amount, void* buffer) {
+  return Guarded(client, [&](Client& c) {
+    return c.ReadArea(drovik::kAreaCounters, 0, start, amount, buffer);
+  });
+}
+
+DROVIK_API int DROVIK_CALL Cli_TMRead(S7Object client, int start, int amount, void* buffer) {
+  return Guarded(
+      client, [&](Client& c) { return c.ReadArea(drovik::kAreaTimers, 0, start, amount, buffer); });
+}
+
 DROVIK_API int DROVIK_CALL Cli_ReadItems(S7Object client, DrovikReadItem* items, int count) {
   int rc = Guarded(client, [&](Client& c) { return c.ReadItems(items, count); });
   SetItemResults(items, count, rc);
@@ -131,8 +152,8 @@ DROVIK_API int DROVIK_CALL Cli_ReadItems(S7Object client, DrovikReadItem* items,
 
 DROVIK_API int DROVIK_CALL Cli_GetParallelJobs(S7Object client, int32_t* requested,
                                                int32_t* granted) {
-  if (requested == nullptr || granted == nullptr) return drovik::kErrInvalidArgument;
   return Guarded(client, [&](Client& c) {
+    if (requested == nullptr || granted == nullptr) return drovik::kErrInvalidArgument;
     *requested = c.requested_jobs();
     *granted = c.granted_jobs();
     return 0;
@@ -140,19 +161,13 @@ DROVIK_API int DROVIK_CALL Cli_GetParallelJobs(S7Object client, int32_t* request
 }
 
 DROVIK_API int DROVIK_CALL Cli_ReadJobs(S7Object client, DrovikReadJob* jobs, int count) {
-  if (jobs == nullptr || count < 1) return drovik::kErrInvalidArgument;
+  // Jobs that cannot be reached are not touched: the client refuses the call.
+  const int reachable = jobs != nullptr && count >= 1 ? count : 0;
   // Every job sets its Result when it ends; one still holding this mark was cut short by an
   // exception or an unusable handle, and ends with the call's code.
-  for (int i = 0; i < count; ++i) jobs[i].Result = drovik::kErrInternal;
-  int rc = Guarded(client, [&](Client& c) {
-    try {
-      return c.ReadJobs(jobs, count);
-    } catch (...) {
-      c.AbandonJobs();
-      throw;
-    }
-  });
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < reachable; ++i) jobs[i].Result = drovik::kErrInternal;
+  int rc = Guarded(client, [&](Client& c) { return c.ReadJobs(jobs, count); });
+  for (int i = 0; i < reachable; ++i) {
     DrovikReadJob& job = jobs[i];
     if (job.Result == drovik::kErrInternal && rc != 0) job.Result = rc;
     SetItemResults(job.Items, job.Count, job.Result);

@@ -25,6 +25,9 @@ constexpr CodeText kTexts[] = {
      "LIB : Invalid connection type - use 1 (PG), 2 (OP) or 3 (S7 basic)"},
     {kErrOutOfMemory, "LIB : Out of memory"},
     {kErrInternal, "LIB : Internal error - please report it"},
+    {kErrNoClient,
+     "LIB : No client - the library could not create its client (out of memory); close other "
+     "programs or restart the computer"},
 
     {kErrTcpHostNotFound, "TCP : Host name not found - check the address and the name service"},
     {kErrTcpUnreachable, "TCP : Host unreachable - check the address and the network route"},
@@ -52,6 +55,9 @@ constexpr CodeText kTexts[] = {
      "ISO : Connection closed by the device before it answered - check that the port is the "
      "controller's S7 port (102), firewalls, the controller's free connections, then rack and "
      "slot (or the TSAPs)"},
+    {kErrIsoTpduSize,
+     "ISO : Invalid TPDU size - the controller's connection confirm names no valid TPDU size; "
+     "check that the device is an S7 controller or a gateway for one"},
 
     {kErrPduNegotiation,
      "CPU : PDU negotiation failed - the controller refused the "
@@ -114,7 +120,7 @@ const char* HeaderClassText(int error_class) {
 
 bool IsConnectionFatal(int code) {
   return (code >= kErrTcpHostNotFound && code <= kErrTcpLookupTimeout) ||
-         (code >= kErrIsoRefused && code <= kErrIsoClosed) || code == kErrPduNegotiation ||
+         (code >= kErrIsoRefused && code <= kErrIsoTpduSize) || code == kErrPduNegotiation ||
          code == kErrProtocol;
 }
 

@@ -26,6 +26,8 @@ inline constexpr int kErrInvalidRackSlot = 0x0004;
 inline constexpr int kErrInvalidConnectionType = 0x0005;
 inline constexpr int kErrOutOfMemory = 0x0006;
 inline constexpr int kErrInternal = 0x0007;
+// A zero handle: what Cli_Create returns when it cannot create its client.
+inline constexpr int kErrNoClient = 0x0008;
 
 // TCP
 inline constexpr int kErrTcpHostNotFound = 0x0101;
@@ -44,6 +46,8 @@ inline constexpr int kErrIsoFrame = 0x0202;
 // The device accepted TCP, then closed or reset it instead of answering the connection request:
 // no refusal by an ISO disconnect request, so rack and slot are not the first suspects.
 inline constexpr int kErrIsoClosed = 0x0203;
+// The connection confirm names a TPDU size code that stands for no size (below 0x07, above 0x0D).
+inline constexpr int kErrIsoTpduSize = 0x0204;
 
 // S7 protocol
 inline constexpr int kErrPduNegotiation = 0x0301;

@@ -13,11 +13,11 @@ namespace {
 // Every code the library itself produces.
 const int kKnownCodes[] = {
     kErrInvalidArgument, kErrNotConnected, kErrInvalidAddress, kErrInvalidRackSlot,
-    kErrInvalidConnectionType, kErrOutOfMemory, kErrInternal, kErrTcpHostNotFound,
+    kErrInvalidConnectionType, kErrOutOfMemory, kErrInternal, kErrNoClient, kErrTcpHostNotFound,
     kErrTcpUnreachable, kErrTcpRefused, kErrTcpConnectTimeout, kErrTcpReplyTimeout, kErrTcpReset,
     kErrTcpClosed, kErrTcpSocket, kErrTcpLookupTimeout, kErrIsoRefused, kErrIsoFrame, kErrIsoClosed,
-    kErrPduNegotiation, kErrProtocol, kErrClockInvalid, NotConnectedAfter(kErrTcpReplyTimeout),
-    NotConnectedAfter(kErrProtocol),
+    kErrIsoTpduSize, kErrPduNegotiation, kErrProtocol, kErrClockInvalid,
+    NotConnectedAfter(kErrTcpReplyTimeout), NotConnectedAfter(kErrProtocol),
     // One per header error class, the named header errors, and an unknown class.
     HeaderErrorCode(0x81, 0x04), HeaderErrorCode(0x81, 0x01), HeaderErrorCode(0x82, 0x00),
     HeaderErrorCode(0x83, 0x00), HeaderErrorCode(0x84, 0x04), HeaderErrorCode(0x85, 0x00),
@@ -57,7 +57,7 @@ TEST(ErrorText, KnownCodesHaveDistinctTexts) {
 
 TEST(ErrorText, UnknownCodesAndUnusableBuffersFail) {
   char text[64] = "untouched";
-  for (int code : {-1, 8, 0x0100, 0x010A, 0x0204, 0x0304, kErrHeaderBase, kErrItemBase + 0x100,
+  for (int code : {-1, 9, 0x0100, 0x010A, 0x0205, 0x0304, kErrHeaderBase, kErrItemBase + 0x100,
                    kErrItemBase + 0xFF, kErrNotConnectedAfterBase, NotConnectedAfter(0x0304),
                    NotConnectedAfter(kErrCpuAccessDenied), 0x7FFFFFFF}) {
     EXPECT_NE(Cli_ErrorText(code, text, sizeof text), 0) << code;
@@ -75,7 +75,7 @@ TEST(ErrorText, LongTextIsCutToTheBuffer) {
 
 TEST(ErrorText, OnlyTransportAndProtocolFailuresAreFatal) {
   for (int code : {kErrTcpReplyTimeout, kErrTcpReset, kErrTcpLookupTimeout, kErrIsoFrame,
-                   kErrIsoClosed, kErrProtocol, kErrPduNegotiation}) {
+                   kErrIsoClosed, kErrIsoTpduSize, kErrProtocol, kErrPduNegotiation}) {
     EXPECT_TRUE(IsConnectionFatal(code)) << code;
   }
   for (int code : {kErrNotConnected, kErrInvalidArgument, kErrCpuAccessDenied,

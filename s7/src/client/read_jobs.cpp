@@ -1,6 +1,7 @@
-// Read jobs of several items: one job alone (ReadItems), or many with up to the granted number of
-// parallel jobs in flight on the connection (ReadJobs). Replies are matched to their jobs by PDU
-// reference, so a controller may answer the jobs it holds in any order.
+// Read jobs: the area reads (one item a job, one job at a time), one job alone (ReadItems), or
+// many with up to the granted number of parallel jobs in flight on the connection (ReadJobs), all
+// run through the one job window. Replies are matched to their jobs by PDU reference, so a
+// controller may answer the jobs it holds in any order.
 #include <algorithm>
 #include <cstring>
 #include <span>
@@ -9,24 +10,75 @@
 #include "s7/src/client/errors.h"
 #include "s7/src/client/response_check.h"
 #include "s7/src/codec/read_var.h"
-#include "s7/src/codec/s7_pdu.h"
 
 namespace drovik {
 namespace {
 
-// True when a read item names an area, a usable byte range and a buffer.
+// What a response item adds to its data inside the PDU: header 12, function and count 2,
+// item header 4.
+constexpr size_t kReadResponseOverhead =
+    kS7HeaderSizeLong + kReadParamHeaderSize + kReadItemHeaderSize;
+
+// The highest start an element of an area can have: a byte address, or a counter's or timer's
+// number.
+int64_t LastElement(uint8_t area) {
+  return IsCounterOrTimerArea(area) ? kMaxCounterTimerNumber : kMaxByteAddress;
+}
+
+// True when `count` elements from `start` of an area are all addressable.
+bool IsValidRange(uint8_t area, int64_t start, int64_t count) {
+  return start >= 0 && count >= 0 && start + count - 1 <= LastElement(area);
+}
+
+// True when a read item names an area, a usable range and a buffer.
 bool IsValidReadItem(const DrovikReadItem& item) {
-  if (item.Area < kAreaInputs || item.Area > kAreaDataBlock) return false;
+  const bool byte_area = item.Area >= kAreaInputs && item.Area <= kAreaDataBlock;
+  if (!byte_area && !IsCounterOrTimerArea(static_cast<uint8_t>(item.Area))) return false;
   if (item.Area == kAreaDataBlock && (item.DbNumber < 1 || item.DbNumber > 0xFFFF)) return false;
-  return item.Buffer != nullptr && item.Start >= 0 && item.Size >= 1 && item.Size <= 0xFFFF &&
-         int64_t{item.Start} + item.Size - 1 <= kMaxByteAddress;
+  return item.Buffer != nullptr && item.Size >= 1 && item.Size <= 0xFFFF &&
+         IsValidRange(static_cast<uint8_t>(item.Area), item.Start, item.Size);
 }
 
 }  // namespace
 
+int Client::ReadArea(uint8_t area, int db_number, int start, int amount, void* buffer) {
+  if (!IsValidRange(area, start, amount) || (amount > 0 && buffer == nullptr)) {
+    return kErrInvalidArgument;
+  }
+  if (area == kAreaDataBlock && (db_number < 1 || db_number > 0xFFFF)) return kErrInvalidArgument;
+  if (!connected_) return NotConnected();
+  const size_t element = IsCounterOrTimerArea(area) ? kCounterTimerSize : 1;
+  const size_t chunk_max = (WorkingPdu() - kReadResponseOverhead) / element;
+  auto* out = static_cast<uint8_t*>(buffer);
+  for (size_t done = 0; done < static_cast<size_t>(amount);) {
+    const size_t chunk = std::min(chunk_max, static_cast<size_t>(amount) - done);
+    const auto first = static_cast<int32_t>(start + done);
+    DrovikReadItem item{area, db_number, first, static_cast<int32_t>(chunk), out + done * element,
+                        0};
+    DrovikReadJob job{&item, 1, 0};
+    RunJobs(&job, 1, 1);
+    // A read of one item fails with the item's own code as much as with the job's.
+    if (job.Result != 0) return job.Result;
+    if (item.Result != 0) return item.Result;
+    done += chunk;
+  }
+  return 0;
+}
+
 int Client::ReadItems(DrovikReadItem* items, int count) {
   DrovikReadJob job{items, count, 0};
   return ReadJobs(&job, 1);
+}
+
+int Client::ReadJobs(DrovikReadJob* jobs, int count) {
+  if (jobs == nullptr || count < 1) return kErrInvalidArgument;
+  // Without a connection every job ends at once; with one, the grant (at least 1) bounds the
+  // jobs open.
+  RunJobs(jobs, count, connected_ ? std::min(granted_jobs_, count) : 1);
+  for (int i = 0; i < count; ++i) {
+    if (jobs[i].Result != 0) return jobs[i].Result;
+  }
+  return 0;
 }
 
 int Client::TakeJobItems(const DrovikReadItem* items, int count, std::vector<ReadItem>* out) {
@@ -35,130 +87,112 @@ int Client::TakeJobItems(const DrovikReadItem* items, int count, std::vector<Rea
   if (!std::all_of(wanted.begin(), wanted.end(), IsValidReadItem)) return kErrInvalidArgument;
   out->clear();
   for (const DrovikReadItem& item : wanted) {
-    ReadItem job_item;
-    job_item.count = static_cast<uint16_t>(item.Size);
-    job_item.db_number = item.Area == kAreaDataBlock ? static_cast<uint16_t>(item.DbNumber) : 0;
-    job_item.area = static_cast<uint8_t>(item.Area);
-    job_item.address = static_cast<uint32_t>(item.Start) * 8;
-    out->push_back(job_item);
+    out->push_back(
+        AreaReadItem(static_cast<uint8_t>(item.Area), static_cast<uint16_t>(item.DbNumber),
+                     static_cast<uint32_t>(item.Start), static_cast<uint16_t>(item.Size)));
   }
   return 0;
 }
 
-int Client::ReadJobs(DrovikReadJob* jobs, int count) {
-  if (jobs == nullptr || count < 1) return kErrInvalidArgument;
-  slots_.resize(kRequestedParallelJobs);
+void Client::RunJobs(DrovikReadJob* jobs, int count, int capacity) {
+  window_.Begin(jobs, capacity);
+  // A call cut short by an exception leaves no job in flight behind it.
+  struct AbandonOnExit {
+    Client* client;
+    ~AbandonOnExit() { client->AbandonJobs(); }
+  } abandon{this};
   int next = 0;
-  while (next < count || JobsInFlight() > 0) {
-    // Without a connection every job ends at once; with one, the grant (at least 1) bounds the
-    // jobs open.
-    const int window = connected_ ? granted_jobs_ : 1;
-    while (next < count && JobsInFlight() < window) StartJob(jobs, next++);
-    if (JobsInFlight() > 0) FinishNextJob(jobs);
+  while (next < count || window_.in_flight() > 0) {
+    while (next < count && window_.FreeSlot() != nullptr) StartJob(next++);
+    if (window_.in_flight() > 0) FinishNextJob();
   }
-  for (int i = 0; i < count; ++i) {
-    if (jobs[i].Result != 0) return jobs[i].Result;
-  }
-  return 0;
 }
 
-void Client::StartJob(DrovikReadJob* jobs, int index) {
-  DrovikReadJob& job = jobs[index];
-  auto free_slot = std::find_if(slots_.begin(), slots_.end(),
-                                [](const JobInFlight& slot) { return !slot.open; });
-  job.Result = TakeJobItems(job.Items, job.Count, &free_slot->items);
+void Client::StartJob(int index) {
+  DrovikReadJob& job = window_.job(index);
+  JobWindow::Slot* slot = window_.FreeSlot();
+  job.Result = TakeJobItems(job.Items, job.Count, &slot->items);
   if (job.Result != 0) return;
   if (!connected_) {
     job.Result = NotConnected();
     return;
   }
   // A job that does not fit is the caller's packing error: refused before anything is sent.
-  if (ReadJobSize(free_slot->items.size()) > WorkingPdu() ||
-      ReadReplySize(free_slot->items) > WorkingPdu()) {
+  if (ReadJobSize(slot->items.size()) > WorkingPdu() || ReadReplySize(slot->items) > WorkingPdu()) {
     job.Result = kErrInvalidArgument;
     return;
   }
-  free_slot->index = index;
-  free_slot->ref = NextPduRef();
-  free_slot->due = std::chrono::steady_clock::now() + kReplyTimeout;
-  request_pdu_.clear();
-  AppendReadJob(free_slot->ref, free_slot->items, &request_pdu_);
-  free_slot->open = true;
-  const int rc = SendPdu(request_pdu_, free_slot->due);
-  if (rc != 0) FailJobsInFlight(jobs, rc);
+  const uint16_t ref = window_.NextRef();
+  const Deadline due = DueIn(kReplyTimeout);
+  window_.Open(slot, index, ref, due);
+  std::string& request = window_.request();
+  request.clear();
+  AppendReadJob(ref, slot->items, &request);
+  const int rc = SendPdu(request, due);
+  if (rc != 0) Fail(rc);
 }
 
-void Client::FinishNextJob(DrovikReadJob* jobs) {
-  // The reply longest due decides how long to wait: a controller that answers later jobs first
+void Client::FinishNextJob() {
+  // The reply first due decides how long to wait: a controller that answers later jobs first
   // still owes it.
-  Deadline due = Deadline::max();
-  for (const JobInFlight& slot : slots_) {
-    if (slot.open) due = std::min(due, slot.due);
-  }
-  int rc = ReceivePdu(due, &response_);
+  JobWindow::Slot* first_due = window_.FirstDue();
+  std::string& pdu = window_.reply().pdu;
+  const int rc = ReceivePdu(first_due->due, &pdu);
   if (rc != 0) {
-    FailJobsInFlight(jobs, rc);
+    Fail(rc);
     return;
   }
-  // A reply that names no job in flight, or whose header cannot be read, is judged against the
-  // job longest due, which fails the check.
-  S7Pdu reply;
-  const bool readable = ParseS7Pdu(response_, &reply) == Fault::kNone;
-  JobInFlight* answered = nullptr;
-  for (JobInFlight& slot : slots_) {
-    if (!slot.open) continue;
-    if (readable && slot.ref == reply.header.pdu_ref) {
-      answered = &slot;
-      break;
-    }
-    if (answered == nullptr || slot.due < answered->due) answered = &slot;
+  uint16_t ref = 0;
+  if (!PeekPduRef(pdu, &ref)) {
+    // No reference to go by: judged against the job first due, which fails the check.
+    TakeJobReply(first_due);
+    return;
   }
-  TakeJobReply(answered, jobs);
+  if (JobWindow::Slot* answered = window_.Find(ref)) {
+    TakeJobReply(answered);
+    return;
+  }
+  if (window_.capacity() == 1) {
+    // One job at a time: a second reply to a job answered before is a duplicate, dropped, and
+    // the job in flight waits on for its own until it is due. A reference never sent fails the
+    // check of the job in flight.
+    if (!window_.WasAnswered(ref)) TakeJobReply(first_due);
+    return;
+  }
+  // With several jobs in flight, a reply naming a job already answered or never sent shows that
+  // the controller's references cannot be trusted: an answer taken before may have been another
+  // job's. Every job of the call that was sent fails.
+  window_.FailAnswered(kErrProtocol);
+  Fail(kErrProtocol);
 }
 
-void Client::TakeJobReply(JobInFlight* slot, DrovikReadJob* jobs) {
-  DrovikReadJob& job = jobs[slot->index];
-  int rc = ParseReadResponse(response_, slot->ref, slot->items.size(), &items_);
+void Client::TakeJobReply(JobWindow::Slot* slot) {
+  JobReply& reply = window_.reply();
+  int rc = ParseReadResponse(reply.pdu, slot->ref, slot->items.size(), &reply.items);
   // Every item is judged before any buffer is written: a malformed item fails the whole job.
-  item_results_.resize(items_.size());
-  item_bytes_.resize(items_.size());
-  for (size_t i = 0; rc == 0 && i < items_.size(); ++i) {
-    rc = JudgeReadItem(items_[i], slot->items[i].count, &item_bytes_[i], &item_results_[i]);
+  reply.results.resize(reply.items.size());
+  reply.bytes.resize(reply.items.size());
+  for (size_t i = 0; rc == 0 && i < reply.items.size(); ++i) {
+    rc = JudgeReadItem(reply.items[i], ReadItemDataSize(slot->items[i]), &reply.bytes[i],
+                       &reply.results[i]);
   }
   if (rc != 0 && IsConnectionFatal(rc)) {
-    FailJobsInFlight(jobs, rc);
+    Fail(rc);
     return;
   }
-  slot->open = false;
-  job.Result = rc;
+  DrovikReadJob& job = window_.job(slot->index);
+  window_.Answer(slot, rc);
   if (rc != 0) return;
-  for (size_t i = 0; i < items_.size(); ++i) {
+  for (size_t i = 0; i < reply.items.size(); ++i) {
     DrovikReadItem& item = job.Items[i];
-    item.Result = item_results_[i];
-    if (item.Result == 0) std::memcpy(item.Buffer, item_bytes_[i].data(), item_bytes_[i].size());
+    item.Result = reply.results[i];
+    if (item.Result == 0) std::memcpy(item.Buffer, reply.bytes[i].data(), reply.bytes[i].size());
   }
-}
-
-void Client::FailJobsInFlight(DrovikReadJob* jobs, int code) {
-  for (JobInFlight& slot : slots_) {
-    if (!slot.open) continue;
-    jobs[slot.index].Result = code;
-    slot.open = false;
-  }
-  // A connection with replies still owed cannot be used again: it closes, with the failure as
-  // its cause, as Fail closes it for every code that ends jobs in flight.
-  Disconnect();
-  closed_by_ = code;
-}
-
-int Client::JobsInFlight() const {
-  return static_cast<int>(std::count_if(slots_.begin(), slots_.end(),
-                                        [](const JobInFlight& slot) { return slot.open; }));
 }
 
 void Client::AbandonJobs() {
-  if (JobsInFlight() == 0) return;
-  for (JobInFlight& slot : slots_) slot.open = false;
+  if (window_.in_flight() == 0) return;
+  window_.Abandon();
   Disconnect();
 }
 

@@ -37,6 +37,13 @@ int ParseAckData(std::string_view pdu, uint16_t pdu_ref, S7Pdu* s7, Fault* why) 
 
 }  // namespace
 
+bool PeekPduRef(std::string_view pdu, uint16_t* ref) {
+  S7Pdu s7;
+  if (ParseS7Pdu(pdu, &s7) != Fault::kNone) return false;
+  *ref = s7.header.pdu_ref;
+  return true;
+}
+
 int ParseSetupResponse(std::string_view pdu, uint16_t pdu_ref, SetupParams* granted, Fault* why) {
   S7Pdu s7;
   int rc = ParseAckData(pdu, pdu_ref, &s7, why);

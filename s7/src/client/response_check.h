@@ -18,6 +18,8 @@
 
 namespace drovik {
 
+// The PDU reference of a reply whose S7 header can be read; false when it cannot.
+bool PeekPduRef(std::string_view pdu, uint16_t* ref);
 // A setup response: ROSCTR 3 with error 0, the setup parameter, no data.
 int ParseSetupResponse(std::string_view pdu, uint16_t pdu_ref, SetupParams* granted,
                        Fault* why = nullptr);

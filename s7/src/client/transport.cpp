@@ -101,11 +101,12 @@ void Transport::Close() {
   open_ = false;
 }
 
-int Transport::Connect(const std::string& host, uint16_t port) {
+int Transport::Connect(const std::string& host, uint16_t port, Deadline deadline) {
   Close();
   if (!sockets_started_) return kErrTcpSocket;
+  // A connect to a nearby device may complete at once: a deadline already passed must not let it.
+  if (std::chrono::steady_clock::now() >= deadline) return kErrTcpConnectTimeout;
   // The lookup of a host name counts against the connect deadline.
-  const Deadline deadline = std::chrono::steady_clock::now() + kConnectTimeout;
   uint32_t address = 0;
   int rc = LookUpHost(host, deadline, &address);
   if (rc != 0) return rc;

@@ -28,10 +28,11 @@ class Transport {
   Transport(const Transport&) = delete;
   Transport& operator=(const Transport&) = delete;
 
-  // Resolves host (IPv4 address or name) and connects, both within kConnectTimeout, with
-  // TCP_NODELAY. Returns 0 or a TCP error code (kErrTcpLookupTimeout when the name service did
-  // not answer in time); on failure nothing stays open.
-  int Connect(const std::string& host, uint16_t port);
+  // Resolves host (IPv4 address or name) and connects, both before the deadline, with
+  // TCP_NODELAY. Returns 0 or a TCP error code (kErrTcpConnectTimeout at once when the deadline
+  // has passed, kErrTcpLookupTimeout when the name service did not answer in time); on failure
+  // nothing stays open.
+  int Connect(const std::string& host, uint16_t port, Deadline deadline);
   // Sends all bytes before the deadline. Returns 0 or a TCP error code.
   int Send(std::string_view bytes, Deadline deadline);
   // Reads one TPKT frame in steps: the 4-byte header, whose announced length is checked

@@ -20,6 +20,8 @@ const char* FaultName(Fault fault) {
       return "COTP TPDU code";
     case Fault::kCotpParameter:
       return "COTP parameter";
+    case Fault::kCotpTpduSize:
+      return "COTP TPDU size";
     case Fault::kCotpReference:
       return "COTP reference";
     case Fault::kS7ProtocolId:

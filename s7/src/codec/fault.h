@@ -16,6 +16,7 @@ enum class Fault : uint8_t {
   kCotpLength,       // COTP length indicator does not fit the TPDU
   kCotpCode,         // unexpected TPDU code
   kCotpParameter,    // malformed or invalid CR/CC parameter
+  kCotpTpduSize,     // the TPDU size parameter names no size (a code outside 0x07..0x0D)
   kCotpReference,    // CC does not answer our CR (destination reference)
   kS7ProtocolId,     // first PDU byte is not 0x32
   kS7Rosctr,         // unknown or unexpected ROSCTR

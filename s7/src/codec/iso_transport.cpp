@@ -117,7 +117,7 @@ Fault ParseCotpConnection(std::string_view tpdu, CotpConnection* c) {
       case kCotpParamTpduSize: {
         uint8_t n;
         if (length != 1 || !GetU8(&value, &n)) return Fault::kCotpParameter;
-        if (n < kCotpTpduSizeMin || n > kCotpTpduSizeMax) return Fault::kCotpParameter;
+        if (n < kCotpTpduSizeMin || n > kCotpTpduSizeMax) return Fault::kCotpTpduSize;
         out.tpdu_size = n;
         break;
       }

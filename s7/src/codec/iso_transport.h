@@ -38,14 +38,15 @@ struct CotpConnection {
   uint16_t dst_ref = 0;
   uint16_t src_ref = 0;
   uint8_t class_option = 0;
-  std::optional<uint8_t> tpdu_size;      // C0: 2^n bytes, n in 0x07..0x0B
+  std::optional<uint8_t> tpdu_size;      // C0: 2^n bytes, n in 0x07..0x0D
   std::optional<uint16_t> calling_tsap;  // C1: the requester's (local) TSAP
   std::optional<uint16_t> called_tsap;   // C2: the responder's (remote) TSAP
 };
 // Writes C0, C1, C2 in that order, each only when present.
 std::string BuildCotpConnection(const CotpConnection& c);
 // Accepts CR and CC, parameters in any order; unknown parameters are skipped, known ones must
-// have their proper length (C0 1 byte within 0x07..0x0B, C1/C2 2 bytes).
+// have their proper length (C0 1 byte, C1/C2 2 bytes; else kCotpParameter), and C0 must name a
+// size, 0x07 (128 bytes) to 0x0D (8192 bytes) (else kCotpTpduSize).
 Fault ParseCotpConnection(std::string_view tpdu, CotpConnection* c);
 
 // Data TPDU: 02 F0 (80 if eot) followed by payload.

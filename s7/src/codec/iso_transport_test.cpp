@@ -51,6 +51,15 @@ TEST(CodecCotp, ConfirmWithParametersInAnyOrder) {
   CotpConnection bare;
   ASSERT_EQ(ParseCotpConnection(Bytes("06 D0 00 01 00 02 00"), &bare), Fault::kNone);
   EXPECT_FALSE(bare.tpdu_size || bare.calling_tsap || bare.called_tsap);
+
+  // Every size from 128 to 8192 bytes is a size, 2048 to 8192 included.
+  for (uint8_t code = 0x07; code <= 0x0D; ++code) {
+    std::string with_size = Bytes("09 D0 00 01 00 02 00 C0 01");
+    with_size.push_back(static_cast<char>(code));
+    CotpConnection sized;
+    ASSERT_EQ(ParseCotpConnection(with_size, &sized), Fault::kNone) << int{code};
+    EXPECT_EQ(sized.tpdu_size, code);
+  }
 }
 
 TEST(CodecCotp, RejectsMalformedConnectionTpdus) {
@@ -63,7 +72,9 @@ TEST(CodecCotp, RejectsMalformedConnectionTpdus) {
       {"06 D0 00 01 00 02 00 00", Fault::kTrailingBytes},              // bytes after LI
       {"06 F0 00 01 00 02 00", Fault::kCotpCode},                      // a DT code
       {"08 D0 00 01 00 02 00 C0 01", Fault::kCotpParameter},           // parameter value missing
-      {"09 D0 00 01 00 02 00 C0 01 0C", Fault::kCotpParameter},        // TPDU size 4096
+      {"0A D0 00 01 00 02 00 C0 02 00 0A", Fault::kCotpParameter},     // TPDU size of 2 bytes
+      {"09 D0 00 01 00 02 00 C0 01 06", Fault::kCotpTpduSize},         // below 128 bytes
+      {"09 D0 00 01 00 02 00 C0 01 0E", Fault::kCotpTpduSize},         // above 8192 bytes
       {"0B D0 00 01 00 02 00 C1 03 01 00 00", Fault::kCotpParameter},  // TSAP of 3 bytes
       {"03 D0 00 01", Fault::kCotpLength},                             // fixed part cut short
   };

@@ -15,7 +15,7 @@
 //   | LI | code | dst ref | src ref | class | parameters: code, length, value |
 //   +----+------+---------+---------+-------+--------------------------------+
 //   LI counts the bytes after itself (6 + parameters). Parameters in any order:
-//   C0 01 nn (TPDU size 2^nn), C1 02 hi lo (calling TSAP), C2 02 hi lo (called TSAP).
+//   C0 01 nn (TPDU size 2^nn, nn 07..0D), C1 02 hi lo (calling TSAP), C2 02 hi lo (called TSAP).
 //
 // COTP data (DT):        02 F0 (80 | 00)   bit 7 of the third byte = last segment (EOT)
 // COTP disconnect (DR):  LI 80 dst(2) src(2) reason(1)
@@ -27,8 +27,11 @@
 //
 // Read var item (job parameter, 12 bytes):
 //   12 0A 10 | transport size | count(2) | db(2) | area | address(3) = byte * 8 + bit
+//   For counters and timers: transport size 1C (counter) or 1D (timer) and the area of the same
+//   number, count = how many, db 0, address = the number of the first counter or timer.
 //
 // Read var item (response data): rc | transport size | length(2) | data | fill to even
+//   Counters and timers answer octet string (09) data, 2 bytes each, the length in bytes.
 #ifndef DROVIK_PROTOCOL_H_
 #define DROVIK_PROTOCOL_H_
 
@@ -59,7 +62,7 @@ inline constexpr uint8_t kCotpParamTpduSize = 0xC0;
 inline constexpr uint8_t kCotpParamCallingTsap = 0xC1;
 inline constexpr uint8_t kCotpParamCalledTsap = 0xC2;
 inline constexpr uint8_t kCotpTpduSizeMin = 0x07;  // 128 bytes
-inline constexpr uint8_t kCotpTpduSizeMax = 0x0B;  // 2048 bytes
+inline constexpr uint8_t kCotpTpduSizeMax = 0x0D;  // 8192 bytes
 inline constexpr uint8_t kCotpTpduSize1024 = 0x0A;
 
 // COTP disconnect reasons
@@ -128,6 +131,12 @@ inline constexpr uint8_t kAreaInputs = 0x81;   // E
 inline constexpr uint8_t kAreaOutputs = 0x82;  // A
 inline constexpr uint8_t kAreaFlags = 0x83;    // M
 inline constexpr uint8_t kAreaDataBlock = 0x84;
+inline constexpr uint8_t kAreaCounters = 0x1C;  // Z (C): S7-300/400 counters
+inline constexpr uint8_t kAreaTimers = 0x1D;    // T: S7-300/400 timers
+// Bytes of one counter or timer: a counter's value as BCD 0..999, a timer's as S5TIME.
+inline constexpr size_t kCounterTimerSize = 2;
+// The highest counter or timer number a read item can name.
+inline constexpr uint32_t kMaxCounterTimerNumber = 0xFFFF;
 
 // Item return codes
 inline constexpr uint8_t kItemSuccess = 0xFF;

@@ -49,12 +49,31 @@ std::string BuildReadJob(uint16_t pdu_ref, std::span<const ReadItem> items) {
   return pdu;
 }
 
+ReadItem AreaReadItem(uint8_t area, uint16_t db_number, uint32_t start, uint16_t count) {
+  ReadItem item;
+  item.area = area;
+  item.count = count;
+  if (IsCounterOrTimerArea(area)) {
+    // Counters and timers are counted and numbered, not addressed by bit.
+    item.transport_size = area == kAreaCounters ? kTsCounter : kTsTimer;
+    item.address = start;
+  } else {
+    item.db_number = area == kAreaDataBlock ? db_number : 0;
+    item.address = start * 8;
+  }
+  return item;
+}
+
 size_t ReadJobSize(size_t item_count) { return DROVIK_READ_REQUEST_BYTES(item_count); }
+
+size_t ReadItemDataSize(const ReadItem& item) {
+  return DROVIK_READ_ITEM_DATA_BYTES(item.area, size_t{item.count});
+}
 
 size_t ReadReplySize(std::span<const ReadItem> items) {
   size_t size = DROVIK_READ_REPLY_HEADER_BYTES;
   for (size_t i = 0; i < items.size(); ++i) {
-    size += DROVIK_READ_REPLY_ITEM_BYTES(size_t{items[i].count}, i + 1 == items.size());
+    size += DROVIK_READ_REPLY_ITEM_BYTES(ReadItemDataSize(items[i]), i + 1 == items.size());
   }
   return size;
 }

@@ -1,6 +1,7 @@
 // Read var: the job that reads items of the controller's areas, and the items of its reply.
 //
-// Job parameter:    04 | item count | item count * 12-byte item (12 0A 10 ts count db area addr)
+// Job parameter:    04 | item count | item count * 12-byte item (12 0A 10 ts count db area addr);
+//                   counters and timers: ts and area 1C or 1D, addr = the first one's number
 // Reply parameter:  04 | item count
 // Reply data:       per item rc | transport size | length(2) | data | fill byte to even length
 //                   when the item is not the last; a failed item is rc 00 00 00.
@@ -21,11 +22,18 @@ namespace drovik {
 
 struct ReadItem {
   uint8_t transport_size = kTsByte;
-  uint16_t count = 0;      // elements; bytes for kTsByte
+  uint16_t count = 0;      // elements; bytes for kTsByte, counters or timers for their sizes
   uint16_t db_number = 0;  // 0 when the area is not a data block
   uint8_t area = kAreaDataBlock;
-  uint32_t address = 0;  // byte * 8 + bit, 24 bits
+  uint32_t address = 0;  // byte * 8 + bit, 24 bits; the first one's number for counters, timers
 };
+// True for the counter and timer areas, whose items count and address counters or timers.
+inline bool IsCounterOrTimerArea(uint8_t area) {
+  return area == kAreaCounters || area == kAreaTimers;
+}
+// The item that reads `count` bytes from byte `start` of an area (kAreaInputs..kAreaDataBlock;
+// db_number only for data blocks), or `count` counters or timers from number `start`.
+ReadItem AreaReadItem(uint8_t area, uint16_t db_number, uint32_t start, uint16_t count);
 void PutReadItem(std::string* dst, const ReadItem& item);
 Fault GetReadItem(std::string_view* in, ReadItem* item);
 // S7 PDU of a read job (at most 255 items).
@@ -36,10 +44,13 @@ void AppendReadJob(uint16_t pdu_ref, std::span<const ReadItem> items, std::strin
 // Bytes of the S7 PDU of a read job of `item_count` items, by the rule the library publishes
 // (DROVIK_READ_REQUEST_BYTES): header 10, function and count 2, and 12 per item.
 size_t ReadJobSize(size_t item_count);
-// Bytes of the S7 PDU that answers a read job of BYTE items (count = bytes) when every item is
-// read, by the published rule (DROVIK_READ_REPLY_*): header 12, function and count 2, then per item
-// its 4-byte header, its data, and a fill byte when the data is odd and the item is not the last.
-// A failed item takes less, so this is what the reply may need at most.
+// Bytes of data that the reply to an item of AreaReadItem brings when it is read, by the published
+// rule (DROVIK_READ_ITEM_DATA_BYTES): 2 per counter or timer, else its count of bytes.
+size_t ReadItemDataSize(const ReadItem& item);
+// Bytes of the S7 PDU that answers a read job of such items when every item is read, by the
+// published rule (DROVIK_READ_REPLY_*): header 12, function and count 2, then per item its 4-byte
+// header, its data, and a fill byte when the data is odd and the item is not the last. A failed
+// item takes less, so this is what the reply may need at most.
 size_t ReadReplySize(std::span<const ReadItem> items);
 
 // One item of a read response.

@@ -63,6 +63,52 @@ TEST(CodecReadVar, MultiItemJobAndReply) {
   EXPECT_EQ(ParseReply(reply, 4, &items), Fault::kS7ItemCount);
 }
 
+// Counters and timers, as Wireshark's s7comm dissector reads them: transport size and area 1C
+// (counter) or 1D (timer), the count of counters or timers, DB 0, and the address field holding
+// the first one's number as it stands (not * 8). The reply carries octet string (09) data, its
+// length in bytes, 2 bytes each: counter values in BCD, timer values as S5TIME.
+TEST(CodecReadVar, CountersAndTimers) {
+  struct Case {
+    const char* what;
+    ReadItem item;
+    const char* item_bytes;
+    size_t data_size;
+  } cases[] = {
+      {"3 counters from Z5", AreaReadItem(kAreaCounters, 0, 5, 3),
+       "12 0A 10 1C 00 03 00 00 1C 00 00 05", 6},
+      {"2 timers from T7", AreaReadItem(kAreaTimers, 0, 7, 2),
+       "12 0A 10 1D 00 02 00 00 1D 00 00 07", 4},
+      {"1 counter Z65535", AreaReadItem(kAreaCounters, 0, 65535, 1),
+       "12 0A 10 1C 00 01 00 00 1C 00 FF FF", 2},
+      {"bytes for comparison: DB9 from byte 5", AreaReadItem(kAreaDataBlock, 9, 5, 3),
+       "12 0A 10 02 00 03 00 09 84 00 00 28", 3},
+      {"the flags ignore a block number", AreaReadItem(kAreaFlags, 9, 1, 1),
+       "12 0A 10 02 00 01 00 00 83 00 00 08", 1},
+  };
+  for (const Case& c : cases) {
+    std::string bytes;
+    PutReadItem(&bytes, c.item);
+    EXPECT_EQ(bytes, Bytes(c.item_bytes)) << c.what;
+    EXPECT_EQ(ReadItemDataSize(c.item), c.data_size) << c.what;
+  }
+
+  const std::vector<ReadItem> job = {cases[0].item, cases[1].item};
+  EXPECT_EQ(BuildDataFrame(BuildReadJob(9, job)),
+            Bytes("03 00 00 2B 02 F0 80 32 01 00 00 00 09 00 1A 00 00 04 02 "
+                  "12 0A 10 1C 00 03 00 00 1C 00 00 05 12 0A 10 1D 00 02 00 00 1D 00 00 07"));
+  // Z5..Z7 hold 42, 123 and 999; T7 is 120 s (time base 1 s), T8 5 * 10 s.
+  const std::string reply = Bytes(
+      "32 03 00 00 00 09 00 02 00 12 00 00 04 02 "
+      "FF 09 00 06 00 42 01 23 09 99 "
+      "FF 09 00 04 21 20 30 05");
+  EXPECT_EQ(ReadReplySize(job), reply.size());
+  std::vector<ItemData> items;
+  ASSERT_EQ(ParseReply(reply, 2, &items), Fault::kNone);
+  EXPECT_EQ(items[0].transport_size, kDataTsOctet);
+  EXPECT_EQ(items[0].data, Bytes("00 42 01 23 09 99"));
+  EXPECT_EQ(items[1].data, Bytes("21 20 30 05"));
+}
+
 TEST(CodecReadVar, FillBytesAndReplySize) {
   // Odd items get a fill byte unless last; the size counts it, and what is built parses back.
   std::vector<ReadItem> job = {ReadItem{kTsByte, 1, 0, kAreaFlags, 0},
