@@ -4,7 +4,10 @@
 #   install-deps.sh test    the build's, and what scripts/test.sh needs: GoogleTest, tshark (the
 #                           wire conformance test), the MinGW-w64 cross compiler and Wine, the
 #                           Monitoring::Plugin Perl modules (the Nagios dialect's documents are
-#                           checked by them) and Python (the test of the README's check commands)
+#                           checked by them), Python (the tests of the README's check commands),
+#                           and the monitors those tests start: Icinga 2, and Nagios 4's daemon
+#                           alone (nagios4-core: the nagios4 package adds its web interface,
+#                           Apache and PHP), with openssl for the certificate of Icinga's API
 #   install-deps.sh [all]   everything: also the benchmarks (Google Benchmark, hyperfine), the
 #                           fuzzers (clang with libFuzzer) and the Windows kit (zip,
 #                           make)
@@ -20,7 +23,7 @@ set_name=${1:-all}
 build=(cmake ninja-build g++)
 test=(googletest libgtest-dev libgmock-dev tshark
       g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine
-      libmonitoring-plugin-perl python3)
+      libmonitoring-plugin-perl python3 icinga2 nagios4-core openssl)
 tools=(libbenchmark-dev hyperfine clang libclang-rt-14-dev zip make)
 
 if bash "$here/can-run-32bit.sh"; then
@@ -56,5 +59,7 @@ if [[ -n $wine_arch ]] && ! dpkg --print-foreign-architectures | grep -qx "$wine
 fi
 apt-get update
 # Without recommended packages: Wine's recommendations (graphics drivers, fonts, sound and media
-# plugins) are for desktop programs; the tests run console programs.
+# plugins) are for desktop programs; the tests run console programs. The monitors' packages would
+# start their daemons (and Nagios' mail transfer agent) where the machine allows it; the tests
+# start their own instances with private files and ports, which a running one does not disturb.
 apt-get install -y --no-install-recommends "${missing[@]}"
