@@ -14,10 +14,8 @@ Usage: check_command_test.py SOURCE_DIR BUILD_DIR
 """
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import plugin_site  # noqa: E402
@@ -46,14 +44,9 @@ def check_document(what, run, expected, exit_code):
 
 
 def main():
-    tmp = tempfile.mkdtemp(prefix="kelvarn-checkcmd-")
-    sim = None
-    try:
-        prefix, plugins, problems = plugin_site.install(SOURCE, BUILD, tmp)
-        failures.extend(problems)
-        env = plugin_site.clean_environment(tmp)
-        sim, port = plugin_site.start_sim(BUILD, tmp)
-        sensor_dir = plugin_site.make_sensor_dir(tmp, port)
+    with plugin_site.open_site(SOURCE, BUILD, "checkcmd") as site:
+        failures.extend(site.problems)
+        prefix, plugins, sensor_dir, port, env = site.prefix, site.plugins, site.sensor_dir, site.port, site.env
         expected = ("S7 WARNING - Boiler house: 2 values read, WARNING: DB10.DBD4: Boiler temperature "
                     "= 84.5 C (warn=80) | 'MW10: Speed'=300;;;; 'DB10.DBD4: Boiler temperature'=84.5;80;95;;\n"
                     "WARNING: DB10.DBD4: Boiler temperature = 84.5 C (warn=80)\n")
@@ -100,11 +93,6 @@ def main():
             icinga_env[name] = resolve(value)
         run = subprocess.run(argv, cwd="/", env=icinga_env, capture_output=True, timeout=60)
         check_document("Icinga 2 CheckCommand", run, expected, 1)
-    finally:
-        if sim is not None:
-            sim.terminate()
-            sim.wait()
-        shutil.rmtree(tmp, ignore_errors=True)
     for failure in failures:
         print(failure)
     return 1 if failures else 0

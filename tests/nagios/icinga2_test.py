@@ -20,13 +20,13 @@ Usage: icinga2_test.py SOURCE_DIR BUILD_DIR
 """
 import base64
 import getpass
+import grp
 import json
 import os
 import shutil
 import ssl
 import subprocess
 import sys
-import tempfile
 import time
 import urllib.error
 import urllib.request
@@ -225,60 +225,49 @@ def main():
     if not os.access(ICINGA, os.X_OK):
         print("SKIPPED: icinga2 is not installed (scripts/install-deps.sh test installs it)")
         return 77
-    tmp = tempfile.mkdtemp(prefix="kelvarn-icinga2-")
-    sim = daemon = None
-    problems, service_defs = [], {}
-    try:
-        prefix, plugins, problems = plugin_site.install(SOURCE, BUILD, tmp)
-        sim, sim_port = plugin_site.start_sim(BUILD, tmp)
-        sensor_dir = plugin_site.make_sensor_dir(tmp, sim_port)
+    with plugin_site.open_site(SOURCE, BUILD, "icinga2") as site:
         section = plugin_site.readme_section(SOURCE)
-        service_defs = services(section, sensor_dir)
-
-        dirs = {name: os.path.join(tmp, "icinga2", name)
+        service_defs = services(section, site.sensor_dir)
+        dirs = {name: os.path.join(site.tmp, "icinga2", name)
                 for name in ("etc", "data", "log", "cache", "spool", "run")}
         for path in list(dirs.values()) + [dirs["data"] + "/certs", dirs["spool"] + "/perfdata",
                                            dirs["spool"] + "/tmp"]:
             os.makedirs(path, exist_ok=True)
         ca_file = make_certificate(dirs["data"] + "/certs")
         api_port, password = plugin_site.free_port(), base64.b32encode(os.urandom(15)).decode()
-        write_config(dirs["etc"], dirs, plugins, sensor_dir, api_port, password, section, service_defs)
+        write_config(dirs["etc"], dirs, site.plugins, site.sensor_dir, api_port, password, section,
+                     service_defs)
 
         defines = [f"-D{constant}={dirs[key]}" for constant, key in
                    (("ConfigDir", "etc"), ("DataDir", "data"), ("LogDir", "log"), ("CacheDir", "cache"),
                     ("SpoolDir", "spool"), ("InitRunDir", "run"))]
-        env = plugin_site.clean_environment(tmp)
+        env = dict(site.env)
         # Icinga runs as the user and group named here; as root it would change to nagios, who
         # cannot enter this test's private directory.
         env["ICINGA2_USER"] = getpass.getuser()
-        env["ICINGA2_GROUP"] = subprocess.run(["id", "-gn"], capture_output=True, text=True).stdout.strip()
+        env["ICINGA2_GROUP"] = grp.getgrgid(os.getgid()).gr_name
         log = os.path.join(dirs["log"], "daemon.out")
-        with open(log, "w") as out:
-            daemon = subprocess.Popen([ICINGA, "daemon", "-c", os.path.join(dirs["etc"], "icinga2.conf")]
-                                      + defines, stdout=out, stderr=subprocess.STDOUT, env=env,
-                                      cwd="/", start_new_session=True)
-        api = Api(api_port, password, ca_file)
-        wait_for_api(api, daemon, log)
-
-        results = forced_results(api, list(service_defs), log)
+        daemon = None
+        try:
+            with open(log, "w") as out:
+                daemon = subprocess.Popen([ICINGA, "daemon", "-c", os.path.join(dirs["etc"], "icinga2.conf")]
+                                          + defines, stdout=out, stderr=subprocess.STDOUT, env=env,
+                                          cwd="/", start_new_session=True)
+            api = Api(api_port, password, ca_file)
+            wait_for_api(api, daemon, log)
+            results = forced_results(api, list(service_defs), log)
+        finally:
+            plugin_site.stop(daemon)
+        problems = site.problems
         for name, (_, expected) in service_defs.items():
             result = results[name]
             text, *long_lines = result["output"].split("\n")
             # Icinga keeps the status text up to the '|' of the performance data, with the blank
             # before it.
-            problems += plugin_site.compare(name, expected, int(result["state"]), text.rstrip(" "), long_lines,
-                                            result["performance_data"])
+            problems += plugin_site.compare(name, expected, int(result["state"]), text.rstrip(" "),
+                                            long_lines, result["performance_data"])
         problems += check_perfdata_file(dirs["spool"], service_defs)
-    finally:
-        plugin_site.stop(daemon)
-        if sim is not None:
-            sim.terminate()
-            sim.wait()
-        shutil.rmtree(tmp, ignore_errors=True)
-    for problem in problems:
-        print(problem)
-    print(f"{len(service_defs)} services checked by Icinga 2, {len(problems)} problems")
-    return 1 if problems else 0
+    return plugin_site.report(problems, f"{len(service_defs)} services checked by Icinga 2")
 
 
 if __name__ == "__main__":

@@ -18,12 +18,11 @@ Exits 77 (skipped) when nagios4 is not installed.
 Usage: nagios4_test.py SOURCE_DIR BUILD_DIR
 """
 import getpass
+import grp
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -145,33 +144,28 @@ def main():
     if not os.access(NAGIOS, os.X_OK):
         print("SKIPPED: nagios4 is not installed (scripts/install-deps.sh test installs nagios4-core)")
         return 77
-    tmp = tempfile.mkdtemp(prefix="kelvarn-nagios4-")
-    sim = daemon = None
-    problems, cases = [], []
-    try:
-        prefix, plugins, problems = plugin_site.install(SOURCE, BUILD, tmp)
-        sim, sim_port = plugin_site.start_sim(BUILD, tmp)
-        sensor_dir = plugin_site.make_sensor_dir(tmp, sim_port)
-        cases = plugin_site.monitor_cases(sensor_dir)
-
-        base = os.path.join(tmp, "nagios4")
+    with plugin_site.open_site(SOURCE, BUILD, "nagios4") as site:
+        cases = plugin_site.monitor_cases(site.sensor_dir)
+        base = os.path.join(site.tmp, "nagios4")
         os.makedirs(f"{base}/checkresults")
-        group = subprocess.run(["id", "-gn"], capture_output=True, text=True).stdout.strip()
         with open(f"{base}/nagios.cfg", "w") as f:
-            f.write(nagios_cfg(base, getpass.getuser(), group))
+            f.write(nagios_cfg(base, getpass.getuser(), grp.getgrgid(os.getgid()).gr_name))
         with open(f"{base}/resource.cfg", "w") as f:
-            f.write(f"$USER1$={plugins}\n")
+            f.write(f"$USER1$={site.plugins}\n")
         with open(f"{base}/objects.cfg", "w") as f:
-            f.write(objects_cfg(plugin_site.readme_section(SOURCE), cases, sensor_dir))
+            f.write(objects_cfg(plugin_site.readme_section(SOURCE), cases, site.sensor_dir))
 
         log = f"{base}/daemon.out"
-        with open(log, "w") as out:
-            daemon = subprocess.Popen([NAGIOS, f"{base}/nagios.cfg"], stdout=out, stderr=subprocess.STDOUT,
-                                      env=plugin_site.clean_environment(tmp), cwd="/",
-                                      start_new_session=True)
-        wait_for_command_file(base, daemon, log)
-        started = time.time()
-        services = forced_status(base, [name for name, *_ in cases], started, log)
+        daemon = None
+        try:
+            with open(log, "w") as out:
+                daemon = subprocess.Popen([NAGIOS, f"{base}/nagios.cfg"], stdout=out, stderr=subprocess.STDOUT,
+                                          env=site.env, cwd="/", start_new_session=True)
+            wait_for_command_file(base, daemon, log)
+            services = forced_status(base, [name for name, *_ in cases], time.time(), log)
+        finally:
+            plugin_site.stop(daemon)
+        problems = site.problems
         for name, _, _, expected in cases:
             fields = services[name]
             long_output = fields["long_plugin_output"]
@@ -180,16 +174,7 @@ def main():
                                             fields["plugin_output"], long_lines,
                                             perfdata_items(fields["performance_data"]))
         problems += check_perfdata_file(base, cases)
-    finally:
-        plugin_site.stop(daemon)
-        if sim is not None:
-            sim.terminate()
-            sim.wait()
-        shutil.rmtree(tmp, ignore_errors=True)
-    for problem in problems:
-        print(problem)
-    print(f"{len(cases)} services checked by Nagios 4, {len(problems)} problems")
-    return 1 if problems else 0
+    return plugin_site.report(problems, f"{len(cases)} services checked by Nagios 4")
 
 
 if __name__ == "__main__":

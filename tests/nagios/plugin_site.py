@@ -11,10 +11,13 @@ The profiles, all of one controller:
   Tab.Prf     channel names holding a TAB: OK
 (Plant2.Prf is missing.) MONITOR_CASES lists what a monitor must show for each of them.
 """
+import contextlib
 import os
 import re
+import shutil
 import socket
 import subprocess
+import tempfile
 
 # The controller's memory and fault behind the profiles.
 SIM_CONFIG = "set M 10 01 2C\nset DB 10 4 42 A9 00 00\nitem_rc M 20 0x05\n"
@@ -154,6 +157,39 @@ def make_sensor_dir(tmp, port):
         with open(os.path.join(sensor_dir, name), "w", newline="") as f:
             f.write(_PROFILE_HEADER.format(port=port) + entries)
     return sensor_dir
+
+
+class Site:
+    """An open plugin site: tmp (its temporary directory), prefix, plugins, sensor_dir, port (the
+    simulated controller's), env (an environment without the sensor's variables and with no path
+    file), problems (what the install got wrong)."""
+
+
+@contextlib.contextmanager
+def open_site(source, build, name):
+    """Sets up a plugin site in a new temporary directory named after `name`; stops the simulated
+    controller and removes the directory when the block ends."""
+    site, sim = Site(), None
+    site.tmp = tempfile.mkdtemp(prefix=f"kelvarn-{name}-")
+    try:
+        site.prefix, site.plugins, site.problems = install(source, build, site.tmp)
+        site.env = clean_environment(site.tmp)
+        sim, site.port = start_sim(build, site.tmp)
+        site.sensor_dir = make_sensor_dir(site.tmp, site.port)
+        yield site
+    finally:
+        if sim is not None:
+            sim.terminate()
+            sim.wait()
+        shutil.rmtree(site.tmp, ignore_errors=True)
+
+
+def report(problems, summary):
+    """Prints the problems and the summary line; returns the test's exit code."""
+    for problem in problems:
+        print(problem)
+    print(f"{summary}, {len(problems)} problems")
+    return 1 if problems else 0
 
 
 def clean_environment(tmp):
