@@ -59,7 +59,8 @@ if [[ -n $wine_arch ]] && ! dpkg --print-foreign-architectures | grep -qx "$wine
 fi
 apt-get update
 # Without recommended packages: Wine's recommendations (graphics drivers, fonts, sound and media
-# plugins) are for desktop programs; the tests run console programs. The monitors' packages would
-# start their daemons (and Nagios' mail transfer agent) where the machine allows it; the tests
-# start their own instances with private files and ports, which a running one does not disturb.
+# plugins) are for desktop programs; the tests run console programs. The monitors' packages ask
+# to start their daemons (Icinga 2, Nagios 4, and exim4, the mail transfer agent Nagios depends
+# on); these machines' policy-rc.d refuses that. Where one does start, the tests are not
+# disturbed: they start their own instances, with private files and ports.
 apt-get install -y --no-install-recommends "${missing[@]}"
