@@ -31,6 +31,8 @@ import time
 import urllib.error
 import urllib.request
 
+# The shared module is imported from the source tree, which stays as it is: no bytecode files.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import plugin_site  # noqa: E402
 from plugin_site import READS_NOTHING, BLOCKS_OF_PLANT1, ALL_OF_PLANT1, Result  # noqa: E402

@@ -25,6 +25,8 @@ import subprocess
 import sys
 import time
 
+# The shared module is imported from the source tree, which stays as it is: no bytecode files.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import plugin_site  # noqa: E402
 
