@@ -4,7 +4,13 @@
 #   install-deps.sh test    the build's, and what scripts/test.sh needs: GoogleTest, tshark (the
 #                           wire conformance test), the MinGW-w64 cross compiler and Wine, the
 #                           Monitoring::Plugin Perl modules (the Nagios dialect's documents are
-#                           checked by them) and Python (the test of the README's check commands)
+#                           checked by them), Python (the tests of the README's check commands),
+#                           and the monitors those tests start (the set monitors)
+#   install-deps.sh monitors  the monitors: Icinga 2, Nagios 4's daemon alone (nagios4-core: the
+#                           nagios4 package adds its web interface, Apache and PHP), openssl for
+#                           the certificate of Icinga's API
+#   install-deps.sh test-without-monitors  the set test less the monitors (scripts/test.sh
+#                           installs these first and the monitors beside the native build)
 #   install-deps.sh [all]   everything: also the benchmarks (Google Benchmark, hyperfine), the
 #                           fuzzers (clang with libFuzzer) and the Windows kit (zip,
 #                           make)
@@ -21,6 +27,7 @@ build=(cmake ninja-build g++)
 test=(googletest libgtest-dev libgmock-dev tshark
       g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine
       libmonitoring-plugin-perl python3)
+monitors=(icinga2 nagios4-core openssl)
 tools=(libbenchmark-dev hyperfine clang libclang-rt-14-dev zip make)
 
 if bash "$here/can-run-32bit.sh"; then
@@ -33,10 +40,12 @@ fi
 
 case $set_name in
   build) wanted=("${build[@]}") ;;
-  test) wanted=("${build[@]}" "${test[@]}") ;;
-  all) wanted=("${build[@]}" "${test[@]}" "${tools[@]}") ;;
+  test) wanted=("${build[@]}" "${test[@]}" "${monitors[@]}") ;;
+  test-without-monitors) wanted=("${build[@]}" "${test[@]}") ;;
+  monitors) wanted=("${monitors[@]}") ;;
+  all) wanted=("${build[@]}" "${test[@]}" "${monitors[@]}" "${tools[@]}") ;;
   *)
-    echo "usage: install-deps.sh [build|test|all]" >&2
+    echo "usage: install-deps.sh [build|test|test-without-monitors|monitors|all]" >&2
     exit 2
     ;;
 esac
@@ -56,5 +65,8 @@ if [[ -n $wine_arch ]] && ! dpkg --print-foreign-architectures | grep -qx "$wine
 fi
 apt-get update
 # Without recommended packages: Wine's recommendations (graphics drivers, fonts, sound and media
-# plugins) are for desktop programs; the tests run console programs.
+# plugins) are for desktop programs; the tests run console programs. The monitors' packages ask
+# to start their daemons (Icinga 2, Nagios 4, and exim4, the mail transfer agent Nagios depends
+# on); these machines' policy-rc.d refuses that. Where one does start, the tests are not
+# disturbed: they start their own instances, with private files and ports.
 apt-get install -y --no-install-recommends "${missing[@]}"

@@ -2,7 +2,8 @@
 # Runs every test: the native unit, library, simulator and end-to-end tests; the Windows build's
 # checks and its end-to-end suite under Wine; and the whole native suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer. Installs the packages it needs first
-# (scripts/install-deps.sh test; --no-install skips that).
+# (scripts/install-deps.sh test; --no-install skips that): the monitors, which only the native
+# tests need, beside the native build, the others before it.
 #
 # Three trees are built: build/ (native), build-win32/ (the Windows programs, and build-win32-x64/
 # where the machine cannot start 32-bit programs) and build-asan/. The native tree is built
@@ -17,11 +18,16 @@ jobs=$(nproc)
 # Tests at once: twice the processors, as most of them sleep on a socket or a timeout.
 test_jobs=$((2 * jobs))
 
+logs=$root/build/test-logs
+mkdir -p "$logs"
+monitors_install=
 if [[ "${1:-}" != "--no-install" ]]; then
-  bash "$root/scripts/install-deps.sh" test
+  bash "$root/scripts/install-deps.sh" test-without-monitors
+  # Unpacking and configuring packages needs little processor; the build beside it needs both.
+  nice -n 10 bash "$root/scripts/install-deps.sh" monitors > "$logs/install-monitors.log" 2>&1 &
+  monitors_install=$!
 fi
 
-logs=$root/build/test-logs
 started=$SECONDS
 phase_start=$SECONDS
 timings=()
@@ -43,10 +49,10 @@ bash "$root/scripts/build.sh" "$root/build" -DKELVARN_TESTS=ON || status=$?
 done_phase "native build" $status
 if ((status != 0)); then
   echo "test.sh: the native build failed; nothing else can run" >&2
+  [[ -z $monitors_install ]] || wait "$monitors_install" || true
   exit 1
 fi
 
-mkdir -p "$logs"
 rm -f "$logs"/*.rc
 # The background builds, one after the other, in the order their tests need them: the Windows
 # programs that Wine runs and the Wine prefix, then the 32-bit programs whose tables are checked
@@ -79,6 +85,18 @@ wait_for() {
   fi
   return "$rc"
 }
+
+# The monitors' tests skip where a monitor is missing: a failed install fails the run here.
+if [[ -n $monitors_install ]]; then
+  step "monitors install (wait)"
+  status=0
+  wait "$monitors_install" || status=$?
+  if ((status != 0)); then
+    echo "test.sh: installing the monitors failed; the end of $logs/install-monitors.log:" >&2
+    tail -n 40 "$logs/install-monitors.log" >&2
+  fi
+  done_phase "monitors install (wait)" $status
+fi
 
 step "native tests"
 status=0
