@@ -196,7 +196,11 @@ class TPackedReader {
     const bool own_read = window_.Results.size() == 1 && EntriesOf(request) == 1;
     if (window_.WasConnected && !own_read && !reconnected_ && !budget_.UsedUp()) {
       reconnected_ = true;
+      // Each exchange of the new connection (connect, connection request, setup) waits only as
+      // long as the run's budget has left.
+      client_.SetDeadline(static_cast<int32_t>(budget_.Remaining().count()));
       const int reconnect = client_.Connect();
+      client_.SetDeadline(-1);
       if (reconnect == 0 && client_.Connected()) {
         state_ = TFallback::AfterReconnect;
         ReadEachEntry(request);

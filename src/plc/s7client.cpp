@@ -29,6 +29,8 @@ int TS7Client::Connect() { return Cli_Connect(handle_); }
 
 int TS7Client::Disconnect() { return Cli_Disconnect(handle_); }
 
+int TS7Client::SetDeadline(int32_t milliseconds) { return Cli_SetDeadline(handle_, milliseconds); }
+
 int TS7Client::DBRead(int32_t db_number, int32_t start, int32_t size, void* buffer) {
   return Cli_DBRead(handle_, db_number, start, size, buffer);
 }

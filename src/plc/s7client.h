@@ -22,6 +22,8 @@ class TS7Client {
   int SetConnectionType(uint16_t connection_type);
   int Connect();
   int Disconnect();
+  // No wait of later calls lasts beyond `milliseconds` from now; a negative value lifts the limit.
+  int SetDeadline(int32_t milliseconds);
   int DBRead(int32_t db_number, int32_t start, int32_t size, void* buffer);
   int MBRead(int32_t start, int32_t size, void* buffer);
   int EBRead(int32_t start, int32_t size, void* buffer);

@@ -226,6 +226,22 @@ TEST(EntryScanTest, RequestsGoOutInWindowsOfTheGrantedJobs) {
   }
 }
 
+// A break late in the run: the new connection may wait only for what is left of the budget.
+TEST(EntryScanTest, ReconnectWaitsOnlyForWhatIsLeftOfTheBudget) {
+  const TScanOutput packed = Scan(
+      kPlant, TReadMode::Packed,
+      [] {
+        FakeCli().ReadItemsResults = {kTimeout};
+        FakeCli().ConnectedFlags = {1, 0};
+      },
+      [](TRunContext& ctx) { ctx.RunStart = ctx.Os->SteadyNow() - std::chrono::milliseconds(37800); });
+  TLines around;
+  for (const std::string& call : packed.Calls) {
+    if (call.starts_with("SetDeadline") || call == "Connect") around.push_back(call);
+  }
+  EXPECT_EQ(around, (TLines{"SetDeadline 2200", "Connect", "SetDeadline -1"}));
+}
+
 TEST(EntryScanTest, NoExchangeOnceTheBudgetIsUsedUp) {
   for (TReadMode mode : {TReadMode::Single, TReadMode::Packed}) {
     const TScanOutput out = Scan(

@@ -89,6 +89,11 @@ int DROVIK_CALL Cli_Connect(S7Object) {
   return kelvarn::testing::NextConnectResult();
 }
 
+int DROVIK_CALL Cli_SetDeadline(S7Object, int32_t milliseconds) {
+  Record("SetDeadline " + std::to_string(milliseconds));
+  return 0;
+}
+
 int DROVIK_CALL Cli_Disconnect(S7Object) {
   Record("Disconnect");
   g_connected = false;
