@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages a task needs (run as root):
-#   install-deps.sh build   the native build and the demo: compiler, CMake, Ninja
+#   install-deps.sh build   the native build and the demo: compiler, CMake, Ninja, and GNU
+#                           libmicrohttpd (the exporter's HTTP) with pkg-config
 #   install-deps.sh test    the build's, and what scripts/test.sh needs: GoogleTest, tshark (the
 #                           wire conformance test), the MinGW-w64 cross compiler and Wine, the
 #                           Monitoring::Plugin Perl modules (the Nagios dialect's documents are
-#                           checked by them) and Python (the test of the README's check commands)
+#                           checked by them), Python (the test of the README's check commands)
+#                           and Prometheus (it scrapes the exporter in a test)
 #   install-deps.sh [all]   everything: also the benchmarks (Google Benchmark, hyperfine), the
 #                           fuzzers (clang with libFuzzer) and the Windows kit (zip,
 #                           make)
@@ -17,10 +19,10 @@ export DEBIAN_FRONTEND=noninteractive
 here=$(cd "$(dirname "$0")" && pwd)
 set_name=${1:-all}
 
-build=(cmake ninja-build g++)
+build=(cmake ninja-build g++ pkg-config libmicrohttpd-dev)
 test=(googletest libgtest-dev libgmock-dev tshark
       g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine
-      libmonitoring-plugin-perl python3)
+      libmonitoring-plugin-perl python3 prometheus)
 tools=(libbenchmark-dev hyperfine clang libclang-rt-14-dev zip make)
 
 if bash "$here/can-run-32bit.sh"; then
