@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -165,7 +166,13 @@ void THttpServer::RequestClosed() {
 bool THttpServer::Drain(std::chrono::milliseconds limit) {
   draining_ = true;
   const MHD_socket listening = MHD_quiesce_daemon(daemon_);
-  if (listening != MHD_INVALID_SOCKET) listen_fd_ = listening;
+  if (listening != MHD_INVALID_SOCKET) {
+    // The library no longer accepts on it, but the kernel would still complete connections into
+    // its backlog until it is closed, which the library allows only after it stopped: shut down,
+    // it refuses them at once.
+    shutdown(listening, SHUT_RDWR);
+    listen_fd_ = listening;
+  }
   bool idle = false;
   {
     std::unique_lock lock(mutex_);
