@@ -58,7 +58,7 @@ class Scrapers:
 
     def __init__(self, address, profiles, count):
         self.address, self.profiles, self.count = address, profiles, count
-        self.latencies, self.wrong = [], []
+        self.latencies, self.ends, self.wrong = [], [], []
         self.lock = threading.Lock()
         self.done = 0
 
@@ -86,10 +86,11 @@ class Scrapers:
                 connection.close()
                 connection = http.client.HTTPConnection(host, int(port), timeout=120)
                 status, body = 0, str(error)
-            took = time.monotonic() - start
+            end = time.monotonic()
             with self.lock:
                 self.done += 1
-                self.latencies.append(took)
+                self.latencies.append(end - start)
+                self.ends.append(end)
                 if status != 200 or not body or "kelvarn_error_info" in body:
                     self.wrong.append((status, body[:200]))
         connection.close()
@@ -103,13 +104,14 @@ def percentile(values, fraction):
 def load_case(address, profiles, scrapers):
     crowd = Scrapers(address, profiles, scrapers)
     deadline = time.monotonic() + SECONDS
-    began = time.monotonic()
     crowd.run(lambda c: time.monotonic() >= deadline)
-    wall = time.monotonic() - began
     ms = [1000 * x for x in crowd.latencies]
+    # The rate counts the probes answered within the case's time; the latencies are those of all
+    # probes, the ones still waiting at its end included.
+    answered = sum(1 for end in crowd.ends if end <= deadline)
     return {
         "controllers": len(profiles), "scrapers": scrapers, "probes": len(ms),
-        "rate": len(ms) / wall, "p50": statistics.median(ms), "p95": percentile(ms, 0.95),
+        "rate": answered / SECONDS, "p50": statistics.median(ms), "p95": percentile(ms, 0.95),
         "max": max(ms), "wrong": crowd.wrong,
     }
 
@@ -157,6 +159,7 @@ def main():
         crowd = Scrapers(address, profiles, 10)
         for target in MEMORY_PROBES:
             crowd.run(lambda c, target=target: c.done >= target)
+            time.sleep(1)  # the server closes the scrapers' connections on its side
             readings.append((crowd.done, resident_kib(exporter.pid), open_files(exporter.pid)))
             print("  %6d probes: resident %6d KiB, open files %d" % readings[-1])
         if crowd.wrong:

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -56,8 +58,12 @@ TRawReply Exchange(std::uint16_t port, const std::string& request) {
   std::string bytes;
   char buffer[65536];
   ssize_t got;
-  while ((got = recv(fd, buffer, sizeof buffer, 0)) > 0) bytes.append(buffer, got);
+  while ((got = recv(fd, buffer, sizeof buffer, 0)) > 0 || (got < 0 && errno == EINTR)) {
+    if (got > 0) bytes.append(buffer, got);
+  }
+  const int recv_error = got < 0 ? errno : 0;
   close(fd);
+  if (bytes.empty()) reply.Body = "no answer: " + std::string(strerror(recv_error));
   const std::size_t split = bytes.find("\r\n\r\n");
   if (bytes.rfind("HTTP/1.1 ", 0) != 0 || split == std::string::npos) return reply;
   reply.Status = std::atoi(bytes.c_str() + 9);
@@ -146,16 +152,27 @@ class ExporterServerTest : public ::testing::Test {
 };
 
 TEST_F(ExporterServerTest, AScanRunsTheProgramWithTheContractsArgumentsAndEnvironment) {
-  Serve("printf 'kelvarn_up{profile=\"%s\"} 1\\n# args:' \"$1\"; printf ' [%s]' \"$@\"\n"
+  // It lists its open descriptors (but the one the shell reads the script through), its
+  // arguments and the variables of the contract.
+  // (The glob's own directory descriptor is closed by the time it is tested, and no command of
+  // the loop redirects, which the shell would do by keeping a copy of the descriptor.)
+  Serve("printf '# fds:'\n"
+        "for f in /proc/$$/fd/*; do [ -e \"$f\" ] && ! [ \"$f\" -ef \"$0\" ] && "
+        "printf ' %s' \"${f##*/}\"; done\n"
+        "printf '\\nkelvarn_up{profile=\"%s\"} 1\\n# args:' \"$1\"; printf ' [%s]' \"$@\"\n"
         "printf '\\n# env: %s %s %s\\n' \"$KELVARN_SENSOR_DIR\" \"$KELVARN_DIALECT\" "
         "\"$KELVARN_RUN_BUDGET_MS\"");
+  // A descriptor left open, as by whoever started the server, must not reach the scan.
+  const int left_open = open("/dev/null", O_RDONLY);
   const TRawReply reply = Probe("profile=A.Prf&keywords=Scan%3DAll+DBase,",
                                 "X-Prometheus-Scrape-Timeout-Seconds: 10\r\n");
+  close(left_open);
   EXPECT_EQ(reply.Status, 200);
   EXPECT_NE(reply.Head.find(std::string("Content-Type: ") + kExpositionContentType),
             std::string::npos)
       << reply.Head;
-  const std::string expected_start = "kelvarn_up{profile=\"A.Prf\"} 1\n"
+  const std::string expected_start = "# fds: 0 1 2\n"
+                                     "kelvarn_up{profile=\"A.Prf\"} 1\n"
                                      "# args: [A.Prf] [Scan=All] [DBase,]\n"
                                      "# env: " + sensor_dir_ + " Prometheus ";
   ASSERT_EQ(reply.Body.substr(0, expected_start.size()), expected_start) << reply.Body;
@@ -232,7 +249,7 @@ TEST_F(ExporterServerTest, TheFailedScanExpositionIsExactlyTheSensorsWithTheReas
 TEST_F(ExporterServerTest, AProgramThatCannotStartIsAFailedScan) {
   ServeProgram(root_ + "/no-such-program");
   const TRawReply reply = Probe("profile=A.Prf");
-  EXPECT_EQ(reply.Status, 200);
+  EXPECT_EQ(reply.Status, 200) << reply.Body;
   EXPECT_NE(reply.Body.find("error=\"the scan could not be started: No such file or directory\""),
             std::string::npos)
       << reply.Body;

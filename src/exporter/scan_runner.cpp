@@ -66,6 +66,9 @@ class TChild {
     posix_spawnattr_init(&attr);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    // Only standard input, output and error reach the scan: no socket of the server's, and no
+    // descriptor whoever started the server left open.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     // The server blocks its stop signals in every thread and ignores SIGPIPE; the scan starts
     // with neither, in a process group of its own.
     sigset_t none;

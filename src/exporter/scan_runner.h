@@ -51,6 +51,7 @@ struct TScanLimits {
 
 // Runs each scan as a child process of `program` (the server's own executable in production; any
 // program that behaves like the sensor in the tests): argv = program, the profile, the keywords;
+// descriptors 0 to 2 only;
 // the server's environment with KELVARN_SENSOR_DIR, KELVARN_DIALECT=Prometheus and
 // KELVARN_RUN_BUDGET_MS set for the scan; standard input from /dev/null, standard output read
 // into the result, standard error the server's. The child leads a process group of its own,
