@@ -25,6 +25,7 @@ import threading
 import time
 
 from sim import Simulator
+from soak import open_files, resident_kib
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build"
 SECONDS = float(sys.argv[2]) if len(sys.argv) > 2 else 5.0
@@ -38,18 +39,6 @@ MEMORY_PROBES = (1000, 5000, 10000)
 def read(path):
     with open(path, encoding="latin-1") as f:
         return f.read()
-
-
-def resident_kib(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
-
-
-def open_files(pid):
-    return len(os.listdir("/proc/%d/fd" % pid))
 
 
 class Scrapers:
