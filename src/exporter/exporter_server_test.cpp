@@ -3,13 +3,12 @@
 // answers to every kind can be pinned without a controller.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -139,7 +138,9 @@ class ExporterServerTest : public ::testing::Test {
     const std::string body = HttpGet(server_->Port(), "/metrics").Body;
     const std::string key = "kelvarn_exporter_probes_total{outcome=\"" + outcome + "\"} ";
     const std::size_t at = body.find(key);
-    return at == std::string::npos ? "?" : body.substr(at + key.size(), body.find('\n', at) - at - key.size());
+    return at == std::string::npos
+               ? "?"
+               : body.substr(at + key.size(), body.find('\n', at) - at - key.size());
   }
 
   std::string root_;
@@ -156,12 +157,13 @@ TEST_F(ExporterServerTest, AScanRunsTheProgramWithTheContractsArgumentsAndEnviro
   // arguments and the variables of the contract.
   // (The glob's own directory descriptor is closed by the time it is tested, and no command of
   // the loop redirects, which the shell would do by keeping a copy of the descriptor.)
-  Serve("printf '# fds:'\n"
-        "for f in /proc/$$/fd/*; do [ -e \"$f\" ] && ! [ \"$f\" -ef \"$0\" ] && "
-        "printf ' %s' \"${f##*/}\"; done\n"
-        "printf '\\nkelvarn_up{profile=\"%s\"} 1\\n# args:' \"$1\"; printf ' [%s]' \"$@\"\n"
-        "printf '\\n# env: %s %s %s\\n' \"$KELVARN_SENSOR_DIR\" \"$KELVARN_DIALECT\" "
-        "\"$KELVARN_RUN_BUDGET_MS\"");
+  Serve(
+      "printf '# fds:'\n"
+      "for f in /proc/$$/fd/*; do [ -e \"$f\" ] && ! [ \"$f\" -ef \"$0\" ] && "
+      "printf ' %s' \"${f##*/}\"; done\n"
+      "printf '\\nkelvarn_up{profile=\"%s\"} 1\\n# args:' \"$1\"; printf ' [%s]' \"$@\"\n"
+      "printf '\\n# env: %s %s %s\\n' \"$KELVARN_SENSOR_DIR\" \"$KELVARN_DIALECT\" "
+      "\"$KELVARN_RUN_BUDGET_MS\"");
   // A descriptor left open, as by whoever started the server, must not reach the scan.
   const int left_open = open("/dev/null", O_RDONLY);
   const TRawReply reply = Probe("profile=A.Prf&keywords=Scan%3DAll+DBase,",
@@ -171,10 +173,12 @@ TEST_F(ExporterServerTest, AScanRunsTheProgramWithTheContractsArgumentsAndEnviro
   EXPECT_NE(reply.Head.find(std::string("Content-Type: ") + kExpositionContentType),
             std::string::npos)
       << reply.Head;
-  const std::string expected_start = "# fds: 0 1 2\n"
-                                     "kelvarn_up{profile=\"A.Prf\"} 1\n"
-                                     "# args: [A.Prf] [Scan=All] [DBase,]\n"
-                                     "# env: " + sensor_dir_ + " Prometheus ";
+  const std::string expected_start =
+      "# fds: 0 1 2\n"
+      "kelvarn_up{profile=\"A.Prf\"} 1\n"
+      "# args: [A.Prf] [Scan=All] [DBase,]\n"
+      "# env: " +
+      sensor_dir_ + " Prometheus ";
   ASSERT_EQ(reply.Body.substr(0, expected_start.size()), expected_start) << reply.Body;
   // The budget: the scrape timeout less the margin, less the little the probe took to start it.
   const int budget = std::atoi(reply.Body.c_str() + expected_start.size());
@@ -294,13 +298,13 @@ TEST_F(ExporterServerTest, BadRequestsAreRefusedAndNothingIsRead) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.request.substr(0, 80));
-    const TRawReply reply = Exchange(
-        server_->Port(), c.request + " HTTP/1.1\r\nHost: e\r\nConnection: close\r\n\r\n");
+    const TRawReply reply =
+        Exchange(server_->Port(), c.request + " HTTP/1.1\r\nHost: e\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(reply.Status, c.status) << reply.Head;
     EXPECT_NE(reply.Body.find(c.reason), std::string::npos) << reply.Body;
   }
-  const TRawReply big_headers =
-      HttpGet(server_->Port(), "/probe?profile=A.Prf", "X-Big: " + std::string(20000, 'h') + "\r\n");
+  const TRawReply big_headers = HttpGet(server_->Port(), "/probe?profile=A.Prf",
+                                        "X-Big: " + std::string(20000, 'h') + "\r\n");
   EXPECT_EQ(big_headers.Status, 431) << big_headers.Head;
   EXPECT_FALSE(Exists(marker_)) << "a refused probe ran a scan";
   // The server still serves, and a good probe runs a scan.
@@ -327,8 +331,9 @@ TEST_F(ExporterServerTest, AnUnreadableSensorDirectoryGivesUpZeroWithoutAScan) {
 
 TEST_F(ExporterServerTest, AProfileThatVanishesDuringItsScanIsNotFoundNextTime) {
   // The stand-in deletes its profile and answers as the sensor does for a missing profile.
-  Serve("rm -f \"$KELVARN_SENSOR_DIR/$1\"\n"
-        "echo 'kelvarn_up{profile=\"A.Prf\"} 0'");
+  Serve(
+      "rm -f \"$KELVARN_SENSOR_DIR/$1\"\n"
+      "echo 'kelvarn_up{profile=\"A.Prf\"} 0'");
   EXPECT_EQ(Probe("profile=A.Prf").Body, "kelvarn_up{profile=\"A.Prf\"} 0\n");
   EXPECT_EQ(Probe("profile=A.Prf").Status, 404);
   EXPECT_EQ(Probe("profile=B.Prf").Status, 200);
@@ -336,13 +341,14 @@ TEST_F(ExporterServerTest, AProfileThatVanishesDuringItsScanIsNotFoundNextTime) 
 
 TEST_F(ExporterServerTest, ScansOfOneControllerRunOneAtATimeOthersSideBySide) {
   const std::string log = root_ + "/scans.log";
-  Serve("echo \"start $1 $(date +%s%N)\" >> '" + log + "'\nsleep 0.3\n"
-        "echo \"end $1 $(date +%s%N)\" >> '" + log + "'\necho 'kelvarn_up 1'");
+  Serve("echo \"start $1 $(date +%s%N)\" >> '" + log +
+        "'\nsleep 0.3\n"
+        "echo \"end $1 $(date +%s%N)\" >> '" +
+        log + "'\necho 'kelvarn_up 1'");
   std::vector<std::thread> scrapers;
   for (const char* profile : {"A.Prf", "A2.Prf", "B.Prf"}) {
-    scrapers.emplace_back([this, profile] {
-      EXPECT_EQ(Probe(std::string("profile=") + profile).Status, 200);
-    });
+    scrapers.emplace_back(
+        [this, profile] { EXPECT_EQ(Probe(std::string("profile=") + profile).Status, 200); });
   }
   for (std::thread& scraper : scrapers) scraper.join();
   std::map<std::string, std::pair<long long, long long>> spans;

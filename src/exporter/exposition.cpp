@@ -31,8 +31,8 @@ std::string FailedScanExposition(std::string_view profile, std::string_view erro
   text += "kelvarn_up{profile=\"" + name + "\"} 0\n";
   text += "# HELP kelvarn_error_info Why the scan reached no controller, in the error label.\n";
   text += "# TYPE kelvarn_error_info gauge\n";
-  text += "kelvarn_error_info{profile=\"" + name + "\",error=\"" + EscapeLabelValue(error) +
-          "\"} 1\n";
+  text +=
+      "kelvarn_error_info{profile=\"" + name + "\",error=\"" + EscapeLabelValue(error) + "\"} 1\n";
   return text;
 }
 

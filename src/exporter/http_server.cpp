@@ -35,8 +35,8 @@ THttpCall DecodedCall(MHD_Connection* connection, const char* url, const char* m
   call.Method = method;
   call.Path = url;
   MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND, CollectParam, &call.Params);
-  call.EscapesOk = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, kBadEscapeMark) ==
-                   nullptr;
+  call.EscapesOk =
+      MHD_lookup_connection_value(connection, MHD_HEADER_KIND, kBadEscapeMark) == nullptr;
   if (const char* timeout =
           MHD_lookup_connection_value(connection, MHD_HEADER_KIND, kScrapeTimeoutHeader)) {
     call.ScrapeTimeout = timeout;
@@ -79,8 +79,8 @@ bool ListenAddress(const TListenAddress& address, sockaddr_storage* storage, boo
 
 struct THttpServer::TCallbacks {
   static MHD_Result Access(void* cls, MHD_Connection* connection, const char* url,
-                           const char* method, const char*, const char*,
-                           size_t* upload_data_size, void** request) {
+                           const char* method, const char*, const char*, size_t* upload_data_size,
+                           void** request) {
     auto* server = static_cast<THttpServer*>(cls);
     if (*request == nullptr) {
       // The first call only announces the request (its headers are in); the answer comes with
@@ -126,9 +126,11 @@ std::unique_ptr<THttpServer> THttpServer::Start(const TListenAddress& address, T
     return nullptr;
   }
   std::unique_ptr<THttpServer> server(new THttpServer(std::move(handler)));
-  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION |
-                   MHD_USE_AUTO | MHD_USE_ITC;
+  unsigned flags =
+      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_AUTO | MHD_USE_ITC;
   if (ipv6) flags |= MHD_USE_IPv6;
+  // One option and its values a line.
+  // clang-format off
   server->daemon_ = MHD_start_daemon(
       flags, address.Port, nullptr, nullptr, &TCallbacks::Access, server.get(),
       MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&storage),
@@ -139,6 +141,7 @@ std::unique_ptr<THttpServer> THttpServer::Start(const TListenAddress& address, T
       MHD_OPTION_UNESCAPE_CALLBACK, &TCallbacks::Unescape, nullptr,
       MHD_OPTION_LISTENING_ADDRESS_REUSE, 1u,
       MHD_OPTION_END);
+  // clang-format on
   if (server->daemon_ == nullptr) {
     *error = "cannot listen on " + address.Host + ":" + std::to_string(address.Port) +
              " (in use, or not an address of this machine)";

@@ -15,8 +15,8 @@ std::chrono::milliseconds ProbeBudget(std::optional<std::string_view> scrape_tim
     return kSensorBudget;
   }
   // Whole milliseconds; a timeout longer than the sensor's budget is capped before the cast.
-  const double capped = std::min(seconds * 1000.0, static_cast<double>(kSensorBudget.count()) +
-                                                       kBudgetMargin.count());
+  const double capped = std::min(
+      seconds * 1000.0, static_cast<double>(kSensorBudget.count()) + kBudgetMargin.count());
   const std::chrono::milliseconds budget{static_cast<long long>(capped) - kBudgetMargin.count()};
   return std::clamp(budget, kMinBudget, kSensorBudget);
 }

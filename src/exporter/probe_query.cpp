@@ -73,8 +73,9 @@ std::string QuotedForAnswer(const std::string& text) {
 
 TQueryCheck CheckProbeQuery(const std::vector<TQueryParam>& params, bool escapes_ok) {
   if (!escapes_ok) {
-    return Refused("the query holds a bad percent-encoding (a '%' must be followed by two "
-                   "hexadecimal digits)");
+    return Refused(
+        "the query holds a bad percent-encoding (a '%' must be followed by two "
+        "hexadecimal digits)");
   }
   std::size_t bytes = 0;
   for (const TQueryParam& param : params) bytes += param.Key.size() + param.Value.size();
@@ -108,8 +109,9 @@ TQueryCheck CheckProbeQuery(const std::vector<TQueryParam>& params, bool escapes
     }
   }
   if (AsksForTrace(check.Query)) {
-    return Refused("a probe cannot ask for the trace file (Profiler.Prf): it would write into "
-                   "the sensor directory; run the sensor by hand for a trace");
+    return Refused(
+        "a probe cannot ask for the trace file (Profiler.Prf): it would write into "
+        "the sensor directory; run the sensor by hand for a trace");
   }
   return check;
 }

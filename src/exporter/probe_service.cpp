@@ -115,13 +115,12 @@ THttpAnswer TExporterService::ProbeChecked(const TProbeQuery& query, const THttp
   if (!pass) {
     *outcome = TProbeOutcome::Busy;
     return NoScan(query.Profile, "the probe waited its whole budget of " +
-                                     std::to_string(budget.count()) +
-                                     " ms for another scan of " + *controller +
-                                     " or a free scan slot");
+                                     std::to_string(budget.count()) + " ms for another scan of " +
+                                     *controller + " or a free scan slot");
   }
   // Time spent waiting counts against the budget; a scan always gets enough to start.
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(start + budget -
-                                                                           Clock::now());
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(start + budget - Clock::now());
   TScanRequest request;
   request.SensorDir = settings_.SensorDir;
   request.Profile = query.Profile;
@@ -145,9 +144,10 @@ THttpAnswer TExporterService::Index() const {
           std::string(kProgramName) + " exporter</title></head>\n<body>\n";
   page += "<h1>" + std::string(kProgramName) + " " + kVersion + " exporter</h1>\n";
   page += "<p>Sensor directory: <code>" + dir + "</code></p>\n<ul>\n";
-  page += "<li><a href=\"/probe?profile=Plant1.Prf&amp;keywords=Scan%3DAll\">"
-          "/probe?profile=NAME&amp;keywords=Scan=All</a>: one scan of the profile NAME of the "
-          "sensor directory</li>\n";
+  page +=
+      "<li><a href=\"/probe?profile=Plant1.Prf&amp;keywords=Scan%3DAll\">"
+      "/probe?profile=NAME&amp;keywords=Scan=All</a>: one scan of the profile NAME of the "
+      "sensor directory</li>\n";
   page += "<li><a href=\"/metrics\">/metrics</a>: the exporter's own metrics</li>\n";
   page += "</ul>\n</body></html>\n";
   return {200, "text/html; charset=utf-8", page};

@@ -48,8 +48,7 @@ class TExporterService {
 
  private:
   THttpAnswer Probe(const THttpCall& call);
-  THttpAnswer ProbeChecked(const TProbeQuery& query, const THttpCall& call,
-                           TProbeOutcome* outcome);
+  THttpAnswer ProbeChecked(const TProbeQuery& query, const THttpCall& call, TProbeOutcome* outcome);
   THttpAnswer Metrics() const;
   THttpAnswer Index() const;
 

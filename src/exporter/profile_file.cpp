@@ -27,8 +27,8 @@ int DirectoryError(const std::string& dir) {
 
 TProfileFile InspectProfileFile(const std::string& sensor_dir, const std::string& name) {
   if (const int error = DirectoryError(sensor_dir); error != 0) {
-    return {TProfileFileKind::DirUnreadable, "the sensor directory " + sensor_dir +
-                                                 " cannot be read: " + std::strerror(error)};
+    return {TProfileFileKind::DirUnreadable,
+            "the sensor directory " + sensor_dir + " cannot be read: " + std::strerror(error)};
   }
   struct stat info;
   const std::string path = sensor_dir + "/" + name;
@@ -41,8 +41,9 @@ TProfileFile InspectProfileFile(const std::string& sensor_dir, const std::string
   }
   if (!S_ISREG(info.st_mode)) {
     return {TProfileFileKind::NotRegular,
-            name + " is no regular file of the sensor directory (a link, directory or device is "
-                   "never read)"};
+            name +
+                " is no regular file of the sensor directory (a link, directory or device is "
+                "never read)"};
   }
   return {TProfileFileKind::Found, {}};
 }

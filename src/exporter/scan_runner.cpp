@@ -18,8 +18,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kScanVariables[] = {"KELVARN_SENSOR_DIR=", "KELVARN_DIALECT=",
-                                          "KELVARN_RUN_BUDGET_MS="};
+constexpr const char* kScanVariables[] = {
+    "KELVARN_SENSOR_DIR=", "KELVARN_DIALECT=", "KELVARN_RUN_BUDGET_MS="};
 
 std::vector<std::string> InheritedEnvironment() {
   std::vector<std::string> kept;
@@ -79,8 +79,8 @@ class TChild {
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                        POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags(
+        &attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     std::vector<char*> args = NullTerminated(argv);
     std::vector<char*> envp = NullTerminated(env);
     const int error =
@@ -189,9 +189,9 @@ TScanResult TProcessScanRunner::Run(const TScanRequest& request) {
     return Ended(TScanEnd::TimedOut, timed_out);
   }
   if (output.size() > limits_.MaxOutputBytes) {
-    return Ended(TScanEnd::OutputTooLarge, "the scan printed more than " +
-                                               std::to_string(limits_.MaxOutputBytes) +
-                                               " bytes; ended");
+    return Ended(
+        TScanEnd::OutputTooLarge,
+        "the scan printed more than " + std::to_string(limits_.MaxOutputBytes) + " bytes; ended");
   }
   int status = 0;
   if (!child.WaitExit(deadline, &status)) return Ended(TScanEnd::TimedOut, timed_out);

@@ -20,11 +20,12 @@ constexpr const char* kOwnExecutable = "/proc/self/exe";
 constexpr int kMaxScans = 8;
 // Longer than any probe can take (its budget and the grace of its scan), so that draining waits
 // for every scan in flight.
-constexpr std::chrono::milliseconds kDrainLimit = kSensorBudget + kBudgetMargin + std::chrono::seconds(5);
+constexpr std::chrono::milliseconds kDrainLimit =
+    kSensorBudget + kBudgetMargin + std::chrono::seconds(5);
 
 int Usage(const char* why) {
-  std::fprintf(stderr, "Kelvarn: %s\nusage: kelvarn --serve [ADDRESS:]PORT   (default %s:%u)\n", why,
-               kDefaultListenHost, kDefaultListenPort);
+  std::fprintf(stderr, "Kelvarn: %s\nusage: kelvarn --serve [ADDRESS:]PORT   (default %s:%u)\n",
+               why, kDefaultListenHost, kDefaultListenPort);
   return 2;
 }
 
