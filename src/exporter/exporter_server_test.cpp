@@ -407,6 +407,18 @@ TEST_F(ExporterServerTest, IdleConnectionsTimeOutAndNeverHoldUpAProbe) {
   EXPECT_EQ(closed, 100);
 }
 
+TEST_F(ExporterServerTest, ASecondServerOnTheSamePortFails) {
+  Serve("echo 'kelvarn_up 1'");
+  std::string error;
+  const auto second = THttpServer::Start(
+      {"127.0.0.1", server_->Port()}, [](const THttpCall&) { return THttpAnswer{}; },
+      THttpLimits{}, &error);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_NE(error.find("cannot listen on 127.0.0.1:"), std::string::npos) << error;
+  EXPECT_EQ(THttpServer::Start({"localhost", 0}, nullptr, THttpLimits{}, &error), nullptr);
+  EXPECT_EQ(error, "'localhost' is no IPv4 or IPv6 address");
+}
+
 TEST_F(ExporterServerTest, DrainingAnswersTheProbesInFlightThenStops) {
   const std::string started = root_ + "/started";
   Serve("touch '" + started + "'; sleep 0.5; echo 'kelvarn_up 1'");

@@ -129,7 +129,8 @@ std::unique_ptr<THttpServer> THttpServer::Start(const TListenAddress& address, T
   unsigned flags =
       MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_AUTO | MHD_USE_ITC;
   if (ipv6) flags |= MHD_USE_IPv6;
-  // One option and its values a line.
+  // One option and its values a line. No address reuse beyond the library's default: a second
+  // exporter on the same port must fail, not share the port with the first.
   // clang-format off
   server->daemon_ = MHD_start_daemon(
       flags, address.Port, nullptr, nullptr, &TCallbacks::Access, server.get(),
@@ -139,7 +140,6 @@ std::unique_ptr<THttpServer> THttpServer::Start(const TListenAddress& address, T
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.RequestMemoryBytes,
       MHD_OPTION_NOTIFY_COMPLETED, &TCallbacks::Completed, server.get(),
       MHD_OPTION_UNESCAPE_CALLBACK, &TCallbacks::Unescape, nullptr,
-      MHD_OPTION_LISTENING_ADDRESS_REUSE, 1u,
       MHD_OPTION_END);
   // clang-format on
   if (server->daemon_ == nullptr) {
