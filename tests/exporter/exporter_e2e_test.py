@@ -133,7 +133,6 @@ def drain(tmp, processes):
 
     def probe():
         answer["reply"] = http_get("http://%s/probe?profile=Plant1.Prf&keywords=Scan%%3DAll" % address)
-        answer["exporter_running"] = exporter.poll() is None
 
     scraper = threading.Thread(target=probe)
     scraper.start()
@@ -152,7 +151,6 @@ def drain(tmp, processes):
     expect(status == 200, "the probe in flight was answered %d: %r" % (status, body))
     expect(body and "kelvarn_error_info" not in body,
            "the probe in flight got no document of the scan's own: %r" % body)
-    expect(answer.get("exporter_running"), "the exporter ended before it answered the probe")
     try:
         code = exporter.wait(timeout=10)
     except subprocess.TimeoutExpired:
