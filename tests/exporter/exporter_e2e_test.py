@@ -212,8 +212,8 @@ def prometheus(tmp, processes):
     expect("127.0.0.1:9952" in config and "scrape_interval: 60s" in config,
            "the README's prometheus.yml changed its address or interval: %r" % config)
     config = (config.replace("127.0.0.1:9952", address)
-              .replace("scrape_interval: 60s", "scrape_interval: 2s")
-              .replace("scrape_timeout: 15s", "scrape_timeout: 2s"))
+              .replace("scrape_interval: 60s", "scrape_interval: 5s")
+              .replace("scrape_timeout: 15s", "scrape_timeout: 5s"))
     config_path = os.path.join(tmp, "prometheus.yml")
     write(config_path, config)
     check = subprocess.run(["promtool", "check", "config", config_path], capture_output=True,
@@ -228,8 +228,9 @@ def prometheus(tmp, processes):
                      "--web.listen-address=" + web], stdout=log, stderr=subprocess.STDOUT)
     api = "http://" + web
 
-    # A few rounds of scrapes at most: both profiles' controllers up, and the exporter's own job.
-    deadline = time.monotonic() + 20
+    # Within a few scrape intervals: both profiles' controllers up, and the exporter's own job.
+    # (A scrape timeout of 5 s leaves each scan a budget of 1.5 s, time enough under a sanitizer.)
+    deadline = time.monotonic() + 30
     up = {}
     while time.monotonic() < deadline:
         try:
