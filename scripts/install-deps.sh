@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages a task needs (run as root):
-#   install-deps.sh build   the native build and the demo: compiler, CMake, Ninja
+#   install-deps.sh build   the native build and the demo: compiler, CMake, Ninja, and GNU
+#                           libmicrohttpd (the exporter's HTTP) with pkg-config
 #   install-deps.sh test    the build's, and what scripts/test.sh needs: GoogleTest, tshark (the
 #                           wire conformance test), the MinGW-w64 cross compiler and Wine, the
 #                           Monitoring::Plugin Perl modules (the Nagios dialect's documents are
@@ -8,7 +9,8 @@
 #                           and the monitors those tests start (the set monitors)
 #   install-deps.sh monitors  the monitors: Icinga 2, Nagios 4's daemon alone (nagios4-core: the
 #                           nagios4 package adds its web interface, Apache and PHP), openssl for
-#                           the certificate of Icinga's API
+#                           the certificate of Icinga's API, and Prometheus (it scrapes the
+#                           exporter in a test)
 #   install-deps.sh test-without-monitors  the set test less the monitors (scripts/test.sh
 #                           installs these first and the monitors beside the native build)
 #   install-deps.sh [all]   everything: also the benchmarks (Google Benchmark, hyperfine), the
@@ -23,11 +25,11 @@ export DEBIAN_FRONTEND=noninteractive
 here=$(cd "$(dirname "$0")" && pwd)
 set_name=${1:-all}
 
-build=(cmake ninja-build g++)
+build=(cmake ninja-build g++ pkg-config libmicrohttpd-dev)
 test=(googletest libgtest-dev libgmock-dev tshark
       g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine
       libmonitoring-plugin-perl python3)
-monitors=(icinga2 nagios4-core openssl)
+monitors=(icinga2 nagios4-core openssl prometheus)
 tools=(libbenchmark-dev hyperfine clang libclang-rt-14-dev zip make)
 
 if bash "$here/can-run-32bit.sh"; then

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "exporter/serve.h"
 #include "platform/platform.h"
 #include "run/program_info.h"
 #include "run/sensor.h"
@@ -9,6 +10,8 @@
 int main(int argc, char** argv) {
   // First of all: it makes sure descriptors 0, 1 and 2 are open before anything opens a file.
   auto os = kelvarn::CreateSystemPlatform(argc, argv);
+  // The exporter serves scans over HTTP until it is stopped; each scan is this program again.
+  if (kelvarn::IsServeCommand(os->Argument(1))) return kelvarn::Serve(argc, argv, *os);
   int exit_code = 0;
   try {
     // A person asking for help or the version gets text, and no document and no trace.

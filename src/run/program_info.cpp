@@ -12,6 +12,7 @@ std::string VersionLine() {
 
 constexpr const char* kHelpLines[] = {
     "usage: kelvarn <profile> [keywords...]      e.g.  kelvarn Plant1.Prf Scan=All",
+    "       kelvarn --serve [ADDRESS:]PORT   the Prometheus exporter (Linux)",
     "       kelvarn --help | --version",
     "",
     "Reads the controller the profile names and prints one channel per value in the monitor's",
@@ -25,6 +26,12 @@ constexpr const char* kHelpLines[] = {
     "  -V, --version     the version",
     "",
     "KELVARN_SENSOR_DIR, when set, names the sensor directory (for check commands).",
+    "",
+    "--serve answers /probe?profile=NAME[&keywords=WORDS] with one scan of the profile NAME of",
+    "the sensor directory in the Prometheus text format, /metrics with the exporter's own",
+    "metrics, and / with a page naming the sensor directory; SIGTERM ends it after the scans in",
+    "flight. It listens on 127.0.0.1:9952 unless told otherwise. Tracing (Profiler.Prf) cannot",
+    "be asked for over HTTP.",
     "",
     "Exit status: 0 after every scan, errors included (they are in the document); 1 when the",
     "document cannot be written (standard output closed, or its reader gone). In the Nagios",

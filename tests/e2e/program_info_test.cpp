@@ -47,6 +47,16 @@ TEST_F(ProgramInfoTest, HelpAndVersionAreTextWithoutDocumentOrTrace) {
   }
 }
 
+TEST_F(ProgramInfoTest, ServeIsTheExporterOnLinuxAndRefusedOnWindows) {
+  // A listen address of no valid form: the Linux program refuses it before it serves anything.
+  const TRunResult result = Sensor().Run(dir.Path(), {"--serve", "no:such:address"});
+  EXPECT_EQ(result.ExitCode, 2);
+  EXPECT_EQ(result.Stdout, "");
+  const char* said = Sensor().Windows() ? "--serve is not available on Windows"
+                                        : "the listen address is not [ADDRESS:]PORT";
+  EXPECT_NE(result.Stderr.find(said), std::string::npos) << result.Stderr;
+}
+
 TEST_F(ProgramInfoTest, OtherArgumentsStillScan) {
   // Asked anywhere but first, or spelt otherwise, the words are keywords or a profile name.
   for (const char* ask : {"--help", "--version"}) {

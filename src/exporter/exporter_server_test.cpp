@@ -1,0 +1,437 @@
+// The exporter's server on loopback against small stand-in programs in the sensor's place: each
+// behaves as one kind of scan (clean, crashing, hanging, failing, printing too much), so that the
+// answers to every kind can be pinned without a controller.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "exporter/exposition.h"
+#include "exporter/http_server.h"
+#include "exporter/probe_service.h"
+#include "exporter/scan_runner.h"
+
+namespace kelvarn {
+namespace {
+
+using std::chrono::milliseconds;
+
+struct TRawReply {
+  int Status = 0;  // 0: no answer (the connection was refused or closed)
+  std::string Head;
+  std::string Body;
+};
+
+int ConnectLoopback(std::uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval timeout = {10, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Sends `request` as it stands and reads the answer until the server closes the connection.
+TRawReply Exchange(std::uint16_t port, const std::string& request) {
+  TRawReply reply;
+  const int fd = ConnectLoopback(port);
+  if (fd < 0) return reply;
+  send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string bytes;
+  char buffer[65536];
+  ssize_t got;
+  while ((got = recv(fd, buffer, sizeof buffer, 0)) > 0 || (got < 0 && errno == EINTR)) {
+    if (got > 0) bytes.append(buffer, got);
+  }
+  const int recv_error = got < 0 ? errno : 0;
+  close(fd);
+  if (bytes.empty()) reply.Body = "no answer: " + std::string(strerror(recv_error));
+  const std::size_t split = bytes.find("\r\n\r\n");
+  if (bytes.rfind("HTTP/1.1 ", 0) != 0 || split == std::string::npos) return reply;
+  reply.Status = std::atoi(bytes.c_str() + 9);
+  reply.Head = bytes.substr(0, split);
+  reply.Body = bytes.substr(split + 4);
+  return reply;
+}
+
+TRawReply HttpGet(std::uint16_t port, const std::string& target, const std::string& headers = "") {
+  return Exchange(port, "GET " + target + " HTTP/1.1\r\nHost: exporter\r\nConnection: close\r\n" +
+                            headers + "\r\n");
+}
+
+void WriteTextFile(const std::string& path, const std::string& text, mode_t mode = 0644) {
+  std::ofstream(path, std::ios::binary) << text;
+  chmod(path.c_str(), mode);
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+class ExporterServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kelvarn-exporter-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    sensor_dir_ = root_ + "/sensor";
+    mkdir(sensor_dir_.c_str(), 0755);
+    WriteTextFile(sensor_dir_ + "/A.Prf", "IP-Addr....: 10.0.0.1\n* MW10: Speed\n");
+    WriteTextFile(sensor_dir_ + "/A2.Prf", "IP-Addr....: 10.0.0.1\n* MW12: Level\n");
+    WriteTextFile(sensor_dir_ + "/B.Prf", "IP-Addr....: 10.0.0.2\n* MW10: Speed\n");
+    marker_ = root_ + "/ran";
+  }
+
+  void TearDown() override {
+    server_.reset();
+    std::system(("rm -rf '" + root_ + "'").c_str());
+  }
+
+  // Serves with a stand-in program whose shell text is `script`; it leaves a mark when it runs.
+  void Serve(const std::string& script, TScanLimits limits = Limits(),
+             THttpLimits http = THttpLimits{}) {
+    const std::string program = root_ + "/stand-in";
+    WriteTextFile(program, "#!/bin/sh\ntouch '" + marker_ + "'\n" + script + "\n", 0755);
+    ServeProgram(program, limits, http);
+  }
+
+  void ServeProgram(const std::string& program, TScanLimits limits = Limits(),
+                    THttpLimits http = THttpLimits{}) {
+    os_ = CreateSystemPlatform(0, nullptr);
+    runner_ = std::make_unique<TProcessScanRunner>(program, limits);
+    service_ = std::make_unique<TExporterService>(TServiceSettings{sensor_dir_, 4}, *os_, *runner_);
+    std::string error;
+    server_ = THttpServer::Start(
+        {"127.0.0.1", 0}, [this](const THttpCall& call) { return service_->Answer(call); }, http,
+        &error);
+    ASSERT_NE(server_, nullptr) << error;
+  }
+
+  static TScanLimits Limits() {
+    TScanLimits limits;
+    limits.Grace = milliseconds(200);
+    limits.MaxOutputBytes = 1 << 20;
+    return limits;
+  }
+
+  TRawReply Probe(const std::string& query, const std::string& headers = "") {
+    return HttpGet(server_->Port(), "/probe?" + query, headers);
+  }
+
+  // The exporter's own counter of probes that ended so.
+  std::string ProbesCounted(const std::string& outcome) {
+    const std::string body = HttpGet(server_->Port(), "/metrics").Body;
+    const std::string key = "kelvarn_exporter_probes_total{outcome=\"" + outcome + "\"} ";
+    const std::size_t at = body.find(key);
+    return at == std::string::npos
+               ? "?"
+               : body.substr(at + key.size(), body.find('\n', at) - at - key.size());
+  }
+
+  std::string root_;
+  std::string sensor_dir_;
+  std::string marker_;
+  std::unique_ptr<TPlatform> os_;
+  std::unique_ptr<TScanRunner> runner_;
+  std::unique_ptr<TExporterService> service_;
+  std::unique_ptr<THttpServer> server_;
+};
+
+TEST_F(ExporterServerTest, AScanRunsTheProgramWithTheContractsArgumentsAndEnvironment) {
+  // It lists its open descriptors (but the one the shell reads the script through), its
+  // arguments and the variables of the contract.
+  // (The glob's own directory descriptor is closed by the time it is tested, and no command of
+  // the loop redirects, which the shell would do by keeping a copy of the descriptor.)
+  Serve(
+      "printf '# fds:'\n"
+      "for f in /proc/$$/fd/*; do [ -e \"$f\" ] && ! [ \"$f\" -ef \"$0\" ] && "
+      "printf ' %s' \"${f##*/}\"; done\n"
+      "printf '\\nkelvarn_up{profile=\"%s\"} 1\\n# args:' \"$1\"; printf ' [%s]' \"$@\"\n"
+      "printf '\\n# env: %s %s %s\\n' \"$KELVARN_SENSOR_DIR\" \"$KELVARN_DIALECT\" "
+      "\"$KELVARN_RUN_BUDGET_MS\"");
+  // A descriptor left open, as by whoever started the server, must not reach the scan.
+  const int left_open = open("/dev/null", O_RDONLY);
+  const TRawReply reply = Probe("profile=A.Prf&keywords=Scan%3DAll+DBase,",
+                                "X-Prometheus-Scrape-Timeout-Seconds: 10\r\n");
+  close(left_open);
+  EXPECT_EQ(reply.Status, 200);
+  EXPECT_NE(reply.Head.find(std::string("Content-Type: ") + kExpositionContentType),
+            std::string::npos)
+      << reply.Head;
+  const std::string expected_start =
+      "# fds: 0 1 2\n"
+      "kelvarn_up{profile=\"A.Prf\"} 1\n"
+      "# args: [A.Prf] [Scan=All] [DBase,]\n"
+      "# env: " +
+      sensor_dir_ + " Prometheus ";
+  ASSERT_EQ(reply.Body.substr(0, expected_start.size()), expected_start) << reply.Body;
+  // The budget: the scrape timeout less the margin, less the little the probe took to start it.
+  const int budget = std::atoi(reply.Body.c_str() + expected_start.size());
+  EXPECT_LE(budget, 6500);
+  EXPECT_GT(budget, 6000);
+  // Without the scraper's timeout the scan has the sensor's own budget.
+  const std::string body = Probe("profile=B.Prf").Body;
+  EXPECT_GT(std::atoi(body.c_str() + body.rfind(' ')), 39500) << body;
+  EXPECT_EQ(ProbesCounted("scanned"), "2");
+}
+
+// Each kind of scan that gives no document of its own is answered 200 with kelvarn_up 0 and the
+// reason, counted under its outcome, and the server goes on serving.
+TEST_F(ExporterServerTest, AScanThatFailsInAnyWayIsAnsweredAsAScanThatReachedNoController) {
+  struct TCase {
+    const char* what;
+    std::string script;
+    const char* reason;
+    const char* outcome;
+  } cases[] = {
+      {"crash", "echo 'kelvarn_up 1'; kill -SEGV $$", "ended by signal 11 (Segmentation fault)",
+       "scan_failed"},
+      {"non-zero exit", "echo 'kelvarn_up 1'; exit 3", "ended with exit code 3", "scan_failed"},
+      {"no document", "exit 0", "printed no document", "scan_failed"},
+      {"hang past the budget", "sleep 30 & echo $! > '" + root_ + "/sleeper'; wait",
+       "still running after its budget of 250 ms and 200 ms of grace; ended", "timed_out"},
+      {"closes its output and hangs", "exec >&-; sleep 30",
+       "still running after its budget of 250 ms", "timed_out"},
+      {"huge output", "head -c 3000000 /dev/zero | tr '\\0' x", "printed more than 1048576 bytes",
+       "scan_failed"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Serve(c.script);
+    const auto start = std::chrono::steady_clock::now();
+    const TRawReply reply = Probe("profile=A.Prf", "X-Prometheus-Scrape-Timeout-Seconds: 3\r\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(reply.Status, 200);
+    EXPECT_NE(reply.Body.find("kelvarn_up{profile=\"A.Prf\"} 0\n"), std::string::npos)
+        << reply.Body;
+    EXPECT_NE(reply.Body.find(c.reason), std::string::npos) << reply.Body;
+    EXPECT_EQ(ProbesCounted(c.outcome), "1");
+    EXPECT_EQ(HttpGet(server_->Port(), "/").Status, 200);
+  }
+  // The hanging scan's own child went down with it.
+  std::ifstream sleeper_file(root_ + "/sleeper");
+  pid_t sleeper = 0;
+  ASSERT_TRUE(sleeper_file >> sleeper);
+  std::string state;
+  std::ifstream stat_file("/proc/" + std::to_string(sleeper) + "/stat");
+  std::string ignored;
+  if (stat_file >> ignored >> ignored >> state) {
+    EXPECT_EQ(state, "Z") << "sleep still runs";
+  }
+}
+
+TEST_F(ExporterServerTest, TheFailedScanExpositionIsExactlyTheSensorsWithTheReasonEscaped) {
+  WriteTextFile(sensor_dir_ + "/Q\"uote.Prf", "IP-Addr....: 10.0.0.9\n");
+  Serve("exit 7");
+  const TRawReply reply = Probe("profile=Q%22uote.Prf");
+  EXPECT_EQ(reply.Body,
+            "# HELP kelvarn_up Whether the scan reached the controller (1) or not (0).\n"
+            "# TYPE kelvarn_up gauge\n"
+            "kelvarn_up{profile=\"Q\\\"uote.Prf\"} 0\n"
+            "# HELP kelvarn_error_info Why the scan reached no controller, in the error label.\n"
+            "# TYPE kelvarn_error_info gauge\n"
+            "kelvarn_error_info{profile=\"Q\\\"uote.Prf\",error=\"the scan ended with exit "
+            "code 7\"} 1\n");
+  EXPECT_EQ(EscapeLabelValue("a\nb\"c\\"), "a\\nb\\\"c\\\\");
+}
+
+TEST_F(ExporterServerTest, AProgramThatCannotStartIsAFailedScan) {
+  ServeProgram(root_ + "/no-such-program");
+  const TRawReply reply = Probe("profile=A.Prf");
+  EXPECT_EQ(reply.Status, 200) << reply.Body;
+  EXPECT_NE(reply.Body.find("error=\"the scan could not be started: No such file or directory\""),
+            std::string::npos)
+      << reply.Body;
+}
+
+// The safety table: requests that must be refused before anything is read, each with its status
+// and reason; the stand-in never runs.
+TEST_F(ExporterServerTest, BadRequestsAreRefusedAndNothingIsRead) {
+  mkdir((sensor_dir_ + "/sub").c_str(), 0755);
+  symlink((sensor_dir_ + "/A.Prf").c_str(), (sensor_dir_ + "/link.Prf").c_str());
+  symlink("/etc/passwd", (sensor_dir_ + "/passwd").c_str());
+  mkfifo((sensor_dir_ + "/fifo.Prf").c_str(), 0644);
+  Serve("echo 'kelvarn_up 1'");
+  struct TCase {
+    std::string request;
+    int status;
+    const char* reason;
+  } cases[] = {
+      {"GET /probe?profile=..%2F..%2Fetc%2Fpasswd", 400, "path separator"},
+      {"GET /probe?profile=%2Fetc%2Fpasswd", 400, "path separator"},
+      {"GET /probe?profile=sub%5C..%5CA.Prf", 400, "path separator"},
+      {"GET /probe?profile=..", 400, "names a directory"},
+      {"GET /probe?profile=--serve", 400, "begins with '-'"},
+      {"GET /probe?profile=A.Prf%00.txt", 400, "control character"},
+      {"GET /probe?profile=sub", 400, "no regular file"},
+      {"GET /probe?profile=link.Prf", 400, "no regular file"},
+      {"GET /probe?profile=passwd", 400, "no regular file"},
+      {"GET /probe?profile=fifo.Prf", 400, "no regular file"},
+      {"GET /probe?profile=Nope.Prf", 404, "no profile Nope.Prf"},
+      {"GET /probe", 400, "no profile"},
+      {"GET /probe?profile", 400, "is empty"},
+      {"GET /probe?profile=A.Prf&profile=B.Prf", 400, "given twice"},
+      {"GET /probe?profile=A%ZZ", 400, "percent-encoding"},
+      {"GET /probe?profile=A.Prf%", 400, "percent-encoding"},
+      {"GET /probe?profile=A.Prf&target=x", 400, "unknown parameter 'target'"},
+      {"GET /probe?profile=A.Prf&keywords=Scan=All+Profiler.Prf", 400, "trace file"},
+      {"GET /probe?profile=A.Prf&keywords=1+2+3+4+5", 400, "more than 4 keywords"},
+      {"GET /probe?profile=A.Prf&keywords=" + std::string(2000, 'x'), 400, "longer than 1024"},
+      {"GET /probe?profile=" + std::string(100000, 'x'), 414, ""},
+      {"POST /probe?profile=A.Prf", 405, "use GET"},
+      {"GET /nothing", 404, "serves /probe"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.request.substr(0, 80));
+    const TRawReply reply =
+        Exchange(server_->Port(), c.request + " HTTP/1.1\r\nHost: e\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(reply.Status, c.status) << reply.Head;
+    EXPECT_NE(reply.Body.find(c.reason), std::string::npos) << reply.Body;
+  }
+  const TRawReply big_headers = HttpGet(server_->Port(), "/probe?profile=A.Prf",
+                                        "X-Big: " + std::string(20000, 'h') + "\r\n");
+  EXPECT_EQ(big_headers.Status, 431) << big_headers.Head;
+  EXPECT_FALSE(Exists(marker_)) << "a refused probe ran a scan";
+  // The server still serves, and a good probe runs a scan.
+  EXPECT_EQ(Probe("profile=A.Prf").Status, 200);
+  EXPECT_TRUE(Exists(marker_));
+}
+
+TEST_F(ExporterServerTest, AnUnreadableSensorDirectoryGivesUpZeroWithoutAScan) {
+  Serve("echo 'kelvarn_up 1'");
+  std::system(("mv '" + sensor_dir_ + "' '" + sensor_dir_ + ".gone'").c_str());
+  TRawReply reply = Probe("profile=A.Prf");
+  EXPECT_EQ(reply.Status, 200);
+  EXPECT_NE(reply.Body.find("kelvarn_up{profile=\"A.Prf\"} 0"), std::string::npos);
+  EXPECT_NE(reply.Body.find("the sensor directory " + sensor_dir_ +
+                            " cannot be read: No such file or directory"),
+            std::string::npos)
+      << reply.Body;
+  WriteTextFile(sensor_dir_, "a file where the directory was");
+  reply = Probe("profile=A.Prf");
+  EXPECT_NE(reply.Body.find("cannot be read: Not a directory"), std::string::npos) << reply.Body;
+  EXPECT_FALSE(Exists(marker_));
+  EXPECT_EQ(ProbesCounted("unreadable"), "2");
+}
+
+TEST_F(ExporterServerTest, AProfileThatVanishesDuringItsScanIsNotFoundNextTime) {
+  // The stand-in deletes its profile and answers as the sensor does for a missing profile.
+  Serve(
+      "rm -f \"$KELVARN_SENSOR_DIR/$1\"\n"
+      "echo 'kelvarn_up{profile=\"A.Prf\"} 0'");
+  EXPECT_EQ(Probe("profile=A.Prf").Body, "kelvarn_up{profile=\"A.Prf\"} 0\n");
+  EXPECT_EQ(Probe("profile=A.Prf").Status, 404);
+  EXPECT_EQ(Probe("profile=B.Prf").Status, 200);
+}
+
+TEST_F(ExporterServerTest, ScansOfOneControllerRunOneAtATimeOthersSideBySide) {
+  const std::string log = root_ + "/scans.log";
+  Serve("echo \"start $1 $(date +%s%N)\" >> '" + log +
+        "'\nsleep 0.3\n"
+        "echo \"end $1 $(date +%s%N)\" >> '" +
+        log + "'\necho 'kelvarn_up 1'");
+  std::vector<std::thread> scrapers;
+  for (const char* profile : {"A.Prf", "A2.Prf", "B.Prf"}) {
+    scrapers.emplace_back(
+        [this, profile] { EXPECT_EQ(Probe(std::string("profile=") + profile).Status, 200); });
+  }
+  for (std::thread& scraper : scrapers) scraper.join();
+  std::map<std::string, std::pair<long long, long long>> spans;
+  std::ifstream lines(log);
+  std::string kind, profile;
+  long long at;
+  while (lines >> kind >> profile >> at) {
+    (kind == "start" ? spans[profile].first : spans[profile].second) = at;
+  }
+  ASSERT_EQ(spans.size(), 3u);
+  const auto overlap = [&](const std::string& x, const std::string& y) {
+    return spans[x].first < spans[y].second && spans[y].first < spans[x].second;
+  };
+  EXPECT_FALSE(overlap("A.Prf", "A2.Prf")) << "two scans of 10.0.0.1 at once";
+  EXPECT_TRUE(overlap("B.Prf", "A.Prf") || overlap("B.Prf", "A2.Prf"))
+      << "the scan of 10.0.0.2 waited for 10.0.0.1";
+}
+
+TEST_F(ExporterServerTest, AProbeWaitingForItsControllerPastItsBudgetIsAnsweredBusy) {
+  Serve("sleep 1; echo 'kelvarn_up 1'");
+  std::thread first([this] { EXPECT_EQ(Probe("profile=A.Prf").Status, 200); });
+  std::this_thread::sleep_for(milliseconds(200));
+  const TRawReply reply = Probe("profile=A2.Prf", "X-Prometheus-Scrape-Timeout-Seconds: 3.5\r\n");
+  first.join();
+  EXPECT_NE(reply.Body.find("waited its whole budget of 250 ms for another scan of 10.0.0.1"),
+            std::string::npos)
+      << reply.Body;
+  EXPECT_EQ(ProbesCounted("busy"), "1");
+}
+
+TEST_F(ExporterServerTest, IdleConnectionsTimeOutAndNeverHoldUpAProbe) {
+  THttpLimits http;
+  http.IdleTimeoutSeconds = 1;
+  Serve("sleep 2; echo 'kelvarn_up 1'", Limits(), http);
+  std::vector<int> idle;
+  for (int i = 0; i < 100; ++i) {
+    const int fd = ConnectLoopback(server_->Port());
+    ASSERT_GE(fd, 0);
+    // Half of them stop in the middle of a request line.
+    if (i % 2 == 1) send(fd, "GET /probe?prof", 15, MSG_NOSIGNAL);
+    idle.push_back(fd);
+  }
+  // A probe whose scan takes longer than the idle timeout is still answered in full.
+  const TRawReply reply = Probe("profile=A.Prf");
+  EXPECT_EQ(reply.Status, 200);
+  EXPECT_EQ(reply.Body, "kelvarn_up 1\n");
+  // By now the silent connections have been closed by the server.
+  int closed = 0;
+  for (const int fd : idle) {
+    char byte;
+    timeval timeout = {0, 100000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    if (recv(fd, &byte, 1, 0) <= 0 && errno != EAGAIN) ++closed;
+    close(fd);
+  }
+  EXPECT_EQ(closed, 100);
+}
+
+TEST_F(ExporterServerTest, ASecondServerOnTheSamePortFails) {
+  Serve("echo 'kelvarn_up 1'");
+  std::string error;
+  const auto second = THttpServer::Start(
+      {"127.0.0.1", server_->Port()}, [](const THttpCall&) { return THttpAnswer{}; },
+      THttpLimits{}, &error);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_NE(error.find("cannot listen on 127.0.0.1:"), std::string::npos) << error;
+  EXPECT_EQ(THttpServer::Start({"localhost", 0}, nullptr, THttpLimits{}, &error), nullptr);
+  EXPECT_EQ(error, "'localhost' is no IPv4 or IPv6 address");
+}
+
+TEST_F(ExporterServerTest, DrainingAnswersTheProbesInFlightThenStops) {
+  const std::string started = root_ + "/started";
+  Serve("touch '" + started + "'; sleep 0.5; echo 'kelvarn_up 1'");
+  TRawReply in_flight;
+  std::thread scraper([&] { in_flight = Probe("profile=A.Prf"); });
+  while (!Exists(started)) std::this_thread::sleep_for(milliseconds(5));
+  const std::uint16_t port = server_->Port();
+  EXPECT_TRUE(server_->Drain(std::chrono::seconds(10)));
+  scraper.join();
+  EXPECT_EQ(in_flight.Status, 200);
+  EXPECT_EQ(in_flight.Body, "kelvarn_up 1\n");
+  EXPECT_EQ(ConnectLoopback(port), -1) << "the server still takes connections";
+}
+
+}  // namespace
+}  // namespace kelvarn

@@ -1,0 +1,119 @@
+#include "exporter/probe_query.h"
+
+#include <cstdio>
+
+#include "exporter/profile_name.h"
+#include "profile/keywords.h"
+
+namespace kelvarn {
+namespace {
+
+constexpr const char* kProfileKey = "profile";
+constexpr const char* kKeywordsKey = "keywords";
+
+bool IsPrintableAscii(char c) { return c > 0x20 && c < 0x7F; }
+
+// Splits at blanks and tabs: the monitor's parameter line separates the keywords the same way,
+// and " Input," reaches the sensor as "Input," joined behind a blank.
+std::vector<std::string> SplitWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char c : text + " ") {
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  return words;
+}
+
+std::string CheckKeywords(const std::string& text, std::vector<std::string>* keywords) {
+  *keywords = SplitWords(text);
+  if (keywords->size() > kMaxKeywords) {
+    return "more than " + std::to_string(kMaxKeywords) + " keywords";
+  }
+  for (const std::string& word : *keywords) {
+    for (const char c : word) {
+      if (!IsPrintableAscii(c)) return "a keyword holds a byte other than printable ASCII";
+    }
+  }
+  return {};
+}
+
+// The sensor looks for its trace keyword anywhere in its joined arguments, the profile name
+// included; so does this check, with the sensor's own keyword reading.
+bool AsksForTrace(const TProbeQuery& query) {
+  std::vector<std::string> arguments = {query.Profile};
+  arguments.insert(arguments.end(), query.Keywords.begin(), query.Keywords.end());
+  return ParseKeywords(JoinArguments(arguments)).Trace;
+}
+
+TQueryCheck Refused(std::string error) { return {{}, std::move(error)}; }
+
+}  // namespace
+
+std::string QuotedForAnswer(const std::string& text) {
+  constexpr std::size_t kMaxShown = 64;
+  std::string shown;
+  for (std::size_t i = 0; i < text.size() && i < kMaxShown; ++i) {
+    const char c = text[i];
+    if (IsPrintableAscii(c) || c == ' ') {
+      shown += c;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
+      shown += escaped;
+    }
+  }
+  if (text.size() > kMaxShown) shown += "...";
+  return "'" + shown + "'";
+}
+
+TQueryCheck CheckProbeQuery(const std::vector<TQueryParam>& params, bool escapes_ok) {
+  if (!escapes_ok) {
+    return Refused(
+        "the query holds a bad percent-encoding (a '%' must be followed by two "
+        "hexadecimal digits)");
+  }
+  std::size_t bytes = 0;
+  for (const TQueryParam& param : params) bytes += param.Key.size() + param.Value.size();
+  if (bytes > kMaxQueryBytes) {
+    return Refused("the query is longer than " + std::to_string(kMaxQueryBytes) + " bytes");
+  }
+
+  const std::string* profile = nullptr;
+  const std::string* keywords = nullptr;
+  for (const TQueryParam& param : params) {
+    const std::string** slot = param.Key == kProfileKey    ? &profile
+                               : param.Key == kKeywordsKey ? &keywords
+                                                           : nullptr;
+    if (slot == nullptr) {
+      return Refused("unknown parameter " + QuotedForAnswer(param.Key) +
+                     " (a probe takes profile and keywords)");
+    }
+    if (*slot != nullptr) return Refused("the parameter " + param.Key + " is given twice");
+    *slot = &param.Value;
+  }
+  if (profile == nullptr) return Refused("no profile: ask for /probe?profile=NAME");
+
+  TQueryCheck check;
+  check.Query.Profile = *profile;
+  if (std::string problem = ProfileNameProblem(*profile); !problem.empty()) {
+    return Refused(problem + ": " + QuotedForAnswer(*profile));
+  }
+  if (keywords != nullptr) {
+    if (std::string problem = CheckKeywords(*keywords, &check.Query.Keywords); !problem.empty()) {
+      return Refused(problem + ": " + QuotedForAnswer(*keywords));
+    }
+  }
+  if (AsksForTrace(check.Query)) {
+    return Refused(
+        "a probe cannot ask for the trace file (Profiler.Prf): it would write into "
+        "the sensor directory; run the sensor by hand for a trace");
+  }
+  return check;
+}
+
+}  // namespace kelvarn

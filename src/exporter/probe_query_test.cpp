@@ -1,0 +1,113 @@
+#include "exporter/probe_query.h"
+
+#include <gtest/gtest.h>
+
+#include "exporter/percent_decoding.h"
+#include "exporter/profile_name.h"
+
+namespace kelvarn {
+namespace {
+
+// Each case: the query's parameters (as the HTTP layer decoded them), and either the error the
+// answer must contain or the profile and keywords the scan gets.
+struct TQueryCase {
+  const char* what;
+  std::vector<TQueryParam> params;
+  const char* error;  // nullptr: accepted
+  std::string profile = {};
+  std::vector<std::string> keywords = {};
+};
+
+TEST(ProbeQueryTest, AcceptsOnlyAFileNameOfTheSensorDirectoryAndHarmlessKeywords) {
+  const std::string long_name(256, 'a');
+  const TQueryCase cases[] = {
+      {"plain", {{"profile", "Plant1.Prf"}}, nullptr, "Plant1.Prf", {}},
+      {"keywords split at blanks and tabs",
+       {{"keywords", " Scan=All\tDBase, "}, {"profile", "Plant 1.Prf"}},
+       nullptr,
+       "Plant 1.Prf",
+       {"Scan=All", "DBase,"}},
+      {"four keywords",
+       {{"profile", "a"}, {"keywords", "Scan=All Input, Output, DBase,"}},
+       nullptr,
+       "a",
+       {"Scan=All", "Input,", "Output,", "DBase,"}},
+      {"a name of 255 bytes",
+       {{"profile", std::string(255, 'a')}},
+       nullptr,
+       std::string(255, 'a'),
+       {}},
+      {"bytes beyond ASCII in a name", {{"profile", "K\xE4lte.Prf"}}, nullptr, "K\xE4lte.Prf", {}},
+      {"no profile", {{"keywords", "Scan=All"}}, "no profile"},
+      {"empty profile", {{"profile", ""}}, "is empty"},
+      {"parent directory", {{"profile", ".."}}, "names a directory"},
+      {"this directory", {{"profile", "."}}, "names a directory"},
+      {"relative path", {{"profile", "../etc/passwd"}}, "path separator"},
+      {"absolute path", {{"profile", "/etc/passwd"}}, "path separator"},
+      {"backslash", {{"profile", "..\\x.Prf"}}, "path separator"},
+      {"an option of the sensor", {{"profile", "--serve"}}, "begins with '-'"},
+      {"NUL", {{"profile", std::string("a\0b", 3)}}, "control character"},
+      {"line feed", {{"profile", "a\nb"}}, "control character"},
+      {"DEL", {{"profile", "a\x7F"}}, "control character"},
+      {"too long", {{"profile", long_name}}, "longer than 255 bytes"},
+      {"unknown parameter", {{"profile", "a"}, {"target", "b"}}, "unknown parameter 'target'"},
+      {"unknown parameter shown safely",
+       {{"x\x01", "b"}, {"profile", "a"}},
+       "unknown parameter 'x\\x01'"},
+      {"profile twice", {{"profile", "a"}, {"profile", "b"}}, "given twice"},
+      {"keywords twice", {{"profile", "a"}, {"keywords", ""}, {"keywords", ""}}, "given twice"},
+      {"five keywords", {{"profile", "a"}, {"keywords", "1 2 3 4 5"}}, "more than 4 keywords"},
+      {"control character in a keyword",
+       {{"profile", "a"}, {"keywords", "Scan=\x1B"}},
+       "printable ASCII"},
+      {"trace keyword", {{"profile", "a"}, {"keywords", "Scan=All Profiler.Prf"}}, "trace file"},
+      {"trace keyword inside a word",
+       {{"profile", "a"}, {"keywords", "Scan=xProfiler.Prfx"}},
+       "trace file"},
+      {"trace in the profile name", {{"profile", "Profiler.Prf"}}, "trace file"},
+      {"oversize", {{"profile", "a"}, {"keywords", std::string(1100, 'x')}}, "longer than 1024"},
+  };
+  for (const TQueryCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TQueryCheck check = CheckProbeQuery(c.params, true);
+    if (c.error == nullptr) {
+      EXPECT_EQ(check.Error, "");
+      EXPECT_EQ(check.Query.Profile, c.profile);
+      EXPECT_EQ(check.Query.Keywords, c.keywords);
+    } else {
+      EXPECT_NE(check.Error.find(c.error), std::string::npos) << check.Error;
+    }
+  }
+}
+
+TEST(ProbeQueryTest, ABadPercentEncodingRefusesTheQueryBeforeAnythingElse) {
+  const TQueryCheck check = CheckProbeQuery({{"profile", "Plant1.Prf"}}, false);
+  EXPECT_NE(check.Error.find("percent-encoding"), std::string::npos) << check.Error;
+}
+
+TEST(PercentDecodingTest, DecodesStrictlyAndLeavesABadTextAsItCame) {
+  struct TCase {
+    std::string in;
+    bool ok;
+    std::string out;
+  } cases[] = {
+      {"Plant1.Prf", true, "Plant1.Prf"},
+      {"Scan%3DAll+x", true, "Scan=All+x"},
+      {"%2e%2E%2f", true, "../"},
+      {"a%00b", true, std::string("a\0b", 3)},
+      {"100%", false, "100%"},
+      {"%4", false, "%4"},
+      {"%zz", false, "%zz"},
+      {"ok%41%G1", false, "ok%41%G1"},
+      {"", true, ""},
+  };
+  for (const TCase& c : cases) {
+    std::string buffer = c.in;
+    std::size_t length = 0;
+    EXPECT_EQ(PercentDecodeInPlace(buffer.data(), &length), c.ok) << c.in;
+    EXPECT_EQ(buffer.substr(0, length), c.out) << c.in;
+  }
+}
+
+}  // namespace
+}  // namespace kelvarn

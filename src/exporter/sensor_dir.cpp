@@ -1,0 +1,48 @@
+#include "exporter/sensor_dir.h"
+
+#include "common/run_context.h"
+#include "run/startup.h"
+
+namespace kelvarn {
+namespace {
+
+// The system platform with standard output and pauses taken away: the sensor's start-up reports
+// a directory it cannot find as a document, which the exporter does not want on its output.
+class TQuietPlatform : public TPlatform {
+ public:
+  explicit TQuietPlatform(TPlatform& os) : os_(os) {}
+  std::string CurrentDir() override { return os_.CurrentDir(); }
+  std::string Argument(int) override { return {}; }
+  bool FileExists(const std::string& path) override { return os_.FileExists(path); }
+  TReadResult ReadLines(const std::string& path, std::vector<std::string>* lines) override {
+    return os_.ReadLines(path, lines);
+  }
+  std::unique_ptr<TTextWriter> CreateTextFile(const std::string&) override { return nullptr; }
+  void WriteStdout(std::string_view) override {}
+  void FlushStdout() override {}
+  std::string PathFile() override { return os_.PathFile(); }
+  std::string NamedSensorDir() override { return os_.NamedSensorDir(); }
+  TClockTime LocalTime() override { return os_.LocalTime(); }
+  void Pause(int) override {}
+  void DispatchMessages() override {}
+
+ private:
+  TPlatform& os_;
+};
+
+}  // namespace
+
+std::optional<std::string> ServedSensorDir(TPlatform& os) {
+  if (std::string named = os.NamedSensorDir(); !named.empty()) {
+    while (named.size() > 1 && named.back() == '/') named.pop_back();
+    return named;
+  }
+  TQuietPlatform quiet(os);
+  TRunContext ctx;
+  ctx.Os = &quiet;
+  ctx.StartDir = quiet.CurrentDir();
+  if (!ResolveSensorDir(ctx)) return std::nullopt;
+  return ctx.SensorDir;
+}
+
+}  // namespace kelvarn

@@ -1,0 +1,283 @@
+#!/usr/bin/env python3
+"""The exporter run as a program, against the simulated controller.
+
+  drain       a probe is in flight when SIGTERM arrives: the exporter takes no more connections,
+              answers the probe with the scan's own document, and exits 0.
+  prometheus  Debian's Prometheus, started on loopback with the README's prometheus.yml (its
+              intervals shortened, the exporter's address put in), scrapes Plant1.Prf and
+              Cold1200.Prf through the exporter; the values it stores (read through its HTTP API)
+              must equal what the sensor reads, and kelvarn_up must be 1 for both. Exits 77
+              (skipped) when the prometheus package is not installed.
+
+Usage: exporter_e2e_test.py drain|prometheus SOURCE_DIR BUILD_DIR
+"""
+import json
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.error
+import urllib.parse
+import urllib.request
+
+MODE, SOURCE, BUILD = sys.argv[1], sys.argv[2], sys.argv[3]
+KELVARN = os.path.join(BUILD, "bin", "kelvarn")
+S7SIM = os.path.join(BUILD, "bin", "s7sim")
+EXAMPLES = os.path.join(SOURCE, "examples")
+SKIPPED = 77
+failures = []
+
+
+def expect(condition, what):
+    if not condition:
+        failures.append(what)
+
+
+def clean_environment():
+    return {k: v for k, v in os.environ.items() if not k.startswith("KELVARN_")}
+
+
+def read(path):
+    with open(path, encoding="latin-1") as f:
+        return f.read()
+
+
+def write(path, text):
+    with open(path, "w", encoding="latin-1") as f:
+        f.write(text)
+
+
+class Processes:
+    """Child processes of the test, stopped (SIGTERM, then SIGKILL) when it ends."""
+
+    def __init__(self):
+        self.started = []
+
+    def start(self, argv, **kwargs):
+        process = subprocess.Popen(argv, **kwargs)
+        self.started.append(process)
+        return process
+
+    def stop_all(self):
+        for process in reversed(self.started):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
+
+def start_sim(processes, config_text):
+    fd, path = tempfile.mkstemp(prefix="s7sim-", suffix=".cfg")
+    with os.fdopen(fd, "w") as f:
+        f.write(config_text)
+    sim = processes.start([S7SIM, "--port", "0", "--config", path], stdout=subprocess.PIPE)
+    return "127.0.0.1:%d" % int(sim.stdout.readline())
+
+
+def sensor_dir(tmp, name, record, profiles):
+    """A sensor directory holding the dialect record and the example profiles, each pointed at
+    its simulated controller: profiles maps a profile's file name to the controller's address."""
+    directory = os.path.join(tmp, name)
+    os.mkdir(directory)
+    write(os.path.join(directory, "Kelvarn.Dialect"), record + "\n")
+    for profile, address in profiles.items():
+        text = re.sub(r"^IP-Addr\.\.\.\.: .*$", "IP-Addr....: " + address,
+                      read(os.path.join(EXAMPLES, profile)), flags=re.M)
+        write(os.path.join(directory, profile), text)
+    return directory
+
+
+def start_exporter(processes, directory):
+    env = clean_environment()
+    env["KELVARN_SENSOR_DIR"] = directory
+    exporter = processes.start([KELVARN, "--serve", "127.0.0.1:0"], env=env,
+                               stdout=subprocess.PIPE, text=True)
+    line = exporter.stdout.readline()
+    match = re.search(r"http://(127\.0\.0\.1:\d+)/", line)
+    if not match:
+        raise SystemExit("the exporter did not start: %r" % line)
+    return exporter, match.group(1)
+
+
+def http_get(url, timeout=30):
+    try:
+        with urllib.request.urlopen(url, timeout=timeout) as answer:
+            return answer.status, answer.read().decode("utf-8", "replace")
+    except urllib.error.HTTPError as error:
+        return error.code, error.read().decode("utf-8", "replace")
+
+
+def refuses_connections(address):
+    host, port = address.split(":")
+    try:
+        socket.create_connection((host, int(port)), timeout=2).close()
+        return False
+    except OSError:
+        return True
+
+
+def drain(tmp, processes):
+    sim = start_sim(processes, read(os.path.join(EXAMPLES, "plant1-sim.cfg")) + "delay_ms 150\n")
+    directory = sensor_dir(tmp, "sensor", "Xml", {"Plant1.Prf": sim})
+    exporter, address = start_exporter(processes, directory)
+    answer = {}
+
+    def probe():
+        answer["reply"] = http_get("http://%s/probe?profile=Plant1.Prf&keywords=Scan%%3DAll" % address)
+
+    scraper = threading.Thread(target=probe)
+    scraper.start()
+    deadline = time.monotonic() + 10
+    while "kelvarn_exporter_scans_in_flight 1" not in http_get("http://%s/metrics" % address)[1]:
+        if time.monotonic() > deadline:
+            raise SystemExit("the probe's scan never started")
+        time.sleep(0.02)
+    exporter.send_signal(signal.SIGTERM)
+    deadline = time.monotonic() + 2
+    while not refuses_connections(address) and time.monotonic() < deadline:
+        time.sleep(0.02)
+    expect(refuses_connections(address), "the stopping exporter still takes connections")
+    scraper.join(timeout=60)
+    status, body = answer.get("reply", (0, ""))
+    expect(status == 200, "the probe in flight was answered %d: %r" % (status, body))
+    expect(body and "kelvarn_error_info" not in body,
+           "the probe in flight got no document of the scan's own: %r" % body)
+    try:
+        code = exporter.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        code = None
+    expect(code == 0, "the exporter's exit code after SIGTERM: %r" % code)
+
+
+def readme_prometheus_config():
+    readme = read(os.path.join(SOURCE, "README.md"))
+    section = readme.split("### prometheus.yml", 1)[1]
+    block = re.search(r"^    scrape_configs:\n(?:(?:    .*)?\n)+", section, re.M).group(0)
+    return "\n".join(line[4:] for line in block.rstrip().splitlines()) + "\n"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def perf_values(directory, profile):
+    """The values the sensor reads, from its Nagios document's performance data (full precision),
+    by label."""
+    env = clean_environment()
+    env["KELVARN_SENSOR_DIR"] = directory
+    run = subprocess.run([KELVARN, profile, "Scan=All"], env=env, capture_output=True, text=True,
+                         timeout=60)
+    perf = run.stdout.split("\n", 1)[0].split("|", 1)
+    expect(len(perf) == 2, "%s: the sensor's status line has no performance data: %r"
+           % (profile, run.stdout))
+    pairs = re.findall(r"'([^']*)'=(-?[0-9.]+(?:[eE][-+]?[0-9]+)?)", perf[-1])
+    return {label: float(value) for label, value in pairs}
+
+
+def prometheus_query(api, query):
+    status, body = http_get(api + "/api/v1/query?" + urllib.parse.urlencode({"query": query}))
+    if status != 200:
+        return []
+    return json.loads(body)["data"]["result"]
+
+
+def same_numbers(a, b):
+    return len(a) == len(b) and all(abs(x - y) <= 1e-6 * max(1.0, abs(y)) for x, y in zip(a, b))
+
+
+def prometheus(tmp, processes):
+    if shutil.which("prometheus") is None or shutil.which("promtool") is None:
+        print("prometheus or promtool not installed (Debian package prometheus): skipped")
+        sys.exit(SKIPPED)
+    profiles = {
+        "Plant1.Prf": start_sim(processes, read(os.path.join(EXAMPLES, "plant1-sim.cfg"))),
+        "Cold1200.Prf": start_sim(processes, read(os.path.join(EXAMPLES, "cold1200-sim.cfg"))),
+    }
+    directory = sensor_dir(tmp, "sensor", "Xml", profiles)
+    nagios_dir = sensor_dir(tmp, "nagios", "Nagios", profiles)
+    exporter, address = start_exporter(processes, directory)
+
+    config = readme_prometheus_config()
+    expect("127.0.0.1:9952" in config and "scrape_interval: 60s" in config,
+           "the README's prometheus.yml changed its address or interval: %r" % config)
+    config = (config.replace("127.0.0.1:9952", address)
+              .replace("scrape_interval: 60s", "scrape_interval: 5s")
+              .replace("scrape_timeout: 15s", "scrape_timeout: 5s"))
+    config_path = os.path.join(tmp, "prometheus.yml")
+    write(config_path, config)
+    check = subprocess.run(["promtool", "check", "config", config_path], capture_output=True,
+                           text=True)
+    expect(check.returncode == 0, "promtool rejects the README's configuration: %s"
+           % (check.stdout + check.stderr))
+
+    web = "127.0.0.1:%d" % free_port()
+    log = open(os.path.join(tmp, "prometheus.log"), "w")
+    processes.start(["prometheus", "--config.file=" + config_path,
+                     "--storage.tsdb.path=" + os.path.join(tmp, "data"),
+                     "--web.listen-address=" + web], stdout=log, stderr=subprocess.STDOUT)
+    api = "http://" + web
+
+    # Within a few scrape intervals: both profiles' controllers up, and the exporter's own job.
+    # (A scrape timeout of 5 s leaves each scan a budget of 1.5 s, time enough under a sanitizer.)
+    deadline = time.monotonic() + 30
+    up = {}
+    while time.monotonic() < deadline:
+        try:
+            up = {r["metric"].get("instance"): r["value"][1]
+                  for r in prometheus_query(api, "kelvarn_up")}
+            own = prometheus_query(api, 'up{job="kelvarn_exporter"}')
+        except (OSError, ValueError):
+            up, own = {}, []
+        if len(up) == 2 and own:
+            break
+        time.sleep(0.5)
+    expect(up == {"Plant1.Prf": "1", "Cold1200.Prf": "1"},
+           "kelvarn_up as Prometheus stored it: %r (the exporter's answer: %r)"
+           % (up, http_get("http://%s/probe?profile=Plant1.Prf&keywords=Scan%%3DAll" % address)))
+
+    for profile in profiles:
+        read_by_sensor = perf_values(nagios_dir, profile)
+        stored = prometheus_query(api, 'kelvarn_value{instance="%s"}' % profile)
+        stored_values = sorted(float(r["value"][1]) for r in stored)
+        expect(read_by_sensor and same_numbers(stored_values, sorted(read_by_sensor.values())),
+               "%s: Prometheus stored %r, the sensor read %r"
+               % (profile, [(r["metric"], r["value"][1]) for r in stored], read_by_sensor))
+        for r in stored:
+            expect(r["metric"].get("profile") == profile and r["metric"].get("job") == "kelvarn",
+                   "%s: a sample with the wrong labels: %r" % (profile, r["metric"]))
+        not_ok = prometheus_query(api, 'kelvarn_read_ok{instance="%s"} != 1' % profile)
+        expect(not not_ok, "%s: entries not read: %r" % (profile, not_ok))
+
+    own = http_get("http://%s/metrics" % address)[1]
+    lint = subprocess.run(["promtool", "check", "metrics"], input=own, capture_output=True,
+                          text=True)
+    expect(lint.returncode == 0, "promtool finds fault with /metrics: %s" % (lint.stdout + lint.stderr))
+
+
+def main():
+    tmp = tempfile.mkdtemp(prefix="kelvarn-exporter-e2e-")
+    processes = Processes()
+    try:
+        {"drain": drain, "prometheus": prometheus}[MODE](tmp, processes)
+    finally:
+        processes.stop_all()
+        shutil.rmtree(tmp, ignore_errors=True)
+    for failure in failures:
+        print("FAILED:", failure)
+    print("%s: %s" % (MODE, "FAILED" if failures else "passed"))
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
