@@ -8,6 +8,7 @@ enum TDialect {
   dlStatistic,  // "Message." and "Statistic." lines
   dlContext,    // "ConText." lines
   dlNagios,     // a plugin's status line, performance data and exit code (Nagios, Icinga 2, ...)
+  dlPrometheus,  // the Prometheus text exposition format
 };
 
 }  // namespace kelvarn

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/dialect.h"
@@ -25,6 +26,8 @@ struct TRunContext : TProfile {
   std::string Params;
   std::string SensorDir;
   TDialect Dialect = dlXml;
+  // A dialect the caller names in the environment, which overrides the dialect record.
+  std::optional<TDialect> ForcedDialect;
   std::string ProfilePath;
   std::string AreaFilter;
   std::string ScanFilter;

@@ -17,7 +17,7 @@
 #include <sstream>
 #include <thread>
 
-#include "exporter/exposition.h"
+#include "output/exposition.h"
 #include "exporter/http_server.h"
 #include "exporter/probe_service.h"
 #include "exporter/scan_runner.h"

@@ -1,6 +1,6 @@
 #include "exporter/probe_service.h"
 
-#include "exporter/exposition.h"
+#include "output/exposition.h"
 #include "exporter/probe_budget.h"
 #include "exporter/profile_file.h"
 #include "run/startup.h"

@@ -21,8 +21,11 @@ class TQuietPlatform : public TPlatform {
   void WriteStdout(std::string_view) override {}
   void FlushStdout() override {}
   std::string PathFile() override { return os_.PathFile(); }
-  std::string NamedSensorDir() override { return os_.NamedSensorDir(); }
+  std::optional<std::string> Environment(const char* name) override {
+    return os_.Environment(name);
+  }
   TClockTime LocalTime() override { return os_.LocalTime(); }
+  std::chrono::steady_clock::time_point SteadyNow() override { return os_.SteadyNow(); }
   void Pause(int) override {}
   void DispatchMessages() override {}
 
@@ -33,9 +36,10 @@ class TQuietPlatform : public TPlatform {
 }  // namespace
 
 std::optional<std::string> ServedSensorDir(TPlatform& os) {
-  if (std::string named = os.NamedSensorDir(); !named.empty()) {
-    while (named.size() > 1 && named.back() == '/') named.pop_back();
-    return named;
+  if (std::optional<std::string> named = os.Environment(kSensorDirVariable);
+      named && !named->empty()) {
+    while (named->size() > 1 && named->back() == '/') named->pop_back();
+    return *named;
   }
   TQuietPlatform quiet(os);
   TRunContext ctx;

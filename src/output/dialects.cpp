@@ -10,6 +10,7 @@ const TDialectInfo kDialects[] = {
     {dlStatistic, "Statistic", MakeStatisticWriter},
     {dlContext, "ConText", MakeContextWriter},
     {dlNagios, "Nagios", MakeNagiosWriter},
+    {dlPrometheus, "Prometheus", MakePrometheusWriter},
 };
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }

@@ -32,7 +32,7 @@ struct TDialectInfo {
 const TDialectInfo* DialectOfWord(std::string_view word);
 const TDialectInfo& DialectInfo(TDialect dialect);
 
-// The words of every dialect, "Xml, Statistic, ConText or Nagios", for messages.
+// The words of every dialect, "Xml, Statistic, ConText, Nagios or Prometheus", for messages.
 std::string DialectWordList();
 
 // The writers, each in its own file.
@@ -40,5 +40,6 @@ std::unique_ptr<TDocumentWriter> MakeXmlWriter(TPlatform& os);
 std::unique_ptr<TDocumentWriter> MakeStatisticWriter(TPlatform& os);
 std::unique_ptr<TDocumentWriter> MakeContextWriter(TPlatform& os);
 std::unique_ptr<TDocumentWriter> MakeNagiosWriter(TPlatform& os);
+std::unique_ptr<TDocumentWriter> MakePrometheusWriter(TPlatform& os);
 
 }  // namespace kelvarn

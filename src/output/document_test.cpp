@@ -30,6 +30,8 @@ const char* DialectName(TDialect dialect) {
       return "Context";
     case dlNagios:
       return "Nagios";
+    case dlPrometheus:
+      return "Prometheus";
   }
   return "?";
 }

@@ -18,7 +18,7 @@ struct TPluginResult {
   std::vector<std::string>
       Errors;              // read, connection and fatal errors, as the long text shows them
   std::string SetupError;  // the first setup error: the run read nothing
-  std::string NothingRead;  // why the run had no entry to read, when it had none
+  std::string NothingRead{};  // why the run had no entry to read, when it had none
 };
 
 }  // namespace kelvarn

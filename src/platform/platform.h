@@ -28,6 +28,10 @@ inline constexpr std::string_view kDefaultPathFile = "/etc/Prtg_Path.Txt";
 inline constexpr const char* kSensorDirVariable = "KELVARN_SENSOR_DIR";
 // "1": one read per entry instead of packed reads (for diagnosis);
 inline constexpr const char* kSingleReadsVariable = "KELVARN_SINGLE_READS";
+// a dialect word that overrides the dialect record (the exporter's scans: "Prometheus");
+inline constexpr const char* kDialectVariable = "KELVARN_DIALECT";
+// a time budget below the 40 s, in milliseconds (the exporter's scans, cut to the scrape timeout).
+inline constexpr const char* kRunBudgetVariable = "KELVARN_RUN_BUDGET_MS";
 
 // Splits the bytes of a text file into lines ending with LF or CR LF; the break is not part of the
 // line; a last line without a break still counts; no bytes give no lines.

@@ -26,6 +26,8 @@ constexpr const char* kHelpLines[] = {
     "  -V, --version     the version",
     "",
     "KELVARN_SENSOR_DIR, when set, names the sensor directory (for check commands).",
+    "KELVARN_DIALECT names the dialect instead of the dialect record (Xml, Statistic, ConText,",
+    "Nagios or Prometheus); KELVARN_RUN_BUDGET_MS shortens the run's 40 s time budget.",
     "",
     "--serve answers /probe?profile=NAME[&keywords=WORDS] with one scan of the profile NAME of",
     "the sensor directory in the Prometheus text format, /metrics with the exporter's own",

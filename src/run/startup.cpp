@@ -1,6 +1,8 @@
 #include "run/startup.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <vector>
 
 #include "common/text.h"
@@ -12,6 +14,30 @@
 
 namespace kelvarn {
 namespace {
+
+// The dialect of the run: the one found, unless the caller forced another.
+void SetDialect(TRunContext& ctx, TDialect found) { ctx.Dialect = ctx.ForcedDialect.value_or(found); }
+
+// What the caller names in the environment besides the sensor directory: a dialect that overrides
+// the dialect record, and a shorter time budget. False after a setup error.
+bool ReadCallerSettings(TRunContext& ctx) {
+  if (const auto budget = ctx.Os->Environment(kRunBudgetVariable)) {
+    int32_t milliseconds = 0;
+    if (ParseDecimal(*budget, &milliseconds) && milliseconds >= 0) {
+      ctx.BudgetLimit = std::min(ctx.BudgetLimit, std::chrono::milliseconds(milliseconds));
+    }
+  }
+  const auto word = ctx.Os->Environment(kDialectVariable);
+  if (!word) return true;
+  if (const TDialectInfo* forced = DialectOfWord(*word)) {
+    ctx.ForcedDialect = forced->Dialect;
+    ctx.Dialect = forced->Dialect;
+    return true;
+  }
+  ReportSetupError(ctx, "Error 1005: " + std::string(kDialectVariable) + " names no dialect: '" +
+                            *word + "' (use " + DialectWordList() + ")");
+  return false;
+}
 
 // Where a monitor installation keeps its custom sensors, below the install root, in the order
 // they are tried. Written with backslashes; other platforms swap in their separator.
@@ -62,7 +88,7 @@ bool UseNamedSensorDir(TRunContext& ctx, std::string dir) {
   if (dir.empty()) {
     // Set but empty (a check command whose directory argument was left out): no directory, and
     // certainly not the root or the current one.
-    ctx.Dialect = kCheckCommandDialect;
+    SetDialect(ctx, kCheckCommandDialect);
     ReportSetupError(ctx, "Error 1004: Invalid Starting-Path - " +
                               std::string(kSensorDirVariable) + " is empty, so it names no " +
                               "directory that holds a " + kDialectRecordName);
@@ -72,10 +98,10 @@ bool UseNamedSensorDir(TRunContext& ctx, std::string dir) {
   const TInstallation install = InspectInstallation(*ctx.Os, dir);
   if (install.Kind == TInstallKind::Installed) {
     ctx.SensorDir = dir;
-    ctx.Dialect = install.Dialect;
+    SetDialect(ctx, install.Dialect);
     return true;
   }
-  ctx.Dialect = kCheckCommandDialect;
+  SetDialect(ctx, kCheckCommandDialect);
   ctx.SensorDir.clear();
   if (install.Kind == TInstallKind::None) {
     ReportSetupError(ctx, "Error 1004: Invalid Starting-Path - " + std::string(kSensorDirVariable) +
@@ -103,10 +129,10 @@ bool ResolveSensorDir(TRunContext& ctx) {
   TInstallation here = InspectInstallation(*ctx.Os, ctx.StartDir);
   if (here.Kind == TInstallKind::Installed) {
     ctx.SensorDir = ctx.StartDir;
-    ctx.Dialect = here.Dialect;
+    SetDialect(ctx, here.Dialect);
     return true;
   }
-  ctx.Dialect = dlXml;
+  SetDialect(ctx, dlXml);
   ctx.SensorDir.clear();
   if (here.Kind != TInstallKind::None) {
     ReportSetupError(ctx, DialectRecordError(here));
@@ -150,6 +176,7 @@ bool StartUp(TRunContext& ctx) {
   ctx.BuildDate = kBuildDate;
   ctx.Params = JoinParams(os);
 
+  if (!ReadCallerSettings(ctx)) return false;
   if (!ResolveSensorDir(ctx)) return false;
 
   // Argument 1 is taken as given, blanks and all: it names the file.

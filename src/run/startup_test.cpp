@@ -124,10 +124,12 @@ TEST_F(StartUpTest, UnknownDialectWordIsSetupError1005) {
   Install("/plant", "Yaml\n");
   os.Args = {"a.prf"};
   EXPECT_FALSE(StartUp(ctx));
-  EXPECT_EQ(os.Stdout,
-            "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>Error 1005: Dialect record "
-            "/plant/Kelvarn.Dialect invalid - first line must be Xml, Statistic, ConText or Nagios"
-            "</Text>\r\n\r\n</Prtg>\r\n");
+  EXPECT_EQ(
+      os.Stdout,
+      "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>Error 1005: Dialect record "
+      "/plant/Kelvarn.Dialect invalid - first line must be Xml, Statistic, ConText, Nagios or "
+      "Prometheus"
+      "</Text>\r\n\r\n</Prtg>\r\n");
 }
 
 TEST_F(StartUpTest, PathFileSearch) {
@@ -276,7 +278,7 @@ TEST_F(StartUpTest, SensorDirectoryNamedInTheEnvironment) {
        "Kelvarn.Dialect"},
       {"/bad",
        "Error 1005: Dialect record /bad/Kelvarn.Dialect invalid - first line must be Xml, "
-       "Statistic, ConText or Nagios"},
+       "Statistic, ConText, Nagios or Prometheus"},
       // Set but empty: no directory at all, not the root's dialect record.
       {"",
        "Error 1004: Invalid Starting-Path - KELVARN_SENSOR_DIR is empty, so it names no directory "
@@ -291,7 +293,7 @@ TEST_F(StartUpTest, SensorDirectoryNamedInTheEnvironment) {
     os.Stdout.clear();
     EXPECT_FALSE(StartUp(fresh)) << c.dir;
     EXPECT_EQ(fresh.Dialect, dlNagios);
-    EXPECT_EQ(os.Stdout, "");  // written at the end of the run
+    EXPECT_EQ(os.Stdout, "");                  // written at the end of the run
     EXPECT_EQ(EndRun(fresh, TRunFacts()), 3);  // UNKNOWN
     EXPECT_EQ(os.Stdout, "S7 UNKNOWN - " + c.error + "\n");
   }
@@ -306,6 +308,60 @@ TEST_F(StartUpTest, NagiosTraceFileThatCannotBeCreatedIsASetupError) {
   EXPECT_TRUE(os.Pauses.empty());
   EXPECT_EQ(EndRun(ctx, TRunFacts()), 3);  // UNKNOWN
   EXPECT_EQ(os.Stdout, "S7 UNKNOWN - Trace-File failed...\n");
+}
+
+}  // namespace
+}  // namespace kelvarn
+
+namespace kelvarn {
+namespace {
+
+// What a caller such as the exporter names in the environment: a dialect over the dialect record
+// (setup errors included), and a shorter time budget.
+TEST(CallerSettingsTest, ForcedDialectAndBudget) {
+  struct TCase {
+    std::map<std::string, std::string> Env;
+    bool Started;
+    TDialect Dialect;
+    std::chrono::milliseconds Budget;
+    std::string StdoutStart;
+  } const cases[] = {
+      {{{kDialectVariable, "Prometheus"}}, true, dlPrometheus, kRunBudget, ""},
+      {{{kDialectVariable, " nagios "}, {kRunBudgetVariable, "1500"}},
+       true,
+       dlNagios,
+       std::chrono::milliseconds(1500),
+       ""},
+      // Never longer than the sensor's own budget; what is no number changes nothing.
+      {{{kRunBudgetVariable, "99999"}}, true, dlXml, kRunBudget, ""},
+      {{{kRunBudgetVariable, "1.5s"}}, true, dlXml, kRunBudget, ""},
+      {{{kDialectVariable, "Icinga"}},
+       false,
+       dlXml,
+       kRunBudget,
+       "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>Error 1005: KELVARN_DIALECT names no dialect: "
+       "'Icinga' (use Xml, Statistic, ConText, Nagios or Prometheus)</Text>"},
+      // A named directory without a dialect record: the error in the forced dialect.
+      {{{kDialectVariable, "Prometheus"}, {kSensorDirVariable, "/nowhere"}},
+       false,
+       dlPrometheus,
+       kRunBudget,
+       ""},
+  };
+  for (const TCase& c : cases) {
+    testing::TFakePlatform os;
+    os.Cwd = "/plant";
+    os.Files["/plant/Kelvarn.Dialect"] = "Xml";
+    os.Files["/plant/a.prf"] = "";
+    os.Args = {"a.prf", "Scan=All"};
+    os.Env = c.Env;
+    TRunContext ctx;
+    ctx.Os = &os;
+    EXPECT_EQ(StartUp(ctx), c.Started) << c.StdoutStart;
+    EXPECT_EQ(ctx.Dialect, c.Dialect);
+    EXPECT_EQ(ctx.BudgetLimit, c.Budget);
+    EXPECT_TRUE(os.Stdout.starts_with(c.StdoutStart)) << os.Stdout;
+  }
 }
 
 }  // namespace

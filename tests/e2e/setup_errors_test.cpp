@@ -64,7 +64,8 @@ TEST_F(SetupErrorTest, UnknownDialectIs1005) {
   EXPECT_EQ(Run({"a.prf"}).Stdout,
             XmlSetupError(
                 "Error 1005: Dialect record " + Dir() + Sensor().Sep() +
-                "Kelvarn.Dialect invalid - first line must be Xml, Statistic, ConText or Nagios"));
+                "Kelvarn.Dialect invalid - first line must be Xml, Statistic, ConText, Nagios or "
+                "Prometheus"));
 }
 
 TEST_F(SetupErrorTest, MissingProfileIs1006InEachDialect) {

@@ -1,0 +1,157 @@
+// The Prometheus dialect: the text exposition format (version 0.0.4), as Prometheus scrapes it
+// through the exporter and node_exporter's textfile collector reads it. Every sample of a metric
+// stands with its family, so the whole document is gathered and written when the run ends.
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+#include "output/dialects.h"
+#include "output/exposition.h"
+
+namespace kelvarn {
+namespace {
+
+// A label value: profile text made printable and UTF-8, then escaped.
+std::string Label(const std::string& text) {
+  return "\"" + EscapeLabelValue(Utf8Text(PrintableText(text))) + "\"";
+}
+
+// The value of a channel as a sample value, in full precision; the format's NaN and infinities for
+// a value that is no number.
+std::string SampleValue(const TChannel& channel) {
+  if (!channel.Number.empty()) return channel.Number;
+  if (channel.Reading.Form == TValueForm::Single) {
+    const uint32_t bits = channel.Reading.RealBits;
+    if ((bits & 0x7FFFFFFF) == 0x7F800000) return (bits >> 31) != 0 ? "-Inf" : "+Inf";
+  }
+  return "NaN";
+}
+
+// One metric family: its samples in the order they came, each label set once.
+class TFamily {
+ public:
+  TFamily(std::string name, std::string help) : name_(std::move(name)), help_(std::move(help)) {}
+
+  void Add(const std::string& labels, const std::string& value) {
+    // Two entry lines alike give one series: the format allows each once.
+    if (!seen_.insert(labels).second) return;
+    samples_ += name_ + "{" + labels + "} " + value + "\n";
+  }
+  std::string Text() const { return samples_.empty() ? "" : GaugeHeader(name_, help_) + samples_; }
+
+ private:
+  std::string name_;
+  std::string help_;
+  std::set<std::string> seen_;
+  std::string samples_;
+};
+
+class TPrometheusWriter : public TDocumentWriter {
+ public:
+  // The profile label is the profile as the command line names it, as the exporter's probe and
+  // the scrape's target name it.
+  explicit TPrometheusWriter(TPlatform& os) : os_(os), profile_(Label(os.Argument(1))) {}
+
+  void Open() override {}
+
+  void Channel(const TChannel& channel) override {
+    const std::string entry = EntryLabels(channel.Address, channel.Name);
+    values_.Add(entry + ",unit=" + Label(channel.Unit), SampleValue(channel));
+    read_ok_.Add(entry, "1");
+    if (channel.Limits.Warn || channel.Limits.Crit) {
+      switch (JudgeThresholds(channel.Limits, channel.Reading)) {
+        case TThresholdState::Ok:
+          thresholds_.Add(entry, "0");
+          break;
+        case TThresholdState::Warning:
+          thresholds_.Add(entry, "1");
+          break;
+        case TThresholdState::Critical:
+          thresholds_.Add(entry, "2");
+          break;
+        case TThresholdState::Unknown:
+          // A value that is no number has no state; the sample is missing, not made up.
+          break;
+      }
+    }
+  }
+
+  void ReadError(const std::string& message, const TEntrySpec* entry) override {
+    if (entry == nullptr) {
+      Failed(message);
+      return;
+    }
+    const std::string labels = EntryLabels(entry->Address, entry->ChannelName);
+    read_ok_.Add(labels, "0");
+    read_errors_.Add(labels + ",error=" + Label(Trim(message)), "1");
+  }
+
+  void FatalError(const std::string& message) override { Failed(message); }
+  void SetupError(const std::string& message) override { Failed(message); }
+  void Summary(const std::string&) override {}
+  void Close() override {}
+  void TraceFileFailed(const std::string&, const std::string&) override {
+    Failed("Trace-File failed...");
+  }
+
+  int End(const TRunFacts& facts) override {
+    os_.WriteStdout(Document(facts));
+    return 0;
+  }
+
+  int Abandon(const std::string& reason) override {
+    Failed("The run ended abnormally: " + reason);
+    os_.WriteStdout(Document(TRunFacts()));
+    return 1;
+  }
+
+  // The scraper waits for the process to end: no pause.
+  bool PausesAtEnd() const override { return false; }
+
+ private:
+  std::string EntryLabels(const std::string& address, const std::string& channel) const {
+    return "profile=" + profile_ + ",address=" + Label(address) + ",channel=" + Label(channel);
+  }
+
+  // The scan reached no controller, or ended without its entries: the first reason is told.
+  void Failed(const std::string& message) {
+    if (error_.empty()) error_ = Trim(message);
+  }
+
+  std::string Document(const TRunFacts& facts) {
+    std::string text = GaugeHeader("kelvarn_up", kUpHelp) + "kelvarn_up{profile=" + profile_ +
+                       "} " + (error_.empty() ? "1" : "0") + "\n";
+    if (!error_.empty()) {
+      text += GaugeHeader("kelvarn_error_info", kErrorInfoHelp) +
+              "kelvarn_error_info{profile=" + profile_ + ",error=" + Label(error_) + "} 1\n";
+    }
+    for (const TFamily* family : {&values_, &read_ok_, &read_errors_, &thresholds_}) {
+      text += family->Text();
+    }
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", facts.Seconds);
+    text += GaugeHeader("kelvarn_scan_duration_seconds", "How long the scan took.") +
+            "kelvarn_scan_duration_seconds{profile=" + profile_ + "} " + seconds + "\n";
+    return text;
+  }
+
+  TPlatform& os_;
+  std::string profile_;
+  std::string error_;
+  TFamily values_{"kelvarn_value", "The value of an entry's channel, in full precision."};
+  TFamily read_ok_{"kelvarn_read_ok", "Whether an entry was read and gave a value (1) or not (0)."};
+  TFamily read_errors_{"kelvarn_read_error_info",
+                       "Why an entry gave no value, in the error label."};
+  TFamily thresholds_{"kelvarn_threshold_state",
+                      "What an entry's thresholds say of its value: 0 OK, 1 warn, 2 crit."};
+};
+
+}  // namespace
+
+std::unique_ptr<TDocumentWriter> MakePrometheusWriter(TPlatform& os) {
+  return std::make_unique<TPrometheusWriter>(os);
+}
+
+}  // namespace kelvarn

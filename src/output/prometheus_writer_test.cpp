@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "output/dialects.h"
+#include "output/exposition.h"
+#include "support/fake_platform.h"
+
+namespace kelvarn {
+namespace {
+
+TChannel PromChannel(const std::string& address, const std::string& name, const std::string& unit,
+                     const std::string& number) {
+  TChannel channel;
+  channel.Address = address;
+  channel.Name = name;
+  channel.Unit = unit;
+  channel.Number = number;
+  channel.Reading = SignedValue(number.empty() ? 0 : std::stoll(number));
+  return channel;
+}
+
+// The whole exposition of a run, written when the run ends: families in a fixed order, each with
+// its HELP and TYPE lines, label values escaped and in UTF-8, each series once.
+TEST(PrometheusWriterTest, TheExpositionOfARun) {
+  testing::TFakePlatform os;
+  os.Args = {"Plant \"1\".Prf"};
+  auto writer = MakePrometheusWriter(os);
+  writer->Open();
+  TChannel speed = PromChannel("MW10", "MW10: Speed", "rpm", "300");
+  speed.Limits = ThresholdsOfWords("warn=~:200 crit=~:400");
+  writer->Channel(speed);
+  writer->Channel(speed);  // an entry line written twice: one series
+  // Profile text in the machine's code page (Latin-1 \xB0) and a backslash.
+  writer->Channel(PromChannel("DB1.DBW2", "DB1.DBW2: T\\in", "\xB0" "C", "-4"));
+  TEntrySpec gone;
+  gone.Address = "MW20";
+  gone.ChannelName = "MW20: Gone";
+  writer->ReadError("MW-Read: SPS CPU : Address out of range", &gone);
+  writer->Summary("(SPS) x");
+  writer->Close();
+  EXPECT_EQ(os.Stdout, "");  // nothing before the end
+  TRunFacts facts;
+  facts.Seconds = 0.25;
+  EXPECT_EQ(writer->End(facts), 0);
+  const std::string p = "profile=\"Plant \\\"1\\\".Prf\"";
+  EXPECT_EQ(os.Stdout,
+            GaugeHeader("kelvarn_up", kUpHelp) + "kelvarn_up{" + p + "} 1\n" +
+                GaugeHeader("kelvarn_value", "The value of an entry's channel, in full precision.") +
+                "kelvarn_value{" + p + ",address=\"MW10\",channel=\"MW10: Speed\",unit=\"rpm\"} 300\n"
+                "kelvarn_value{" + p +
+                ",address=\"DB1.DBW2\",channel=\"DB1.DBW2: T\\\\in\",unit=\"\xC2\xB0" "C\"} -4\n" +
+                GaugeHeader("kelvarn_read_ok",
+                            "Whether an entry was read and gave a value (1) or not (0).") +
+                "kelvarn_read_ok{" + p + ",address=\"MW10\",channel=\"MW10: Speed\"} 1\n"
+                "kelvarn_read_ok{" + p + ",address=\"DB1.DBW2\",channel=\"DB1.DBW2: T\\\\in\"} 1\n"
+                "kelvarn_read_ok{" + p + ",address=\"MW20\",channel=\"MW20: Gone\"} 0\n" +
+                GaugeHeader("kelvarn_read_error_info",
+                            "Why an entry gave no value, in the error label.") +
+                "kelvarn_read_error_info{" + p +
+                ",address=\"MW20\",channel=\"MW20: Gone\",error=\"MW-Read: SPS CPU : Address out "
+                "of range\"} 1\n" +
+                GaugeHeader("kelvarn_threshold_state",
+                            "What an entry's thresholds say of its value: 0 OK, 1 warn, 2 crit.") +
+                "kelvarn_threshold_state{" + p + ",address=\"MW10\",channel=\"MW10: Speed\"} 1\n" +
+                GaugeHeader("kelvarn_scan_duration_seconds", "How long the scan took.") +
+                "kelvarn_scan_duration_seconds{" + p + "} 0.250\n");
+}
+
+// A scan that reaches no controller, or ends early: up 0 with the first reason, no entries.
+TEST(PrometheusWriterTest, FailuresAreUpZeroWithTheirReason) {
+  struct TCase {
+    const char* Why;
+    void (*Steps)(TDocumentWriter&);
+    std::string Error;
+  } const cases[] = {
+      {"connection", [](TDocumentWriter& w) {
+         w.Open();
+         w.ReadError("Unit Connection: SPS TCP : Connection refused", nullptr);
+         w.Close();
+       },
+       "Unit Connection: SPS TCP : Connection refused"},
+      {"setup", [](TDocumentWriter& w) { w.SetupError("Error 1006: Profile /s/a.prf missing..."); },
+       "Error 1006: Profile /s/a.prf missing..."},
+      {"fatal", [](TDocumentWriter& w) {
+         w.Open();
+         w.FatalError("Error 1008: SPS Date/Time failed...");
+       },
+       "Error 1008: SPS Date/Time failed..."},
+  };
+  for (const TCase& c : cases) {
+    testing::TFakePlatform os;
+    os.Args = {"a.prf"};
+    auto writer = MakePrometheusWriter(os);
+    c.Steps(*writer);
+    EXPECT_EQ(writer->End(TRunFacts()), 0) << c.Why;
+    EXPECT_TRUE(os.Stdout.starts_with(FailedScanExposition("a.prf", c.Error))) << os.Stdout;
+    EXPECT_FALSE(writer->PausesAtEnd());
+  }
+}
+
+}  // namespace
+}  // namespace kelvarn
