@@ -94,10 +94,10 @@ class _Header:
             self.rack, self.slot = rng.choice([(0, 1), (0, 0), (1, 3), (7, 31)])
         self.logo = rng.random() < 0.1
         self.local, self.remote = "01.00", "02.00"
-        if self.logo and rng.random() < 0.3:
+        if self.logo and rng.random() < 0.1:
             self.local, self.remote = rng.choice([("10.00", "20.00"), ("01.02", "02.01")])
         self.conn = rng.choice(["PG", "PG", "OP", "S7 Basic", "Simatic", "Panel"])
-        if rng.random() < 0.04:
+        if rng.random() < 0.025:
             # Any other first letter names no connection type: the connection fails, and a
             # failed connection costs a run 2 s.
             self.conn = rng.choice(["pg", "X", "Other", ""])
@@ -105,7 +105,7 @@ class _Header:
         roll = rng.random()
         if roll < 0.05:
             self.host = b"localhost:" + PORT_MARK
-        elif roll < 0.07:
+        elif roll < 0.065:
             self.host = b"127.0.0.1:1"  # nobody listens: the connection is refused
             case.notes.append("refused port")
         self.lines = self._lines(rng, case)
@@ -388,7 +388,7 @@ def _sim_config(rng, case, header, addresses):
         rack, slot = (header.rack, header.slot) if rng.random() < 0.9 else (0, 1)
         lines += ["rack %d" % rack, "slot %d" % slot]
     lines.append("pdu %d" % rng.choice([240, 240, 480, 960, 64, 128]))
-    jobs = rng.choice([1, 1, 1, 2, 3, 4, 8])
+    jobs = rng.choice([1, 1, 1, 1] + list(range(2, 9)))
     if jobs > 1 or rng.random() < 0.2:
         lines.append("parallel_jobs %d" % jobs)
         if rng.random() < 0.4:
@@ -460,7 +460,7 @@ def _faults(rng, case, addresses):
         lines.append("close_after %d" % rng.randint(0, 6))
     if rng.random() < 0.02:
         lines.append("reset_in_reply %d" % rng.randint(1, 5))
-    if rng.random() < 0.03:
+    if rng.random() < 0.02:
         lines.append("refuse_connections %d" % rng.randint(1, 2))
         case.sim_restarts = True
     if rng.random() < 0.03:
@@ -477,13 +477,13 @@ def _slow_kind(rng):
     the timeout, with few entries), and a run that uses up its 40 s budget. Kept rare, and far
     enough from the limits that both builds meet them alike."""
     roll = rng.random()
-    if roll < 0.03:
+    if roll < 0.02:
         return "silent controller"
-    if roll < 0.04:
+    if roll < 0.027:
         return "stalled reply"
-    if roll < 0.045:
+    if roll < 0.032:
         return "late replies"
-    if roll < 0.048:
+    if roll < 0.035:
         return "time budget"
     return None
 
@@ -544,6 +544,8 @@ def _install_below_root(rng, case):
 
 def _command_lines(rng, case, header, addresses):
     case.args = _sensor_args(rng, case)
+    if case.slow is not None:
+        return  # a slow controller costs every run seconds: the sensor's runs are enough
     if rng.random() < 0.3:
         keywords = [a for a in case.args[1:] if not a.startswith(b"-")]
         case.prfcheck_args = [case.profile_name.encode()] + keywords
@@ -559,7 +561,7 @@ def _sensor_args(rng, case):
         return rng.choice([[], [b"--help"], [b"-V"], [b"--version", profile], [b"-h"]])
     traced = rng.random() < 0.85
     dialect = (case.dialect_record or b"").strip().lower()
-    if not traced and dialect not in (b"nagios",) and rng.random() < 0.6:
+    if not traced and dialect not in (b"nagios",) and rng.random() < 0.75:
         traced = True  # an untraced run of the other dialects pauses 2 s at its end
     keywords = []
     roll = rng.random()
