@@ -95,9 +95,10 @@ class Simulator:
             self.process = None
             with open(error_path, "rb") as errors:
                 error = errors.read().decode(errors="replace").strip()
-            if self.port == 0 or "config" in error:
+            if self.port == 0:
                 raise RuntimeError("s7sim did not start: " + error)
-            time.sleep(0.1)  # the port of the run before is not free yet
+            # Started again on its port, which the process before may not have freed yet.
+            time.sleep(0.1)
         raise RuntimeError("s7sim could not have port %d again" % self.port)
 
     def stop(self):
