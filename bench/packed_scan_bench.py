@@ -14,18 +14,26 @@ it connects again and reads one entry per request, so its wall time should stay 
 that of one read per entry (one reconnection, not a timeout per request). Both modes must write
 the same document.
 
-Usage: bench/packed_scan_bench.py [BUILD_DIR] [RUNS] [PDU]   (default: build, 5 runs, PDU 240)
+Two builds side by side (before and after a change): with --baseline OTHER_BUILD the two
+builds' scans alternate run by run (A B A B ...) against the same simulator, A being
+OTHER_BUILD and B being BUILD_DIR (whose s7sim serves both); the frame counts show both builds,
+and each timed row shows both medians and B/A per mode (single/packed is BUILD_DIR's). The
+documents of both builds must agree.
+
+Usage: bench/packed_scan_bench.py [BUILD_DIR] [RUNS] [PDU] [--baseline OTHER_BUILD]
+       (default: build, 5 runs, PDU 240)
 """
+import argparse
 import os
 import random
 import socket
-import statistics
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 
+import build_pair  # bench/build_pair.py
 from sim import Simulator, profile  # bench/sim.py
 
 AREAS = ["E", "A", "M"] + ["DB%d" % n for n in range(1, 11)]
@@ -109,14 +117,36 @@ def run_scan(sensor, work, single):
     return (time.perf_counter() - start) * 1000, out
 
 
+def side_by_side(medians):
+    """Columns of one mode: the median, or with two builds both medians and B/A."""
+    if len(medians) == 1:
+        return "%9.1f" % medians[0]
+    return "%9.1f  %9.1f  %5.2f" % (medians[0], medians[1], medians[1] / medians[0])
+
+
+def mode_heading(mode, builds):
+    if len(builds) == 1:
+        return "%9s" % (mode + "_ms")
+    return "%9s  %9s  %5s" % (mode + "_A_ms", mode + "_B_ms", "B/A")
+
+
+def parse_arguments():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    build_pair.add_arguments(parser)
+    parser.add_argument("runs", nargs="?", type=int, default=5, help="runs per median (5)")
+    parser.add_argument("pdu", nargs="?", type=int, default=240, help="PDU granted (240)")
+    return parser.parse_args()
+
+
 def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
-    pdu = int(sys.argv[3]) if len(sys.argv) > 3 else 240
-    sensor = os.path.join(build, "bin", "kelvarn")
-    s7sim = os.path.join(build, "bin", "s7sim")
+    options = parse_arguments()
+    builds = build_pair.builds_of(options)
+    runs, pdu = options.runs, options.pdu
+    s7sim = builds[-1].s7sim
     sizes = (1, 10, 100, 1025)
     modes = (("packed", False), ("single", True))
+    for line in build_pair.describe(builds):
+        print(line)
     with tempfile.TemporaryDirectory(prefix="kelvarn-bench-") as work:
         with open(os.path.join(work, "Kelvarn.Dialect"), "w") as f:
             f.write("ConText\n")
@@ -125,58 +155,61 @@ def main():
             with open(os.path.join(work, "Bench.Prf"), "w", newline="") as f:
                 f.write(profile(address, plant_entries(count)))
 
+        def medians_of(single):
+            return build_pair.alternating_medians(
+                builds, runs, lambda build: run_scan(build.sensor, work, single)[0])
+
         print("PDU %d; request frames per scan (connection, setup and clock included)" % pdu)
-        print("entries  packed  single")
+        width = 6 if len(builds) == 1 else 8
+        print("entries" + "".join("  %*s" % (width, mode + "_" * bool(build.tag) + build.tag)
+                                  for mode, _ in modes for build in builds))
         with Simulator(s7sim, "pdu %d\n" % pdu) as sim:
             port = int(sim.address.rsplit(":", 1)[1])
             for count in sizes:
                 frames = []
                 documents = []
                 for _, single in modes:
-                    relay = CountingRelay(port)
-                    write_profile("127.0.0.1:%d" % relay.port, count)
-                    _, out = run_scan(sensor, work, single)
-                    frames.append(relay.frames)
-                    documents.append(out)
-                    relay.close()
-                if documents[0] != documents[1]:
-                    sys.exit("the two modes wrote different documents for %d entries" % count)
-                print("%7d  %6d  %6d" % (count, frames[0], frames[1]))
+                    for build in builds:
+                        relay = CountingRelay(port)
+                        write_profile("127.0.0.1:%d" % relay.port, count)
+                        _, out = run_scan(build.sensor, work, single)
+                        frames.append(relay.frames)
+                        documents.append(out)
+                        relay.close()
+                if len(set(documents)) != 1:
+                    sys.exit("the modes or builds wrote different documents for %d entries" % count)
+                print("%7d" % count + "".join("  %*d" % (width, n) for n in frames))
 
         print()
         print("wall time of a traced scan, median of %d runs (ms)" % runs)
-        print("delay_ms  entries  packed_ms  single_ms  single/packed")
+        print("delay_ms  entries  %s  %s  single/packed"
+              % (mode_heading("packed", builds), mode_heading("single", builds)))
         for delay in (0, 1, 5):
             with Simulator(s7sim, "pdu %d\ndelay_ms %d\n" % (pdu, delay)) as sim:
                 for count in sizes:
                     write_profile(sim.address, count)
-                    medians = []
-                    for _, single in modes:
-                        times = [run_scan(sensor, work, single)[0] for _ in range(runs)]
-                        medians.append(statistics.median(times))
-                    print("%8d  %7d  %9.1f  %9.1f  %13.1f" % (delay, count, medians[0],
-                                                              medians[1],
-                                                              medians[1] / medians[0]))
+                    medians = [medians_of(single) for _, single in modes]
+                    print("%8d  %7d  %s  %s  %13.1f" % (delay, count, side_by_side(medians[0]),
+                                                        side_by_side(medians[1]),
+                                                        medians[1][-1] / medians[0][-1]))
 
         print()
         print("1025 entries, a controller that misanswers every read of several items, 5 ms per "
               "reply; median of %d runs (ms)" % runs)
-        print("fault                          packed_ms  single_ms  packed/single")
+        print("fault                          %s  %s  packed/single"
+              % (mode_heading("packed", builds), mode_heading("single", builds)))
         for kind in ("count_plus", "close"):
             config = "pdu %d\ndelay_ms 5\nmulti_item_reply %s\n" % (pdu, kind)
             with Simulator(s7sim, config) as sim:
                 write_profile(sim.address, 1025)
-                medians = []
-                documents = []
-                for _, single in modes:
-                    scans = [run_scan(sensor, work, single) for _ in range(runs)]
-                    medians.append(statistics.median(t for t, _ in scans))
-                    documents.append(scans[0][1])
-                if documents[0] != documents[1]:
-                    sys.exit("the two modes wrote different documents against %s" % kind)
-                print("multi_item_reply %-12s  %9.1f  %9.1f  %13.2f" % (kind, medians[0],
-                                                                      medians[1],
-                                                                      medians[0] / medians[1]))
+                documents = {run_scan(build.sensor, work, single)[1] for build in builds
+                             for _, single in modes}
+                if len(documents) != 1:
+                    sys.exit("the modes or builds wrote different documents against %s" % kind)
+                medians = [medians_of(single) for _, single in modes]
+                print("multi_item_reply %-12s  %s  %s  %13.2f" % (kind, side_by_side(medians[0]),
+                                                                side_by_side(medians[1]),
+                                                                medians[0][-1] / medians[1][-1]))
 
 
 if __name__ == "__main__":
