@@ -76,6 +76,12 @@ std::string ShownValue(const TChannel& channel) {
 // number.
 void JudgeChannel(const TChannel& channel, std::vector<TNote>* notes, std::string* perf) {
   const TThresholds& limits = channel.Limits;
+  if (channel.Reading.Form == TValueForm::Text) {
+    // A text is shown in the long text; it is no number to graph or judge.
+    notes->push_back({TPluginState::Ok,
+                      LineText(channel.Name) + " = \"" + LineText(channel.Value) + "\""});
+    return;
+  }
   for (const std::string& word : limits.Malformed) {
     notes->push_back({TPluginState::Unknown, "UNKNOWN: " + LineText(channel.Name) + ": " +
                                                  LineText(word) +

@@ -58,7 +58,10 @@ class TPrometheusWriter : public TDocumentWriter {
 
   void Channel(const TChannel& channel) override {
     const std::string entry = EntryLabels(channel.Address, channel.Name);
-    values_.Add(entry + ",unit=" + Label(channel.Unit), SampleValue(channel));
+    // A sample is a number: a text is read, but has no value sample.
+    if (channel.Reading.Form != TValueForm::Text) {
+      values_.Add(entry + ",unit=" + Label(channel.Unit), SampleValue(channel));
+    }
     read_ok_.Add(entry, "1");
     if (channel.Limits.Warn || channel.Limits.Crit) {
       switch (JudgeThresholds(channel.Limits, channel.Reading)) {

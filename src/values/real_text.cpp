@@ -68,6 +68,30 @@ std::string RealBitsNumber(uint32_t bits) {
   return std::string(buffer, result.ptr);
 }
 
+std::string DoubleBitsText(uint64_t bits) {
+  const bool negative = (bits >> 63) != 0;
+  const uint64_t exponent_bits = (bits >> 52) & 0x7FF;
+  const uint64_t fraction_bits = bits & 0xFFFFFFFFFFFFFull;
+  if (exponent_bits == 0x7FF) {
+    if (fraction_bits == 0) return negative ? "-INF" : "INF";
+    return (fraction_bits & (uint64_t{1} << 51)) != 0 ? "NAN" : "-1";
+  }
+  if (exponent_bits == 0 && fraction_bits == 0) return "0";
+  std::string digits;
+  int exponent = 0;
+  RoundedDigits(std::fabs(std::bit_cast<double>(bits)), &digits, &exponent);
+  return FixedText(negative, digits, exponent);
+}
+
+std::string DoubleBitsNumber(uint64_t bits) {
+  if (((bits >> 52) & 0x7FF) == 0x7FF) return std::string();
+  if ((bits & 0x7FFFFFFFFFFFFFFFull) == 0) return "0";
+  char buffer[400];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::bit_cast<double>(bits),
+                                    std::chars_format::fixed);
+  return std::string(buffer, result.ptr);
+}
+
 std::string RealBitsText(uint32_t bits) {
   const bool negative = (bits >> 31) != 0;
   const uint32_t exponent_bits = (bits >> 23) & 0xFF;

@@ -35,4 +35,11 @@ std::string RealBitsNumber(uint32_t bits);
 // one on some targets (x87 on 32-bit Windows), which would change its text.
 std::string RealBitsText(uint32_t bits);
 
+// The same two texts for a 64-bit IEEE 754 double given by its bit pattern (an LReal, a scaled
+// value): the value text by the same rules as a Real's (15 significant digits, fixed notation, cut
+// after the third decimal; "-1" for a signalling NaN), the full number as the shortest decimal
+// that reads back as the same double (empty for the infinities and NaNs).
+std::string DoubleBitsText(uint64_t bits);
+std::string DoubleBitsNumber(uint64_t bits);
+
 }  // namespace kelvarn
