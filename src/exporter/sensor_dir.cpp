@@ -17,7 +17,10 @@ class TQuietPlatform : public TPlatform {
   TReadResult ReadLines(const std::string& path, std::vector<std::string>* lines) override {
     return os_.ReadLines(path, lines);
   }
-  std::unique_ptr<TTextWriter> CreateTextFile(const std::string&) override { return nullptr; }
+  std::unique_ptr<TTextWriter> CreateTextFile(const std::string&, std::string*) override {
+    return nullptr;
+  }
+  std::string FileProblem(const std::string& path) override { return os_.FileProblem(path); }
   void WriteStdout(std::string_view) override {}
   void FlushStdout() override {}
   std::string PathFile() override { return os_.PathFile(); }

@@ -28,6 +28,13 @@ TInstallation InspectInstallation(TPlatform& os, const std::string& dir) {
   return install;
 }
 
+std::string DialectRecordError(const TInstallation& install, TPlatform& os) {
+  if (install.Kind != TInstallKind::Unreadable) return std::string();
+  const std::string problem = os.FileProblem(install.RecordPath);
+  if (problem.empty()) return std::string();
+  return "Error 1005: Dialect record " + install.RecordPath + " cannot be read: " + problem;
+}
+
 std::string DialectRecordError(const TInstallation& install) {
   if (install.Kind == TInstallKind::Unreadable) {
     return "Error 1005: Dialect record " + install.RecordPath + " cannot be read...";

@@ -31,5 +31,8 @@ TInstallation InspectInstallation(TPlatform& os, const std::string& dir);
 
 // The setup error for a record that is broken (BadRecord or Unreadable).
 std::string DialectRecordError(const TInstallation& install);
+// The same with the system's reason for a record that cannot be read, for the dialects that show
+// it; empty where there is nothing to add.
+std::string DialectRecordError(const TInstallation& install, TPlatform& os);
 
 }  // namespace kelvarn

@@ -36,8 +36,9 @@ void ReportFatalError(TRunContext& ctx, const std::string& message) {
   Writer(ctx).FatalError(message);
 }
 
-void ReportSetupError(TRunContext& ctx, const std::string& message) {
-  Writer(ctx).SetupError(message);
+void ReportSetupError(TRunContext& ctx, const std::string& message,
+                      const std::string& with_cause) {
+  Writer(ctx).SetupError(message, with_cause);
 }
 
 void ReportTraceFileFailed(TRunContext& ctx, const std::string& path, const std::string& reason) {

@@ -27,7 +27,9 @@ void ReportReadError(TRunContext& ctx, const std::string& message,
 // Sets ErrorSeen, traces "SPS " + message, writes the error (and in XML the document's end).
 void ReportFatalError(TRunContext& ctx, const std::string& message);
 // Writes an error that occurs before the document is opened (in XML a whole document).
-void ReportSetupError(TRunContext& ctx, const std::string& message);
+// `with_cause`: the same with the path and the system's reason, for the dialects that show it.
+void ReportSetupError(TRunContext& ctx, const std::string& message,
+                      const std::string& with_cause = "");
 // The trace file asked for cannot be created (`reason`: the system's word for why).
 void ReportTraceFileFailed(TRunContext& ctx, const std::string& path, const std::string& reason);
 

@@ -22,6 +22,11 @@ struct TRunFacts {
   std::string NothingRead;
 };
 
+// "Trace-File failed: <path> cannot be created: <reason>", for the dialects that name the cause.
+inline std::string TraceFileFailedText(const std::string& path, const std::string& reason) {
+  return "Trace-File failed: " + path + " cannot be created" + (reason.empty() ? "" : ": " + reason);
+}
+
 class TDocumentWriter {
  public:
   virtual ~TDocumentWriter() = default;
@@ -32,8 +37,10 @@ class TDocumentWriter {
   virtual void ReadError(const std::string& message, const TEntrySpec* entry) = 0;
   // An error that ends the run at once.
   virtual void FatalError(const std::string& message) = 0;
-  // An error before the document is opened; the run ends.
-  virtual void SetupError(const std::string& message) = 0;
+  // An error before the document is opened; the run ends. `with_cause`, when not empty, says the
+  // same with the path and the system's reason: the dialects of monitors that show it to an
+  // administrator write it instead (the PRTG dialects keep the message).
+  virtual void SetupError(const std::string& message, const std::string& with_cause) = 0;
   // The closing text of a run without errors.
   virtual void Summary(const std::string& text) = 0;
   virtual void Close() = 0;

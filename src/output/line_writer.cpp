@@ -14,7 +14,7 @@ void TLineWriter::FatalError(const std::string& message) {
   TDocumentLines().Add("# Error: " + Trim(PrintableText(message))).WriteTo(os_);
 }
 
-void TLineWriter::SetupError(const std::string& message) {
+void TLineWriter::SetupError(const std::string& message, const std::string&) {
   // The line dialects take a setup error as the bare message, blanks and all.
   TDocumentLines().Add(PrintableText(message)).WriteTo(os_);
 }

@@ -17,7 +17,7 @@ class TLineWriter : public TDocumentWriter {
   void Open() override {}
   void ReadError(const std::string& message, const TEntrySpec* entry) override;
   void FatalError(const std::string& message) override;
-  void SetupError(const std::string& message) override;
+  void SetupError(const std::string& message, const std::string& with_cause) override;
   void Summary(const std::string& text) override;
   void Close() override;
   void TraceFileFailed(const std::string& path, const std::string& reason) override;

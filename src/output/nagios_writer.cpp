@@ -16,15 +16,15 @@ class TNagiosWriter : public TDocumentWriter {
     result_.Errors.push_back(entry == nullptr ? message : entry->NamePart + " - " + message);
   }
   void FatalError(const std::string& message) override { result_.Errors.push_back(message); }
-  void SetupError(const std::string& message) override {
-    if (result_.SetupError.empty()) result_.SetupError = message;
+  void SetupError(const std::string& message, const std::string& with_cause) override {
+    if (result_.SetupError.empty()) result_.SetupError = with_cause.empty() ? message : with_cause;
   }
   // The status line makes its own summary from what was gathered.
   void Summary(const std::string&) override {}
   void Close() override {}
   // A check command is not kept waiting; the monitor shows the reason as UNKNOWN.
-  void TraceFileFailed(const std::string&, const std::string&) override {
-    SetupError("Trace-File failed...");
+  void TraceFileFailed(const std::string& path, const std::string& reason) override {
+    SetupError("Trace-File failed...", TraceFileFailedText(path, reason));
   }
 
   int End(const TRunFacts& facts) override {

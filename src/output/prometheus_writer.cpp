@@ -92,11 +92,13 @@ class TPrometheusWriter : public TDocumentWriter {
   }
 
   void FatalError(const std::string& message) override { Failed(message); }
-  void SetupError(const std::string& message) override { Failed(message); }
+  void SetupError(const std::string& message, const std::string& with_cause) override {
+    Failed(with_cause.empty() ? message : with_cause);
+  }
   void Summary(const std::string&) override {}
   void Close() override {}
-  void TraceFileFailed(const std::string&, const std::string&) override {
-    Failed("Trace-File failed...");
+  void TraceFileFailed(const std::string& path, const std::string& reason) override {
+    Failed(TraceFileFailedText(path, reason));
   }
 
   int End(const TRunFacts& facts) override {

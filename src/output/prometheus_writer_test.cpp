@@ -80,7 +80,8 @@ TEST(PrometheusWriterTest, FailuresAreUpZeroWithTheirReason) {
          w.Close();
        },
        "Unit Connection: SPS TCP : Connection refused"},
-      {"setup", [](TDocumentWriter& w) { w.SetupError("Error 1006: Profile /s/a.prf missing..."); },
+      {"setup",
+       [](TDocumentWriter& w) { w.SetupError("Error 1006: Profile /s/a.prf missing...", ""); },
        "Error 1006: Profile /s/a.prf missing..."},
       {"fatal", [](TDocumentWriter& w) {
          w.Open();

@@ -21,8 +21,9 @@ std::string TraceFilePath(const std::string& sensor_dir) {
   return sensor_dir + std::string(kPathSeparator) + "Profiler.Trc";
 }
 
-bool OpenTraceFile(TRunContext& ctx) {
-  std::unique_ptr<TTextWriter> file = ctx.Os->CreateTextFile(TraceFilePath(ctx.SensorDir));
+bool OpenTraceFile(TRunContext& ctx, std::string* reason) {
+  std::unique_ptr<TTextWriter> file =
+      ctx.Os->CreateTextFile(TraceFilePath(ctx.SensorDir), reason);
   if (!file) return false;
   ctx.TraceFile = std::move(file);
   ctx.TraceOn = true;

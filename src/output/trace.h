@@ -12,8 +12,9 @@ namespace kelvarn {
 // The trace file's path in a sensor directory.
 std::string TraceFilePath(const std::string& sensor_dir);
 
-// Creates (replaces) the trace file and sets TraceOn. False when it cannot be created.
-bool OpenTraceFile(TRunContext& ctx);
+// Creates (replaces) the trace file and sets TraceOn. False when it cannot be created; then
+// *reason (when given) holds the system's word for why.
+bool OpenTraceFile(TRunContext& ctx, std::string* reason = nullptr);
 
 // Appends one line when TraceOn; otherwise does nothing. The message passes PrintableText, so
 // that it stays one line.

@@ -74,7 +74,7 @@ class TXmlWriter : public TDocumentWriter {
     lines.Add("</Prtg>").WriteTo(os_);
   }
 
-  void SetupError(const std::string& message) override {
+  void SetupError(const std::string& message, const std::string&) override {
     TDocumentLines lines;
     lines.Add("<Prtg>").Empty();
     AddError(lines, message);

@@ -80,8 +80,13 @@ class TPlatform {
   // Reads the lines of a text file. Lines end with LF or CR LF; the break is not part of the
   // line; a last line without a break still counts; an empty file has no lines.
   virtual TReadResult ReadLines(const std::string& path, std::vector<std::string>* lines) = 0;
-  // Creates (or replaces) a text file for writing. nullptr when it cannot be created.
-  virtual std::unique_ptr<TTextWriter> CreateTextFile(const std::string& path) = 0;
+  // Creates (or replaces) a text file for writing. nullptr when it cannot be created; then
+  // *reason (when given) holds the system's word for why ("Permission denied").
+  virtual std::unique_ptr<TTextWriter> CreateTextFile(const std::string& path,
+                                                      std::string* reason) = 0;
+  // Why a file cannot be read, in the system's words ("Permission denied"); empty when it can be
+  // read and when it simply does not exist.
+  virtual std::string FileProblem(const std::string& path) = 0;
   // Adds bytes to standard output, unchanged (binary mode, no newline translation). They are
   // gathered and written in few writes: when enough have gathered, on FlushStdout and before a
   // Pause. Throws TOutputFailure when a write fails, or when standard output was closed when the

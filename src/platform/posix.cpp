@@ -123,10 +123,27 @@ class TPosixPlatform : public TPlatform {
     return TReadResult::Ok;
   }
 
-  std::unique_ptr<TTextWriter> CreateTextFile(const std::string& path) override {
+  std::unique_ptr<TTextWriter> CreateTextFile(const std::string& path,
+                                              std::string* reason) override {
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return nullptr;
+    if (file == nullptr) {
+      if (reason != nullptr) *reason = std::strerror(errno);
+      return nullptr;
+    }
     return std::make_unique<TPosixWriter>(file);
+  }
+
+  std::string FileProblem(const std::string& path) override {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0) {
+      return errno == ENOENT || errno == ENOTDIR ? std::string() : std::strerror(errno);
+    }
+    if (!S_ISREG(status.st_mode)) return "not a regular file";
+    // Opened and closed at once: a regular file does not block its opener.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    close(fd);
+    return std::string();
   }
 
   void WriteStdout(std::string_view bytes) override { stdout_.Append(bytes); }

@@ -60,9 +60,14 @@ bool Print(kelvarn::TPlatform& os, const std::string& text) {
   }
 }
 
-// Why a profile path that is no readable file was not read, in words that are true of it.
-std::string WhyNotRead(const std::string& path, kelvarn::TReadResult read) {
-  if (read == kelvarn::TReadResult::Unreadable) return "cannot be read";
+// Why a profile path that is no readable file was not read, in words that are true of it, with
+// the system's reason where it gives one.
+std::string WhyNotRead(kelvarn::TPlatform& os, const std::string& path,
+                       kelvarn::TReadResult read) {
+  const std::string problem = os.FileProblem(path);
+  if (read == kelvarn::TReadResult::Unreadable || (!problem.empty() && problem != "not a regular file")) {
+    return problem.empty() ? "cannot be read" : "cannot be read: " + problem;
+  }
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(path, error);
   if (status.type() == std::filesystem::file_type::not_found) return "does not exist";
@@ -98,7 +103,7 @@ int CheckAndReport(kelvarn::TPlatform& os, const std::string& profile,
   const kelvarn::TReadResult read = os.ReadLines(profile, &lines);
   if (read != kelvarn::TReadResult::Ok) {
     std::fprintf(stderr, "prfcheck: the profile %s %s\n", profile.c_str(),
-                 WhyNotRead(profile, read).c_str());
+                 WhyNotRead(os, profile, read).c_str());
     return kUsageError;
   }
 

@@ -18,7 +18,10 @@ namespace {
 void RunSteps(TRunContext& ctx) {
   if (!StartUp(ctx)) return;
   if (!ReadProfile(ctx)) {
-    ReportSetupError(ctx, "Error 1006: Profile " + ctx.ProfilePath + " cannot be read...");
+    const std::string problem = ctx.Os->FileProblem(ctx.ProfilePath);
+    ReportSetupError(ctx, "Error 1006: Profile " + ctx.ProfilePath + " cannot be read...",
+                     problem.empty() ? "" : "Error 1006: Profile " + ctx.ProfilePath +
+                                                " cannot be read: " + problem);
     CloseTraceFile(ctx);
     return;
   }

@@ -103,11 +103,16 @@ bool UseNamedSensorDir(TRunContext& ctx, std::string dir) {
   }
   SetDialect(ctx, kCheckCommandDialect);
   ctx.SensorDir.clear();
+  const std::string named =
+      "Error 1004: Invalid Starting-Path - " + std::string(kSensorDirVariable) + " names " + dir;
   if (install.Kind == TInstallKind::None) {
-    ReportSetupError(ctx, "Error 1004: Invalid Starting-Path - " + std::string(kSensorDirVariable) +
-                              " names " + dir + ", which holds no " + kDialectRecordName);
+    // A record the monitoring user may not see is no missing record: say why it cannot be read.
+    const std::string problem = ctx.Os->FileProblem(install.RecordPath);
+    ReportSetupError(ctx, named + ", which holds no " + kDialectRecordName,
+                     problem.empty() ? "" : named + ", whose " + kDialectRecordName +
+                                                " cannot be read: " + problem);
   } else {
-    ReportSetupError(ctx, DialectRecordError(install));
+    ReportSetupError(ctx, DialectRecordError(install), DialectRecordError(install, *ctx.Os));
   }
   return false;
 }
@@ -185,14 +190,18 @@ bool StartUp(TRunContext& ctx) {
   ctx.RackText.clear();
   ctx.SlotText.clear();
   if (!os.FileExists(ctx.ProfilePath)) {
-    ReportSetupError(ctx, "Error 1006: Profile " + ctx.ProfilePath + " missing...");
+    const std::string problem = os.FileProblem(ctx.ProfilePath);
+    ReportSetupError(ctx, "Error 1006: Profile " + ctx.ProfilePath + " missing...",
+                     problem.empty() ? "" : "Error 1006: Profile " + ctx.ProfilePath +
+                                                " cannot be read: " + problem);
     return false;
   }
 
   ctx.SingleReads = os.Environment(kSingleReadsVariable) == "1";
   bool trace_asked = ReadKeywords(ctx);
-  if (trace_asked && !OpenTraceFile(ctx)) {
-    ReportTraceFileFailed(ctx, TraceFilePath(ctx.SensorDir), "");
+  std::string reason;
+  if (trace_asked && !OpenTraceFile(ctx, &reason)) {
+    ReportTraceFileFailed(ctx, TraceFilePath(ctx.SensorDir), reason);
     return false;
   }
   return true;

@@ -307,7 +307,9 @@ TEST_F(StartUpTest, NagiosTraceFileThatCannotBeCreatedIsASetupError) {
   EXPECT_FALSE(StartUp(ctx));
   EXPECT_TRUE(os.Pauses.empty());
   EXPECT_EQ(EndRun(ctx, TRunFacts()), 3);  // UNKNOWN
-  EXPECT_EQ(os.Stdout, "S7 UNKNOWN - Trace-File failed...\n");
+  EXPECT_EQ(os.Stdout,
+            "S7 UNKNOWN - Trace-File failed: /plant/Profiler.Trc cannot be created: Permission "
+            "denied\n");
 }
 
 }  // namespace
@@ -361,6 +363,47 @@ TEST(CallerSettingsTest, ForcedDialectAndBudget) {
     EXPECT_EQ(ctx.Dialect, c.Dialect);
     EXPECT_EQ(ctx.BudgetLimit, c.Budget);
     EXPECT_TRUE(os.Stdout.starts_with(c.StdoutStart)) << os.Stdout;
+  }
+}
+
+}  // namespace
+}  // namespace kelvarn
+
+namespace kelvarn {
+namespace {
+
+// Files the monitoring user may not read: the Nagios dialect names the path and the system's
+// reason; the PRTG dialects keep their texts.
+TEST(SetupCauseTest, WhatCannotBeReadIsNamedWithItsReason) {
+  struct TCase {
+    const char* Why;
+    const char* Dialect;
+    bool Named;                    // KELVARN_SENSOR_DIR names the directory
+    std::string ProblemPath;       // the file that cannot be read
+    std::string Stdout;
+  } const cases[] = {
+      {"a record the user may not read", "Nagios", true, "/etc/k/Kelvarn.Dialect",
+       "S7 UNKNOWN - Error 1004: Invalid Starting-Path - KELVARN_SENSOR_DIR names /etc/k, whose "
+       "Kelvarn.Dialect cannot be read: Permission denied\n"},
+      {"a profile the user may not read", "Nagios", true, "/etc/k/a.prf",
+       "S7 UNKNOWN - Error 1006: Profile /etc/k/a.prf cannot be read: Permission denied\n"},
+      {"the same profile in the XML dialect", "Xml", false, "/etc/k/a.prf",
+       "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>Error 1006: Profile /etc/k/a.prf "
+       "missing...</Text>\r\n\r\n</Prtg>\r\n"},
+  };
+  for (const TCase& c : cases) {
+    testing::TFakePlatform os;
+    os.Cwd = "/etc/k";
+    os.Files["/etc/k/Kelvarn.Dialect"] = c.Dialect;
+    os.Files["/etc/k/a.prf"] = "";
+    os.Problems[c.ProblemPath] = "Permission denied";
+    if (c.Named) os.Env[kSensorDirVariable] = "/etc/k";
+    os.Args = {"a.prf", "Scan=All"};
+    TRunContext ctx;
+    ctx.Os = &os;
+    EXPECT_FALSE(StartUp(ctx)) << c.Why;
+    EndRun(ctx, TRunFacts());
+    EXPECT_EQ(os.Stdout, c.Stdout) << c.Why;
   }
 }
 

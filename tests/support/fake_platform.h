@@ -19,7 +19,10 @@ class TFakePlatform : public TPlatform {
   std::vector<std::string> Args;             // argument 1 is Args[0]
   std::map<std::string, std::string> Files;  // path -> raw bytes
   std::set<std::string> Unreadable;          // exist, but reading fails
-  std::set<std::string> Uncreatable;         // creating fails
+  std::set<std::string> Uncreatable;         // creating fails ("Permission denied")
+  // Files that exist but cannot be looked at or read, with the system's reason: FileExists is
+  // false for them, as stat() fails.
+  std::map<std::string, std::string> Problems;
   std::string PathFileName = "C:\\Prtg_Path.Txt";
   std::map<std::string, std::string> Env;  // the environment variables that are set
   std::string Stdout;
@@ -34,7 +37,14 @@ class TFakePlatform : public TPlatform {
   std::string Argument(int position) override {
     return position >= 1 && static_cast<size_t>(position) <= Args.size() ? Args[position - 1] : "";
   }
-  bool FileExists(const std::string& path) override { return Files.count(path) > 0; }
+  bool FileExists(const std::string& path) override {
+    return Files.count(path) > 0 && Problems.count(path) == 0;
+  }
+  std::string FileProblem(const std::string& path) override {
+    auto it = Problems.find(path);
+    if (it != Problems.end()) return it->second;
+    return Unreadable.count(path) ? "Input/output error" : "";
+  }
   TReadResult ReadLines(const std::string& path, std::vector<std::string>* lines) override {
     auto it = Files.find(path);
     if (it == Files.end()) return TReadResult::Missing;
@@ -42,8 +52,12 @@ class TFakePlatform : public TPlatform {
     SplitLines(it->second, lines);
     return TReadResult::Ok;
   }
-  std::unique_ptr<TTextWriter> CreateTextFile(const std::string& path) override {
-    if (Uncreatable.count(path)) return nullptr;
+  std::unique_ptr<TTextWriter> CreateTextFile(const std::string& path,
+                                              std::string* reason) override {
+    if (Uncreatable.count(path)) {
+      if (reason != nullptr) *reason = "Permission denied";
+      return nullptr;
+    }
     Files[path].clear();
     return std::make_unique<TWriter>(this, path);
   }
