@@ -421,3 +421,64 @@ TEST(SanitiseNameTest, Cases) {
 
 }  // namespace
 }  // namespace kelvarn
+
+namespace kelvarn {
+namespace {
+
+// Thresholds reach the XML dialect as the monitor's channel limits: a minimum and a maximum per
+// range, with the range as the message; an "@" range has no such form. The line dialects show no
+// limits.
+TEST(XmlLimitsTest, EveryRangeForm) {
+  struct TCase {
+    std::string Options;
+    std::vector<std::string> Limits;  // the lines between the unit and the value
+  } const cases[] = {
+      {"warn=10",
+       {"<LimitMode>1</LimitMode>", "<LimitMinWarning>0</LimitMinWarning>",
+        "<LimitMaxWarning>10</LimitMaxWarning>", "<LimitWarningMsg>warn=10</LimitWarningMsg>"}},
+      {"crit=10:",
+       {"<LimitMode>1</LimitMode>", "<LimitMinError>10</LimitMinError>",
+        "<LimitErrorMsg>crit=10:</LimitErrorMsg>"}},
+      {"warn=~:10",
+       {"<LimitMode>1</LimitMode>", "<LimitMaxWarning>10</LimitMaxWarning>",
+        "<LimitWarningMsg>warn=~:10</LimitWarningMsg>"}},
+      {"warn=10:20 crit=-5.5:30",
+       {"<LimitMode>1</LimitMode>", "<LimitMinWarning>10</LimitMinWarning>",
+        "<LimitMaxWarning>20</LimitMaxWarning>", "<LimitWarningMsg>warn=10:20</LimitWarningMsg>",
+        "<LimitMinError>-5.5</LimitMinError>", "<LimitMaxError>30</LimitMaxError>",
+        "<LimitErrorMsg>crit=-5.5:30</LimitErrorMsg>"}},
+      {"warn=@10:20", {}},
+      {"warn=@10:20 crit=50",
+       {"<LimitMode>1</LimitMode>", "<LimitMinError>0</LimitMinError>",
+        "<LimitMaxError>50</LimitMaxError>", "<LimitErrorMsg>crit=50</LimitErrorMsg>"}},
+      {"warn=high", {}},
+      {"", {}},
+  };
+  for (const TCase& c : cases) {
+    testing::TFakePlatform os;
+    TRunContext ctx;
+    ctx.Os = &os;
+    TChannel channel;
+    channel.Name = "MW10: Level";
+    channel.Unit = "cm";
+    channel.Value = "42";
+    channel.Limits = ThresholdsOfWords(c.Options);
+    EmitChannel(ctx, channel);
+    std::vector<std::string> lines = {"", "<Result><Channel>MW10: Level</Channel>",
+                                      "<Unit>Custom</Unit>", "<CustomUnit>cm</CustomUnit>"};
+    lines.insert(lines.end(), c.Limits.begin(), c.Limits.end());
+    lines.push_back("<Value>42</Value></Result>");
+    std::string expected;
+    for (const std::string& line : lines) expected += line + "\r\n";
+    EXPECT_EQ(os.Stdout, expected) << c.Options;
+    testing::TFakePlatform context_os;
+    TRunContext context;
+    context.Os = &context_os;
+    context.Dialect = dlContext;
+    EmitChannel(context, channel);
+    EXPECT_EQ(context_os.Stdout, "ConText.MW10__Level 42, <MW10: Level (cm)>\r\n") << c.Options;
+  }
+}
+
+}  // namespace
+}  // namespace kelvarn

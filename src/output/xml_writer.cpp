@@ -32,7 +32,39 @@ std::string XmlText(std::string_view text) {
   return out;
 }
 
-std::string TextElement(std::string_view text) { return "<Text>" + XmlText(Trim(text)) + "</Text>"; }
+std::string TextElement(std::string_view text) {
+  return "<Text>" + XmlText(Trim(text)) + "</Text>";
+}
+
+// The channel limits of an entry's thresholds, in the monitor's own terms: a minimum and a maximum
+// for warnings and for errors, each with the range it comes from as its message. The monitor
+// takes them only when it creates the channel. An "@" range has no such form and is left out.
+void AddLimits(TDocumentLines& lines, const TThresholds& thresholds) {
+  TLimits warn;
+  TLimits crit;
+  const bool has_warn = thresholds.Warn && RangeLimits(*thresholds.Warn, &warn);
+  const bool has_crit = thresholds.Crit && RangeLimits(*thresholds.Crit, &crit);
+  if (!has_warn && !has_crit) return;
+  lines.Add("<LimitMode>1</LimitMode>");
+  const struct {
+    bool Has;
+    const TLimits& Limits;
+    const char* Kind;
+    std::string Message;
+  } kinds[] = {
+      {has_warn, warn, "Warning", has_warn ? "warn=" + thresholds.Warn->Text : ""},
+      {has_crit, crit, "Error", has_crit ? "crit=" + thresholds.Crit->Text : ""},
+  };
+  for (const auto& kind : kinds) {
+    if (!kind.Has) continue;
+    const std::string name = kind.Kind;
+    if (kind.Limits.Min)
+      lines.Add("<LimitMin" + name + ">" + *kind.Limits.Min + "</LimitMin" + name + ">");
+    if (kind.Limits.Max)
+      lines.Add("<LimitMax" + name + ">" + *kind.Limits.Max + "</LimitMax" + name + ">");
+    lines.Add("<Limit" + name + "Msg>" + XmlText(kind.Message) + "</Limit" + name + "Msg>");
+  }
+}
 
 // The error element and its text, as read and fatal errors write them.
 void AddError(TDocumentLines& lines, const std::string& message) {
@@ -56,6 +88,7 @@ class TXmlWriter : public TDocumentWriter {
     }
     // Without this mark the monitor takes a decimal value as 0.
     if (channel.Decimal) lines.Add("<Float>1</Float>");
+    AddLimits(lines, channel.Limits);
     lines.Add("<Value>" + XmlText(PrintableText(channel.Value)) + "</Value></Result>");
     lines.WriteTo(os_);
   }

@@ -5,20 +5,30 @@
 
 #include "common/profile.h"
 #include "output/dialects.h"
+#include "output/nagios_document.h"
 #include "profile/entry_spec_parser.h"
 #include "profile/read_profile.h"
 
 namespace kelvarn {
 namespace {
 
-int ChannelsOfScan(const std::vector<std::string>& lines, const std::string& area_filter) {
+TChannelCount CountOfScan(const std::vector<std::string>& lines, const std::string& keywords,
+                          const std::string& area_filter) {
   auto profile = std::make_unique<TProfile>();
   ReadProfileLines(lines, "All", area_filter, profile.get());
-  int channels = 0;
-  for (const TEntrySpec& entry : ParseEntrySpecs(profile->Entries)) {
-    if (entry.IsRead() && entry.ShapeError == TReadingError::None) ++channels;
+  const std::vector<TEntrySpec> entries = ParseEntrySpecs(profile->Entries);
+  TChannelCount count{keywords, 0, NagiosOutputBytes(entries)};
+  for (const TEntrySpec& entry : entries) {
+    if (entry.IsRead() && entry.ShapeError == TReadingError::None) ++count.Channels;
   }
-  return channels;
+  return count;
+}
+
+// The longest value text of an entry's type in the performance data, about: a sign and the digits
+// its bytes can hold, a Real's 15 significant digits.
+int ValueChars(const TEntrySpec& entry) {
+  if (entry.Width == TEntryWidth::Bit) return 1;
+  return std::min(24, 3 * entry.Bytes + 1);
 }
 
 }  // namespace
@@ -30,9 +40,22 @@ std::vector<TChannelCount> CountChannels(const std::vector<std::string>& lines) 
                                                        {"Merkers, Scan=All", "M"},
                                                        {"DBase, Scan=All", "D"}};
   std::vector<TChannelCount> counts;
-  for (const auto& [keywords, area] : scans)
-    counts.push_back({keywords, ChannelsOfScan(lines, area)});
+  for (const auto& [keywords, area] : scans) counts.push_back(CountOfScan(lines, keywords, area));
   return counts;
+}
+
+int NagiosOutputBytes(const std::vector<TEntrySpec>& entries) {
+  // The status line: the state, the description, the count, the worst threshold.
+  int bytes = 120;
+  for (const TEntrySpec& entry : entries) {
+    if (!entry.IsRead() || entry.ShapeError != TReadingError::None) continue;
+    // 'label'=value[unit];warn;crit;; and a blank
+    bytes += static_cast<int>(PerfLabel(entry.ChannelName).size()) + 3 + ValueChars(entry) +
+             static_cast<int>(PerfUnit(entry.Unit).size()) + 5 +
+             static_cast<int>(entry.Limits.Warn ? entry.Limits.Warn->Text.size() : 0) +
+             static_cast<int>(entry.Limits.Crit ? entry.Limits.Crit->Text.size() : 0);
+  }
+  return bytes;
 }
 
 void CheckChannelCounts(const std::vector<TChannelCount>& counts, std::optional<TDialect> dialect,
@@ -47,6 +70,20 @@ void CheckChannelCounts(const std::vector<TChannelCount>& counts, std::optional<
   } else if (in_use == dlStatistic) {
     limit = kStatisticChannels;
     what = "the Statistic dialect carries only the first " + std::to_string(kStatisticChannels);
+  } else if (in_use == dlNagios) {
+    for (const TChannelCount& count : counts) {
+      if (count.NagiosBytes <= kNagiosOutputBytes) continue;
+      findings->push_back(
+          {0, TFindingKind::TooManyChannels,
+           "a scan with '" + count.Keywords + "' writes about " +
+               std::to_string(count.NagiosBytes) + " bytes of plugin output (" +
+               std::to_string(count.Channels) + " channels), and Nagios 4 keeps " +
+               std::to_string(kNagiosOutputBytes) +
+               " and cuts the rest, long text included. Split the entries over several services, "
+               "each with its own Scan= word (e.g. Scan=Pump reads only the lines that contain "
+               "Pump) or area keyword."});
+    }
+    return;
   } else {
     return;
   }

@@ -27,8 +27,7 @@ std::string Hex(const uint8_t* bytes, int count) {
 
 // Connects as the sensor does, telling in the report how it goes. Returns the library's result
 // of the last connect call.
-int Connect(TS7Client& client, TPlatform& os, const TConnection& connection,
-            std::string* report) {
+int Connect(TS7Client& client, TPlatform& os, const TConnection& connection, std::string* report) {
   if (connection.ByTsap) {
     *report += "Connecting to " + connection.Address + " by TSAPs: local " +
                TsapShown(connection.LocalTsapText) + ", remote " +

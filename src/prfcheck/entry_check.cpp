@@ -147,12 +147,12 @@ std::string DataBlockBitAdvice(const std::string& line) {
       const size_t x = joined.find("DBX");
       const bool byte_ok = ParseDecimal(joined.substr(x + 3, dot - x - 3), &byte);
       const bool bit_ok = ParseDecimal(joined.substr(dot + 1), &bit) && bit >= 0;
-      const std::string fixed = joined.substr(0, x + 3) + IntToStr(int64_t{byte} + bit / 8) +
-                                "." + IntToStr(bit % 8);
+      const std::string fixed =
+          joined.substr(0, x + 3) + IntToStr(int64_t{byte} + bit / 8) + "." + IntToStr(bit % 8);
       if (byte_ok && bit_ok && bit <= 7) {
         // "01" or "007": the bit is right, but only one digit is read.
-        return Quoted(joined) + " writes bit " + IntToStr(bit) +
-               " with more than one digit; " + form + ": write " + Quoted(fixed);
+        return Quoted(joined) + " writes bit " + IntToStr(bit) + " with more than one digit; " +
+               form + ": write " + Quoted(fixed);
       }
       std::string advice = Quoted(joined) + " names a bit beyond 7; " + form;
       if (byte_ok && bit_ok) advice += ". Counted on from the byte it is " + Quoted(fixed);
@@ -288,8 +288,8 @@ void CheckType(const TCheckedEntry& entry, TFindings* findings) {
     if (fields.size() >= 3) {
       // The rewrite keeps the thresholds, which follow the unit of an entry without a type.
       const std::vector<std::string> written = Fields(spec.OriginalText);
-      const std::string rewrite = written[0] + ";" + written[1] +
-                                  (spec.Options.empty() ? "" : " " + spec.Options);
+      const std::string rewrite =
+          written[0] + ";" + written[1] + (spec.Options.empty() ? "" : " " + spec.Options);
       add(TFindingKind::TypeIgnored, "a bit has no type: the unit of " + Quoted(address) +
                                          " is everything after the first "
                                          "';', so the monitor shows " +
@@ -415,6 +415,22 @@ void CheckReadEntry(const TCheckedEntry& entry, TFindings* findings) {
 }
 
 }  // namespace
+
+void CheckChannelLimits(const std::vector<TCheckedEntry>& entries, TFindings* findings) {
+  for (const TCheckedEntry& entry : entries) {
+    const TThresholds& limits = entry.Spec.Limits;
+    for (const auto& [word, range] :
+         {std::pair{"warn=", &limits.Warn}, std::pair{"crit=", &limits.Crit}}) {
+      if (!*range || !(*range)->AlertInside) continue;
+      findings->push_back(
+          {entry.Line, TFindingKind::InsideRange,
+           Quoted(word + (*range)->Text) +
+               " alerts inside its range, which the monitor's channel limits cannot say: the XML "
+               "dialect gives this entry no limit for it (the Nagios and Prometheus dialects "
+               "judge it). A range without '@' is a minimum, a maximum or both."});
+    }
+  }
+}
 
 bool GivesChannel(const TCheckedEntry& entry) {
   return entry.Spec.IsRead() && entry.Spec.ShapeError == TReadingError::None;

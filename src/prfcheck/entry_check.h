@@ -29,6 +29,10 @@ std::vector<TCheckedEntry> CheckedEntries(const std::vector<std::string>& lines,
 void CheckEntries(const std::vector<std::string>& lines, const TProfile& profile,
                   const std::vector<TCheckedEntry>& entries, TFindings* findings);
 
+// The XML dialect gives thresholds to the monitor as channel limits: a finding for each "@"
+// range, which alerts inside and has no such form.
+void CheckChannelLimits(const std::vector<TCheckedEntry>& entries, TFindings* findings);
+
 // True when the entry would give a channel on a scan: read, and decoded without an error.
 bool GivesChannel(const TCheckedEntry& entry);
 

@@ -44,6 +44,7 @@ enum class TFindingKind {
   TypeIgnored,      // a type the width cannot have, or a type after a bit's unit
   RealOnWord,       // a word typed Real: a read error each scan
   BadThreshold,     // a warn= or crit= word whose range cannot be read
+  InsideRange,      // an "@" range, which the XML dialect's channel limits cannot say
   EntryDropped,     // an accepted entry beyond the table's 1026 slots
   EntryNotRead,     // the entry in read order beyond the 1025th
   NoEntries,        // no accepted entry: a scan gives no channel

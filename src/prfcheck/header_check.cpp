@@ -266,8 +266,7 @@ std::vector<THeaderValue> DescribeHeader(const std::vector<std::string>& lines,
   return header;
 }
 
-void CheckHeader(const std::vector<std::string>& lines, const TProfile& ctx,
-                 TFindings* findings) {
+void CheckHeader(const std::vector<std::string>& lines, const TProfile& ctx, TFindings* findings) {
   std::vector<std::string_view> misspelt;
   CheckMisspeltKeys(lines, &misspelt, findings);
   CheckRepeatedKeys(lines, findings);

@@ -24,8 +24,7 @@ std::vector<THeaderValue> DescribeHeader(const std::vector<std::string>& lines,
 
 // Finds the header problems: keys that are missing, repeated or written so that the sensor does
 // not see them, and values it cannot use.
-void CheckHeader(const std::vector<std::string>& lines, const TProfile& ctx,
-                 TFindings* findings);
+void CheckHeader(const std::vector<std::string>& lines, const TProfile& ctx, TFindings* findings);
 
 // True when the sensor stops with error 1007 for these header fields.
 bool StopsWith1007(const TProfile& ctx);

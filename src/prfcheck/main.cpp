@@ -25,7 +25,8 @@ constexpr char kUsage[] =
     "Reads the profile as the sensor reads it and shows the header values and entries the sensor\n"
     "will use, the lines it ignores and why, and the channels a scan gives.\n"
     "  KEYWORDS    the keywords of the monitor's parameter line after the profile name (up to\n"
-    "              four, as the sensor reads them: Scan=..., \" Input,\" \" Output,\" \" Merkers,\"\n"
+    "              four, as the sensor reads them: Scan=..., \" Input,\" \" Output,\" \" "
+    "Merkers,\"\n"
     "              \" DBase,\", Profiler.Prf): shows exactly the channels that line gives, in\n"
     "              the order the sensor shows them, and warns when it reads nothing\n"
     "  --connect   also connect to the controller as the sensor does and read every entry once\n"
@@ -62,10 +63,10 @@ bool Print(kelvarn::TPlatform& os, const std::string& text) {
 
 // Why a profile path that is no readable file was not read, in words that are true of it, with
 // the system's reason where it gives one.
-std::string WhyNotRead(kelvarn::TPlatform& os, const std::string& path,
-                       kelvarn::TReadResult read) {
+std::string WhyNotRead(kelvarn::TPlatform& os, const std::string& path, kelvarn::TReadResult read) {
   const std::string problem = os.FileProblem(path);
-  if (read == kelvarn::TReadResult::Unreadable || (!problem.empty() && problem != "not a regular file")) {
+  if (read == kelvarn::TReadResult::Unreadable ||
+      (!problem.empty() && problem != "not a regular file")) {
     return problem.empty() ? "cannot be read" : "cannot be read: " + problem;
   }
   std::error_code error;
@@ -113,9 +114,8 @@ int CheckAndReport(kelvarn::TPlatform& os, const std::string& profile,
     arguments.emplace(1, FileNameOf(profile));
     arguments->insert(arguments->end(), keywords.begin(), keywords.end());
   }
-  kelvarn::TProfileCheck check =
-      kelvarn::CheckProfile(std::move(lines), InstalledDialect(os, DirectoryOf(os, profile)),
-                            std::move(arguments));
+  kelvarn::TProfileCheck check = kelvarn::CheckProfile(
+      std::move(lines), InstalledDialect(os, DirectoryOf(os, profile)), std::move(arguments));
   bool found = !check.Findings.empty();
   bool written = Print(os, kelvarn::FormatReport(check, profile));
   if (connect) {

@@ -60,7 +60,9 @@ void CheckParameterLine(const TParameterLine& line, std::optional<TDialect> dial
   std::string keywords = line.Params;
   const size_t blank = keywords.find(' ');
   keywords = blank == std::string::npos ? "" : keywords.substr(blank + 1);
-  CheckChannelCounts({{keywords, line.Channels}}, dialect, findings);
+  std::vector<TEntrySpec> entries;
+  for (const TCheckedEntry& entry : line.Entries) entries.push_back(entry.Spec);
+  CheckChannelCounts({{keywords, line.Channels, NagiosOutputBytes(entries)}}, dialect, findings);
 }
 
 std::string FormatParameterLine(const TParameterLine& line) {

@@ -70,6 +70,7 @@ TProfileCheck CheckProfile(std::vector<std::string> lines, std::optional<TDialec
                            const std::optional<std::vector<std::string>>& arguments) {
   TProfileCheck check;
   check.Lines = std::move(lines);
+  check.Dialect = dialect;
   check.Profile = std::make_unique<TProfile>();
   ReadProfileLines(check.Lines, "All", "", check.Profile.get());
   check.Header = DescribeHeader(check.Lines, *check.Profile);
@@ -80,6 +81,7 @@ TProfileCheck CheckProfile(std::vector<std::string> lines, std::optional<TDialec
   CheckHeader(check.Lines, *check.Profile, &check.Findings);
   CheckEntries(check.Lines, *check.Profile, check.Entries, &check.Findings);
   CheckChannelCounts(check.Counts, dialect, &check.Findings);
+  if (dialect.value_or(dlXml) == dlXml) CheckChannelLimits(check.Entries, &check.Findings);
   if (arguments) {
     check.Line = ReadParameterLine(check.Lines, *arguments);
     CheckParameterLine(*check.Line, dialect, &check.Findings);
@@ -109,6 +111,16 @@ std::string FormatReport(const TProfileCheck& check, const std::string& profile_
 
   report += "\nEntries in read order: " + IntToStr(check.Entries.size()) + "\n";
   for (const TCheckedEntry& entry : check.Entries) report += EntryRow(entry) + "\n";
+
+  const bool limits = std::any_of(check.Entries.begin(), check.Entries.end(), [](const auto& e) {
+    return e.Spec.Limits.Warn || e.Spec.Limits.Crit;
+  });
+  if (limits && check.Dialect.value_or(dlXml) == dlXml) {
+    report +=
+        "  Thresholds reach the monitor as channel limits, which it takes only when it creates a "
+        "channel: after changing a range, delete the channel (or the sensor) and let the next "
+        "scan make it anew.\n";
+  }
 
   report += "\nChannels per scan (keywords after the profile name)\n";
   for (const TChannelCount& count : check.Counts) {

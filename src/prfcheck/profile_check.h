@@ -18,13 +18,14 @@ namespace kelvarn {
 
 struct TProfileCheck {
   std::vector<std::string> Lines;
+  std::optional<TDialect> Dialect;  // of the installation beside the profile, when known
   // The profile as a scan with Scan=All reads it: header fields and entry table.
   std::unique_ptr<TProfile> Profile;
   std::vector<THeaderValue> Header;
   std::vector<TCheckedEntry> Entries;  // in read order
   std::vector<TChannelCount> Counts;
   std::optional<TParameterLine> Line;  // the parameter line asked about, when one was given
-  TFindings Findings;  // by line; those of the profile as a whole last
+  TFindings Findings;                  // by line; those of the profile as a whole last
 };
 
 // Checks the lines of a profile (as the platform reads them: LF or CR LF removed). `dialect` is

@@ -135,7 +135,9 @@ TEST(ProfileCheckTest, OneFaultEach) {
       {"Signed overruled by Bcd", 8, "* MW12: Temp;Bcd x;Signed", {{8, K::TypeIgnored}}},
       {"bit with a type", 8, "* MX12.1: Lamp;State;Int", {{8, K::TypeIgnored}}},
       {"type word overruled", 8, "* MD24: Counter;Bcd pulses;DInt", {{8, K::TypeIgnored}}},
-      {"thresholds after the type", 8, "* MD24: Flow;l/s;Real warn=10:20 crit=@~:0", {}},
+      // An "@" range has no channel-limit form in the XML dialect.
+      {"thresholds after the type", 8, "* MD24: Flow;l/s;Real warn=10:20 crit=@~:0",
+       {{8, K::InsideRange}}},
       {"thresholds without a type", 8, "* MW12: Level;cm;crit=90", {}},
       {"threshold that is no range", 8, "* MD24: Flow;l/s;Real warn=high", {{8, K::BadThreshold}}},
       {"start above the end", 8, "* MD24: Flow;;DInt crit=20:10 warn=5", {{8, K::BadThreshold}}},
@@ -200,6 +202,35 @@ TEST(ProfileCheckTest, BitWithATypeKeepsItsThresholdInTheAdvice) {
   EXPECT_NE(FormatReport(fixed, "Plant1.Prf")
                 .find("channel 'DB1.DBX8.2: Compressor fault', unit 'alarm', crit=0:0\n"),
             std::string::npos);
+}
+
+// The dialect beside the profile decides what is worth saying: an "@" range and the note on
+// changed limits for the XML dialect, the 8 KB of plugin output Nagios 4 keeps for Nagios.
+TEST(ProfileCheckTest, WhatTheDialectTakes) {
+  TLines lines = kClean;
+  lines[7] = "* MW30: Level;cm;Int warn=@10:20 crit=90";
+  const TProfileCheck xml = CheckProfile(lines, dlXml);
+  EXPECT_EQ(Found(xml), (TFound{{8, TFindingKind::InsideRange}}));
+  EXPECT_NE(FormatReport(xml, "p").find("after changing a range, delete the channel"),
+            std::string::npos);
+  const TProfileCheck nagios = CheckProfile(lines, dlNagios);
+  EXPECT_TRUE(nagios.Findings.empty()) << Texts(nagios);
+  EXPECT_EQ(FormatReport(nagios, "p").find("delete the channel"), std::string::npos);
+
+  // 200 channels with long names pass the 8 KB that Nagios 4 keeps of a check's output.
+  TLines many(kClean.begin(), kClean.begin() + 7);
+  for (int i = 0; i < 200; ++i) {
+    many.push_back("* MD" + std::to_string(4 * i) + ": Boiler house temperature sensor " +
+                   std::to_string(i) + ";C;Real warn=80 crit=95");
+  }
+  const TProfileCheck big = CheckProfile(many, dlNagios);
+  ASSERT_FALSE(big.Findings.empty());
+  EXPECT_EQ(big.Findings[0].Kind, TFindingKind::TooManyChannels);
+  EXPECT_NE(big.Findings[0].Text.find("Nagios 4 keeps 8192"), std::string::npos)
+      << big.Findings[0].Text;
+  // The same channels at half the number fit.
+  many.resize(7 + 100);
+  EXPECT_TRUE(CheckProfile(many, dlNagios).Findings.empty());
 }
 
 TEST(ProfileCheckTest, FindingsNameTheirLineInTheReport) {

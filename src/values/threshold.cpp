@@ -72,6 +72,24 @@ bool RangeAlerts(const TRange& range, double value) {
   return range.AlertInside ? inside : !inside;
 }
 
+bool RangeLimits(const TRange& range, TLimits* limits) {
+  if (range.AlertInside) return false;
+  TLimits found;
+  const std::string& text = range.Text;
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos) {
+    found.Min = "0";
+    found.Max = text;
+  } else {
+    const std::string start = text.substr(0, colon);
+    const std::string end = text.substr(colon + 1);
+    if (start != "~") found.Min = start.empty() ? "0" : start;
+    if (!end.empty()) found.Max = end;
+  }
+  *limits = found;
+  return true;
+}
+
 TThresholdState JudgeThresholds(const TThresholds& thresholds, const TValue& value) {
   if (!thresholds.Warn && !thresholds.Crit) return TThresholdState::Ok;
   double number = 0;

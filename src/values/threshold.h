@@ -33,6 +33,16 @@ bool ParseRange(std::string_view text, TRange* range);
 // True when `value` gives an alert under `range`.
 bool RangeAlerts(const TRange& range, double value);
 
+// A range as the lower and upper limits a monitor's channel knows: the value alerts below the
+// minimum or above the maximum. The numbers as written ("10" gives 0 and 10, "10:" a minimum of
+// 10, "~:10" a maximum of 10, "10:20" both). False for an "@" range, which alerts inside and has
+// no such form.
+struct TLimits {
+  std::optional<std::string> Min;
+  std::optional<std::string> Max;
+};
+bool RangeLimits(const TRange& range, TLimits* limits);
+
 struct TThresholds {
   std::optional<TRange> Warn;
   std::optional<TRange> Crit;
