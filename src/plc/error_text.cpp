@@ -36,6 +36,7 @@ std::string ReadingErrorText(const TEntrySpec& spec, const TReading& reading) {
       return "Invalid address (" + spec.NamePart + ")";
     case TReadingError::BitNumber:
     case TReadingError::WrongWidth:
+    case TReadingError::BadScaling:
       return spec.ShapeErrorText;
     case TReadingError::None:
       break;

@@ -7,8 +7,8 @@
 namespace kelvarn {
 namespace {
 
-// The keys of the options an entry may carry: thresholds.
-constexpr std::string_view kOptionKeys[] = {"warn=", "crit="};
+// The keys of the options an entry may carry: thresholds and scaling.
+constexpr std::string_view kOptionKeys[] = {"warn=", "crit=", "factor=", "offset=", "span="};
 
 bool IsOptionWord(std::string_view word) {
   for (std::string_view key : kOptionKeys) {
@@ -205,6 +205,12 @@ TEntrySpec ParseEntrySpec(const std::string& slot, TAddressCarry* carry) {
   }
   spec.Limits = options != std::string::npos ? ThresholdsOfWords(spec.Options)
                                              : EntryThresholds(text);
+  std::string scaling_error;
+  if (!ScalingOfWords(spec.Options, &spec.Scaling, &scaling_error) &&
+      spec.ShapeError == TReadingError::None) {
+    spec.ShapeError = TReadingError::BadScaling;
+    spec.ShapeErrorText = scaling_error + " (" + spec.NamePart + ")";
+  }
   return spec;
 }
 

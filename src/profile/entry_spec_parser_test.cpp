@@ -116,3 +116,38 @@ TEST(EntrySpecParserTest, OptionsFollowTheTypeWordOrTheUnit) {
 
 }  // namespace
 }  // namespace kelvarn
+
+namespace kelvarn {
+namespace {
+
+// Scaling follows the same placement as the thresholds; what cannot be read is the entry's error.
+TEST(EntrySpecParserTest, ScalingIsAnOption) {
+  struct TCase {
+    std::string Slot;
+    std::string Unit;
+    bool Scaled;
+    TReadingError Error;
+  } const cases[] = {
+      {"DB20.DBW0: Tank level;%;Int span=0:27648:0:100", "%", true, TReadingError::None},
+      {"DB20.DBW0: Tank level;% span=0:27648:0:100 warn=80", "%", true, TReadingError::None},
+      {"MW4: Flow factor=0.1", "Int", true, TReadingError::None},
+      {"MW4: Flow;l/s;Int span=0:27648:0", "l/s", false, TReadingError::BadScaling},
+      {"MW4: Flow;l/s factor=abc", "l/s", false, TReadingError::BadScaling},
+      // A word that only looks like a key stays in the unit.
+      {"MW4: Flow;spanner=3", "spanner=3", false, TReadingError::None},
+  };
+  for (const TCase& c : cases) {
+    TAddressCarry carry;
+    const TEntrySpec spec = ParseEntrySpec(c.Slot, &carry);
+    EXPECT_EQ(spec.Unit, c.Unit) << c.Slot;
+    EXPECT_EQ(spec.Scaling.has_value(), c.Scaled) << c.Slot;
+    EXPECT_EQ(spec.ShapeError, c.Error) << c.Slot;
+    if (c.Error != TReadingError::None) {
+      EXPECT_NE(spec.ShapeErrorText.find("is no scaling"), std::string::npos)
+          << spec.ShapeErrorText;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kelvarn

@@ -11,7 +11,8 @@ TChannel MakeChannel(const TEntrySpec& spec, const TReading& reading) {
   channel.Unit = spec.Unit;
   channel.Value = ValueText(reading.Value);
   channel.Number = NumberText(reading.Value);
-  channel.Decimal = spec.Type != nullptr && spec.Type->Decimal;
+  // A scaled value is a decimal, whatever the raw value's type.
+  channel.Decimal = (spec.Type != nullptr && spec.Type->Decimal) || spec.Scaling.has_value();
   channel.Reading = reading.Value;
   channel.Limits = spec.Limits;
   return channel;

@@ -17,6 +17,7 @@ TReading DecodeReading(const TEntrySpec& spec, std::span<const uint8_t> bytes) {
   } else if (spec.Type != nullptr) {
     spec.Type->Decode(spec.Width, own, &reading.Value);
   }
+  if (spec.Scaling) reading.Value = ApplyScaling(*spec.Scaling, reading.Value);
   return reading;
 }
 

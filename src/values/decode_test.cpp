@@ -67,7 +67,9 @@ struct TDecodeCase {
   TKind Kind = TKind::Whole;
 };
 
-TDecoded Decode(const TDecodeCase& c) { return Decode(c.EntryText, c.AreaCode, c.DbNumber, c.Bytes); }
+TDecoded Decode(const TDecodeCase& c) {
+  return Decode(c.EntryText, c.AreaCode, c.DbNumber, c.Bytes);
+}
 
 void ExpectChannels(const std::vector<TDecodeCase>& cases) {
   for (const TDecodeCase& c : cases) {
@@ -317,6 +319,29 @@ TEST(DecodeChannelTest, ThresholdsAndTheFullNumber) {
 
   EXPECT_EQ(Decode("DD0: Dead;;Real", "DD", 1, {0x7F, 0x80, 0x00, 0x00}).Number, "");
   EXPECT_EQ(Decode("EX0.1: Burner on", "EX", -1, {0x02}).Number, "1");
+}
+
+}  // namespace
+}  // namespace kelvarn
+
+namespace kelvarn {
+namespace {
+
+// A scaled entry is a decimal channel whatever its raw type, and its thresholds judge the scaled
+// value: a raw 25000 of span 0:27648:0:100 is 90.422 %, above warn=~:80.
+TEST(DecodeChannelTest, ScaledValuesAreDecimalsAndJudgedScaled) {
+  const TDecoded level =
+      Decode("DW0: Tank level;%;Int span=0:27648:0:100 warn=~:80", "DW", 20, {0x61, 0xA8});
+  EXPECT_EQ(level.Value, "90.422");
+  EXPECT_TRUE(level.Decimal);
+  TAddressCarry carry;
+  const TEntrySpec entry =
+      ParseEntrySpec("DB20.DBW0: Tank level;%;Int span=0:27648:0:100 warn=~:80", &carry);
+  const TReading reading = DecodeReading(entry, std::vector<uint8_t>{0x61, 0xA8});
+  EXPECT_EQ(JudgeThresholds(entry.Limits, reading.Value), TThresholdState::Warning);
+  const TDecoded raw = Decode("DW0: Tank level;%;Int", "DW", 20, {0x61, 0xA8});
+  EXPECT_EQ(raw.Value, "25000");
+  EXPECT_FALSE(raw.Decimal);
 }
 
 }  // namespace

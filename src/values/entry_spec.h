@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include <optional>
+
 #include "values/reading.h"
+#include "values/scaling.h"
 #include "values/threshold.h"
 #include "values/value_type.h"
 
@@ -45,6 +48,8 @@ struct TEntrySpec {
   // after the unit when the entry has no type field; never part of the unit or the name.
   std::string Options;
   TThresholds Limits;
+  // factor=, offset= or span=: the value is scaled before it is shown and judged.
+  std::optional<TScaling> Scaling;
 
   // Why the bytes give no channel whatever they hold (a bit number beyond 7, a type the width
   // cannot hold): the entry is read and dumped, then reported with this text. None when they give

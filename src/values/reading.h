@@ -17,6 +17,7 @@ enum class TReadingError {
   OutOfTime,       // not read: the run's time budget was used up
   BitNumber,       // a bit number beyond 0..7
   WrongWidth,      // the type needs another width than the address has
+  BadScaling,      // a factor=, offset= or span= that cannot be read
 };
 
 struct TReading {
@@ -29,7 +30,7 @@ struct TReading {
   // The bytes came, whether or not they give a value.
   bool WasRead() const {
     return Error == TReadingError::None || Error == TReadingError::BitNumber ||
-           Error == TReadingError::WrongWidth;
+           Error == TReadingError::WrongWidth || Error == TReadingError::BadScaling;
   }
 };
 

@@ -9,8 +9,9 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// A plain decimal: an optional sign, digits, at most one "." with digits on at least one side.
-bool ParseNumber(std::string_view text, double* value) {
+}  // namespace
+
+bool ParsePlainDecimal(std::string_view text, double* value) {
   size_t at = 0;
   if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
   size_t digits = 0;
@@ -31,8 +32,6 @@ bool ParseNumber(std::string_view text, double* value) {
   return true;
 }
 
-}  // namespace
-
 bool ParseRange(std::string_view text, TRange* range) {
   TRange parsed;
   parsed.Text = std::string(text);
@@ -44,20 +43,20 @@ bool ParseRange(std::string_view text, TRange* range) {
   const size_t colon = rest.find(':');
   if (colon == std::string_view::npos) {
     // "10" means 0..10.
-    if (!ParseNumber(rest, &parsed.High)) return false;
+    if (!ParsePlainDecimal(rest, &parsed.High)) return false;
   } else {
     const std::string_view start = rest.substr(0, colon);
     const std::string_view end = rest.substr(colon + 1);
     if (start == "~") {
       parsed.LowInfinite = true;
-    } else if (!start.empty() && !ParseNumber(start, &parsed.Low)) {
+    } else if (!start.empty() && !ParsePlainDecimal(start, &parsed.Low)) {
       return false;
     }
     if (end.empty()) {
       parsed.HighInfinite = true;
       // ":" alone names no bound at all.
       if (start.empty()) return false;
-    } else if (!ParseNumber(end, &parsed.High)) {
+    } else if (!ParsePlainDecimal(end, &parsed.High)) {
       return false;
     }
   }

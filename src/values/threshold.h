@@ -26,6 +26,10 @@ struct TRange {
   std::string Text;  // as written, for the performance data and messages
 };
 
+// A plain decimal: an optional sign, digits, at most one "." with digits on at least one side
+// ("-5", "2.5", ".5"); no exponent, no blanks. False (and *value untouched) for anything else.
+bool ParsePlainDecimal(std::string_view text, double* value);
+
 // Reads a range. False (and *range untouched) for anything else: an empty text, a number that is
 // no plain decimal, a start above the end.
 bool ParseRange(std::string_view text, TRange* range);
