@@ -401,6 +401,13 @@ void CheckReadEntry(const TCheckedEntry& entry, TFindings* findings) {
                                        "this entry on every scan.");
     }
   }
+  if (address.ShapeError == TReadingError::BadScaling) {
+    add(TFindingKind::BadScaling,
+        address.ShapeErrorText.substr(0, address.ShapeErrorText.rfind(" (")) +
+            ". The sensor reports a read error for this entry on every "
+            "scan.");
+    return;
+  }
   if (address.ShapeError == TReadingError::WrongWidth) {
     add(TFindingKind::RealOnWord,
         Quoted(written) + " is a word, and " + std::string(address.Type->WrongWidthText) +

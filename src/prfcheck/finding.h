@@ -43,6 +43,7 @@ enum class TFindingKind {
   TypeInUnit,       // the type word stands where the unit goes
   TypeIgnored,      // a type the width cannot have, or a type after a bit's unit
   RealOnWord,       // a word typed Real: a read error each scan
+  BadScaling,       // a factor=, offset= or span= that cannot be read: a read error each scan
   BadThreshold,     // a warn= or crit= word whose range cannot be read
   InsideRange,      // an "@" range, which the XML dialect's channel limits cannot say
   EntryDropped,     // an accepted entry beyond the table's 1026 slots

@@ -1,6 +1,7 @@
 #include "prfcheck/profile_check.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "common/text.h"
 #include "prfcheck/text_check.h"
@@ -57,6 +58,12 @@ std::string EntryRow(const TCheckedEntry& entry) {
   const TThresholds& limits = address.Limits;
   if (limits.Warn) row += ", warn=" + limits.Warn->Text;
   if (limits.Crit) row += ", crit=" + limits.Crit->Text;
+  if (address.Scaling) {
+    char scaled[96];
+    std::snprintf(scaled, sizeof scaled, ", scaled: value * %.10g + %.10g, a decimal",
+                  address.Scaling->Factor, address.Scaling->Offset);
+    row += scaled;
+  }
   return row;
 }
 

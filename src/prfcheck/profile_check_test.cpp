@@ -136,11 +136,15 @@ TEST(ProfileCheckTest, OneFaultEach) {
       {"bit with a type", 8, "* MX12.1: Lamp;State;Int", {{8, K::TypeIgnored}}},
       {"type word overruled", 8, "* MD24: Counter;Bcd pulses;DInt", {{8, K::TypeIgnored}}},
       // An "@" range has no channel-limit form in the XML dialect.
-      {"thresholds after the type", 8, "* MD24: Flow;l/s;Real warn=10:20 crit=@~:0",
+      {"thresholds after the type",
+       8,
+       "* MD24: Flow;l/s;Real warn=10:20 crit=@~:0",
        {{8, K::InsideRange}}},
       {"thresholds without a type", 8, "* MW12: Level;cm;crit=90", {}},
       {"threshold that is no range", 8, "* MD24: Flow;l/s;Real warn=high", {{8, K::BadThreshold}}},
       {"start above the end", 8, "* MD24: Flow;;DInt crit=20:10 warn=5", {{8, K::BadThreshold}}},
+      {"span of three numbers", 8, "* MW24: Level;%;Int span=0:27648:0", {{8, K::BadScaling}}},
+      {"scaling after the unit", 8, "* MW24: Level;% span=0:27648:0:100", {}},
   };
   for (const TFaultCase& c : cases) {
     TLines lines = kClean;
@@ -161,6 +165,11 @@ TEST(ProfileCheckTest, EntryRowShowsTheThresholds) {
   EXPECT_NE(report.find("channel 'DB10.DBD4: Pressure', unit 'bar', warn=~:6.5, crit=8\n"),
             std::string::npos)
       << report;
+  lines[9] = "* DB10.DBW4: Level;%;Int span=0:27648:0:100";
+  const std::string scaled = FormatReport(CheckProfile(lines, dlNagios), "Plant1.Prf");
+  EXPECT_NE(scaled.find("unit '%', scaled: value * 0.003616898148 + 0, a decimal\n"),
+            std::string::npos)
+      << scaled;
 }
 
 // A data-block bit the sensor drops: the finding says what is wrong with it and how to write it.
