@@ -131,12 +131,56 @@ void PackedScanTest::ExpectImperfectControllersReadAlike(const std::string& jobs
       "multi_item_reply silence",
       "grant_pdu 960",
       "tpdu_size 128",
+      // Controllers that cap the items of a request: the requests are split in halves.
+      "max_items 4",
+      "max_items 1",
+      // Every second item of a request of several fails; alone, each is served.
+      "alternate_item_rc 0x05",
+      // A reply sent twice, and a confirm offering a TPDU larger than asked for.
+      "duplicate_reply 4",
+      "tpdu_size 4096",
+      // Replies under another job's reference: with jobs in flight no answer of the window is
+      // trusted (a lone job is answered as it is).
+      "swap_refs",
   };
   for (const char* fault : faults) {
     SCOPED_TRACE(fault);
     Plant(plant + fault + "\n", entries, "ConText");
     EXPECT_EQ(Run(kTraced).Stdout, clean);
   }
+}
+
+// The plant of the defect that once showed another job's values as good: 42 words 40 bytes
+// apart, two requests of the same shape at PDU 240 with two jobs in flight, answered under
+// swapped references. Every value must be the controller's, in both modes.
+TEST_F(PackedScanTest, SwappedReferencesNeverGiveAnotherJobsValues) {
+  std::string entries;
+  for (int i = 0; i < 42; ++i) {
+    entries += "* MW" + std::to_string(40 * i) + ": m" + std::to_string(i) + ";;Int\r\n";
+  }
+  Plant("M 2048\nparallel_jobs 2\n", entries, "ConText");
+  const std::string clean = Run(kTraced).Stdout;
+  ASSERT_NE(clean.find("ConText.MW0__m0 19790, <MW0: m0 (#)>"), std::string::npos) << clean;
+  Plant("M 2048\nparallel_jobs 2\nswap_refs\n", entries, "ConText");
+  EXPECT_EQ(Run(kTraced).Stdout, clean);
+}
+
+// A controller that takes 20 items in a request (at PDU 480, where 39 would fit) is read packed:
+// a byte of each of 40 data blocks (no two share an item) travels in two requests of 20, which
+// the controller answers (jobs 3 and 4; it answers nothing after job 4, so a refused request and
+// its halves would leave entries without an answer).
+TEST_F(PackedScanTest, ControllerThatCapsAtTwentyItemsIsReadPacked) {
+  std::string config = "pdu 480\nmax_items 20\n";
+  std::string entries;
+  for (int db = 1; db <= 40; ++db) {
+    config += "db " + std::to_string(db) + " 16\n";
+    entries += "* DB" + std::to_string(db) + ".DBB0: b\r\n";
+  }
+  Plant(config + "stop_after 4\n", entries, "ConText");
+  const TRunResult result = Run(kTraced, 60, TMode::Packed);
+  const TLines lines = Lines(result.Stdout);
+  ASSERT_EQ(lines.size(), 42u) << result.Stdout;
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(lines[i].substr(0, 10), "ConText.DB") << lines[i];
 }
 
 TEST_F(PackedScanTest, ImperfectControllersReadAlikeInBothModes) {
