@@ -30,6 +30,15 @@ std::string Copy(std::string_view text, int position, int count) {
   return std::string(text.substr(static_cast<size_t>(position) - 1, static_cast<size_t>(count)));
 }
 
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
 int Pos(std::string_view needle, std::string_view text) {
   if (needle.empty()) return 0;
   size_t at = text.find(needle);

@@ -22,6 +22,9 @@ std::string PrintableText(std::string_view text);
 // cuts of the formats all go through here.
 std::string Copy(std::string_view text, int position, int count = 99);
 
+// True when the two texts are equal but for the letter case of A to Z.
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
 // 1-based position of the first occurrence of `needle` in `text`; 0 when it does not occur.
 // An empty needle occurs nowhere.
 int Pos(std::string_view needle, std::string_view text);

@@ -13,16 +13,6 @@ const TDialectInfo kDialects[] = {
     {dlPrometheus, "Prometheus", MakePrometheusWriter},
 };
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 const TDialectInfo* DialectOfWord(std::string_view word) {

@@ -1,6 +1,19 @@
 #include "platform/platform.h"
 
+#include <cstdlib>
+
 namespace kelvarn {
+
+// The standard library's answers are the same on every system of this build.
+std::optional<std::string> TPlatform::Environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+std::chrono::steady_clock::time_point TPlatform::SteadyNow() {
+  return std::chrono::steady_clock::now();
+}
 
 void SplitLines(std::string_view bytes, std::vector<std::string>* lines) {
   lines->clear();

@@ -98,10 +98,10 @@ class TPlatform {
   virtual std::string PathFile() = 0;
   // The value of an environment variable; nothing when it is not set (a variable set to the empty
   // text gives the empty text).
-  virtual std::optional<std::string> Environment(const char* name) = 0;
+  virtual std::optional<std::string> Environment(const char* name);
   virtual TClockTime LocalTime() = 0;
   // A clock that only moves forward, for the time budget of a run.
-  virtual std::chrono::steady_clock::time_point SteadyNow() = 0;
+  virtual std::chrono::steady_clock::time_point SteadyNow();
   // Flushes standard output (the monitor sees the document so far), then waits.
   virtual void Pause(int milliseconds) = 0;
   // Dispatches the thread's pending window messages; nothing to do off Windows.

@@ -157,16 +157,6 @@ class TPosixPlatform : public TPlatform {
                                                               : std::string(kDefaultPathFile);
   }
 
-  std::optional<std::string> Environment(const char* name) override {
-    const char* value = std::getenv(name);
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-  }
-
-  std::chrono::steady_clock::time_point SteadyNow() override {
-    return std::chrono::steady_clock::now();
-  }
-
   TClockTime LocalTime() override {
     time_t now = time(nullptr);
     struct tm local;

@@ -189,16 +189,6 @@ class TWin32Platform : public TPlatform {
 
   std::string PathFile() override { return std::string(kDefaultPathFile); }
 
-  std::optional<std::string> Environment(const char* name) override {
-    const char* value = std::getenv(name);
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-  }
-
-  std::chrono::steady_clock::time_point SteadyNow() override {
-    return std::chrono::steady_clock::now();
-  }
-
   TClockTime LocalTime() override {
     SYSTEMTIME now;
     GetLocalTime(&now);

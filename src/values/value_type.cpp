@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/text.h"
 #include "values/decoders.h"
 
 namespace kelvarn {
@@ -71,16 +72,6 @@ const TValueType kTypes[] = {
     {"Signed", "", kSignedWords, 2, kWholeWidths, "", false, DecodeSigned, SignedRange},
     {"Unsigned", "", kUnsignedWords, 1, kWholeWidths, "", false, DecodeUnsigned, UnsignedRange},
 };
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::string_view TrimBlanks(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t");
