@@ -14,9 +14,6 @@
 namespace kelvarn {
 namespace {
 
-// Each scan runs this very program, as the kernel knows it: a binary replaced by an upgrade while
-// the server runs is not mixed with the new one.
-constexpr const char* kOwnExecutable = "/proc/self/exe";
 constexpr int kMaxScans = 8;
 // Longer than any probe can take (its budget and the grace of its scan), so that draining waits
 // for every scan in flight.
@@ -41,7 +38,7 @@ sigset_t StopSignals() {
 
 }  // namespace
 
-int Serve(int argc, char** argv, TPlatform& os) {
+int Serve(int argc, char** argv, TPlatform& os, const std::string& sensor_program) {
   if (argc > 3) return Usage("--serve takes one argument");
   std::optional<TListenAddress> address =
       argc == 3 ? ParseListenArgument(argv[2])
@@ -60,7 +57,7 @@ int Serve(int argc, char** argv, TPlatform& os) {
   // A client that goes away mid-answer must not end the server.
   signal(SIGPIPE, SIG_IGN);
 
-  TProcessScanRunner runner(kOwnExecutable);
+  TProcessScanRunner runner(sensor_program);
   TExporterService service({*sensor_dir, kMaxScans}, os, runner);
   std::string error;
   auto server = THttpServer::Start(

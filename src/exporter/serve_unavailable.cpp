@@ -5,7 +5,7 @@
 
 namespace kelvarn {
 
-int Serve(int, char**, TPlatform&) {
+int StartExporter(int, char**) {
   std::fprintf(stderr, "Kelvarn: --serve is not available on Windows; run the exporter on Linux\n");
   return 2;
 }

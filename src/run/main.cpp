@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   // First of all: it makes sure descriptors 0, 1 and 2 are open before anything opens a file.
   auto os = kelvarn::CreateSystemPlatform(argc, argv);
   // The exporter serves scans over HTTP until it is stopped; each scan is this program again.
-  if (kelvarn::IsServeCommand(os->Argument(1))) return kelvarn::Serve(argc, argv, *os);
+  if (kelvarn::IsServeCommand(os->Argument(1))) return kelvarn::StartExporter(argc, argv);
   int exit_code = 0;
   try {
     // A person asking for help or the version gets text, and no document and no trace.
