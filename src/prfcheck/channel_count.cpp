@@ -3,7 +3,9 @@
 #include <array>
 #include <memory>
 
+#include "common/area.h"
 #include "common/profile.h"
+#include "common/text.h"
 #include "output/dialects.h"
 #include "profile/entry_spec_parser.h"
 #include "profile/read_profile.h"
@@ -16,7 +18,9 @@ int ChannelsOfScan(const std::vector<std::string>& lines, const std::string& are
   ReadProfileLines(lines, "All", area_filter, profile.get());
   int channels = 0;
   for (const TEntrySpec& entry : ParseEntrySpecs(profile->Entries)) {
-    if (entry.IsRead() && entry.ShapeError == TReadingError::None) ++channels;
+    // A text gives no channel in the dialects whose channels the monitor counts.
+    const bool text = entry.Type != nullptr && entry.Type->Text;
+    if (entry.IsRead() && entry.ShapeError == TReadingError::None && !text) ++channels;
   }
   return channels;
 }
@@ -24,14 +28,13 @@ int ChannelsOfScan(const std::vector<std::string>& lines, const std::string& are
 }  // namespace
 
 std::vector<TChannelCount> CountChannels(const std::vector<std::string>& lines) {
-  const std::pair<const char*, const char*> scans[] = {{"Scan=All", ""},
-                                                       {"Input, Scan=All", "E"},
-                                                       {"Output, Scan=All", "A"},
-                                                       {"Merkers, Scan=All", "M"},
-                                                       {"DBase, Scan=All", "D"}};
-  std::vector<TChannelCount> counts;
-  for (const auto& [keywords, area] : scans)
-    counts.push_back({keywords, ChannelsOfScan(lines, area)});
+  std::vector<TChannelCount> counts = {{"Scan=All", ChannelsOfScan(lines, "")}};
+  for (const TArea& area : kAreas) {
+    const int channels = ChannelsOfScan(lines, std::string(1, area.Letter));
+    // The keywords of counters and timers only for the profiles that have them.
+    if (area.Numbered && channels == 0) continue;
+    counts.push_back({Trim(area.Keyword) + " Scan=All", channels});
+  }
   return counts;
 }
 

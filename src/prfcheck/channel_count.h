@@ -16,8 +16,9 @@ struct TChannelCount {
   int Channels = 0;
 };
 
-// The channels of a scan with Scan=All alone and with each area keyword, counted with the
-// sensor's own reader, address parser and decoding.
+// The channels of a scan with Scan=All alone and with each area keyword (those of counters and
+// timers only when they give channels), counted with the sensor's own reader, address parser and
+// decoding.
 std::vector<TChannelCount> CountChannels(const std::vector<std::string>& lines);
 
 // A finding for each count beyond what the installation's dialect takes: more than

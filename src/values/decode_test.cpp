@@ -38,7 +38,7 @@ TDecoded Decode(const std::string& entry_text, const std::string& area_code, int
   const TEntrySpec entry = Entry(entry_text, area_code, db_number);
   EXPECT_EQ(entry.AreaCode, area_code) << entry_text;
   // Exactly the bytes of the entry: decoding never reads beyond them.
-  const TReading reading = DecodeReading(entry, bytes);
+  const TReading reading = DecodeReading(entry, bytes, TDecodeContext());
   TDecoded decoded;
   if (!reading.HasValue()) {
     decoded.Error = entry.ShapeErrorText;
