@@ -47,17 +47,13 @@ const char kUsage[] =
     "                       a data-block bit DBn.DBXb.i (DB1.DBX10.3), a counter Zn or Cn (Z5:\n"
     "                       its count 0 to 999) or a timer Tn (T3: its S5TIME in seconds) of an\n"
     "                       S7-300/400, n from 0 to 65535\n"
-    "  ;TYPE                a type word as in a profile entry ({types});\n"
-    "                       without it the sensor's default of the width (unsigned Int, signed\n"
-    "                       DInt for a double word). LReal (64-bit floating point), LInt,\n"
-    "                       ULInt, LWord (64-bit whole numbers), LTime (signed nanoseconds) and\n"
-    "                       DT (date and time, BCD) read 8 bytes, DTL 12 and String[n] n + 2\n"
-    "                       (n 1 to 254, 254 without [n]), from the address's first byte\n"
-    "                       whatever its width letter (DB10.DBD8;LReal, MB0;String[20]); Time\n"
-    "                       (signed milliseconds) and Tod (milliseconds since midnight) need a\n"
-    "                       double word, S5Time and Date (days since 1990-01-01) a word. Times\n"
-    "                       are shown in seconds; DT, DTL and Date as their age in seconds\n"
-    "                       against the controller clock; a String as its text\n"
+    "  ;TYPE                a type word as in a profile entry, else the sensor's default of the\n"
+    "                       width (unsigned Int, signed DInt for a double word):\n"
+    "                         {types},\n"
+    "                       or one of these (bytes from the address's first byte whatever its\n"
+    "                       width letter, n 1..254 and 254 without [n]; times in seconds, dates\n"
+    "                       as their age in seconds against the controller clock):\n"
+    "{field_words}"
     "connection options:\n"
     "  --rack N             rack 0..7 (default 0)\n"
     "  --slot N             slot 0..31 (default 2; S7-1200/1500 usually 1 or 0)\n"
@@ -421,7 +417,10 @@ int main(int argc, char** argv) {
     int usage = ParseOptions(argc, argv, &options);
     if (usage == 1) {
       std::string usage_text = kUsage;
-      usage_text.replace(usage_text.find("{types}"), 7, kelvarn::TypeWordList(", ", " or "));
+      usage_text.replace(usage_text.find("{types}"), 7,
+                         kelvarn::TypeWordList(", ", " or ", kelvarn::TWordPlace::AfterSemicolon));
+      usage_text.replace(usage_text.find("{field_words}"), 13,
+                         kelvarn::TypeFieldHelp("                         "));
       Print("%s", usage_text.c_str());
       os->FlushStdout();
       return 0;

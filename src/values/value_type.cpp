@@ -1,5 +1,6 @@
 #include "values/value_type.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "values/decoders.h"
@@ -351,6 +352,28 @@ std::string TypeInWords(const TValueType& type, TEntryWidth width, int32_t bytes
   // A range of numbers follows the name; a word such as "signed" is set off by a comma.
   const bool numbers = range[0] == '-' || (range[0] >= '0' && range[0] <= '9');
   return text + (numbers ? " " : ", ") + std::string(range);
+}
+
+std::string TypeReads(const TValueType& type) {
+  if (type.Sized) return "n + " + std::to_string(type.OwnBytes) + " bytes";
+  if (type.OwnBytes > 0) return std::to_string(type.OwnBytes) + " bytes";
+  if (type.DecodesWidth(TEntryWidth::DoubleWord)) return "a double word";
+  return type.DecodesWidth(TEntryWidth::Word) ? "a word" : "a byte";
+}
+
+std::string TypeFieldHelp(std::string_view indent) {
+  constexpr size_t kWordColumn = 11;
+  std::string help;
+  for (const TValueType& type : kTypes) {
+    for (const TTypeWord& word : type.Words) {
+      if (word.Place != TWordPlace::TypeField || !word.Listed) continue;
+      std::string written = std::string(word.Text) + (type.Sized ? "[n]" : "");
+      written.resize(std::max(written.size() + 1, kWordColumn), ' ');
+      help += std::string(indent) + written + TypeReads(type) + ": " +
+              std::string(type.Range(TEntryWidth::DoubleWord)) + "\n";
+    }
+  }
+  return help;
 }
 
 namespace {

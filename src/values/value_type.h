@@ -156,6 +156,14 @@ std::string TypeWithRange(const TValueType& type, TEntryWidth width, int32_t byt
 // The same in running text: "Int 0 to 255", "DInt, signed", "Real".
 std::string TypeInWords(const TValueType& type, TEntryWidth width, int32_t bytes);
 
+// What the type reads, in words: "8 bytes" or "n + 2 bytes" (from the address's first byte, a
+// type of its own width), "a double word", "a word".
+std::string TypeReads(const TValueType& type);
+
+// The help text of the type field's words, one line each, every line `indent` and then the word
+// (with "[n]" for a sized one), what it reads and its values: the tools list the forms from here.
+std::string TypeFieldHelp(std::string_view indent);
+
 // The listed spellings of every type of words counting at `place`, in table order, joined by
 // `separator` and, before the last one, by `last_separator`: "Int, DInt, Bcd, Real, Signed or
 // Unsigned".
