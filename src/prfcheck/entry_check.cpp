@@ -333,7 +333,12 @@ void CheckType(const TCheckedEntry& entry, TFindings* findings) {
   const std::string unit_meant(MeantTypeWord(unit_word));
   const std::string_view typed =
       fields.size() >= 3 ? RecognisedType(fields[2], fields.size() == 3) : std::string_view();
-  if (!unit_meant.empty() && typed.empty() && TypeOnWidth(width, unit_meant) != sensor_type) {
+  // A word of the type field is suggested only where the width can hold its type.
+  const bool holds = unit_meant.empty() ||
+                     FindTypeWord(unit_meant)->Place == TWordPlace::AfterSemicolon ||
+                     EntryValueType(width, ";;" + unit_meant).DecodesWidth(width);
+  if (!unit_meant.empty() && typed.empty() && holds &&
+      TypeOnWidth(width, unit_meant) != sensor_type) {
     add(TFindingKind::TypeInUnit,
         Quoted(unit_word) +
             " stands where the unit goes (Name;Unit;Type): the sensor shows it as "

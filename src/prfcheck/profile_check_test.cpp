@@ -149,6 +149,7 @@ TEST(ProfileCheckTest, OneFaultEach) {
       {"word typed Time", 8, "* MW12: Run;s;Time", {{8, K::WrongWidth}}},
       {"double word typed S5Time", 8, "* MD12: Run;s;S5Time", {{8, K::WrongWidth}}},
       {"Time as the unit", 8, "* MD12: Runtime;Time", {{8, K::TypeInUnit}}},
+      {"Time as the unit of a word", 8, "* MW12: Runtime;Time", {}},
       {"a type word meant", 8, "* MD12: Energy;kWh;double", {{8, K::UnknownType}}},
       {"counter and timer", 8, "* Z5: Parts made", {}},
       {"counter written C", 8, "* C5: Parts made;pcs warn=900", {}},

@@ -253,7 +253,8 @@ TEST(EntryScanTest, CountersTimersAndAgesInBothModes) {
                         "T3: dwell;s",
                         "DB4.DBB0: beat;s;DTL",
                         "DB4.DBB12: name;;String[4]",
-                        "DB4.DBB18: start;s;DT"};
+                        "DB4.DBB18: start;s;DT",
+                        "T65536: beyond"};
   const auto script = [] {
     FakeCli().Areas["Z"] = std::vector<uint8_t>(16, 0);
     FakeCli().Areas["Z"][10] = 0x00;
@@ -273,7 +274,8 @@ TEST(EntryScanTest, CountersTimersAndAgesInBothModes) {
             "(C6: rejects)\r\n"
             "ConText.T3__dwell 120, <T3: dwell (s)>\r\n"
             "ConText.DB4.DBB0__beat 4.75, <DB4.DBB0: beat (s)>\r\n"
-            "# Error: DB-Read: DT holds no valid date or time: month 13 (DB4.DBB18: start)\r\n");
+            "# Error: DB-Read: DT holds no valid date or time: month 13 (DB4.DBB18: start)\r\n"
+            "# Error: T-Read: Invalid address (T65536: beyond)\r\n");
   EXPECT_NE(packed.Trace.find("Get C: Start=6, Items=1, Size=2\r\n08:05:09 DMP 0A 00  .. .."),
             std::string::npos)
       << packed.Trace;
