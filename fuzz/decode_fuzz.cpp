@@ -1,31 +1,41 @@
-// The entry parser and the value decoding of one entry with an arbitrary entry text and arbitrary
-// read bytes, and the Real text of arbitrary bit patterns. Nothing may crash or read past the
-// entry's bytes; whole values must be the bytes read as an integer (signed or unsigned) or as
-// BCD; Real texts are plain fixed notation with at most three decimals and within 0.001 of the
-// controller's value.
+// The entry parser and the value decoding of one entry with an arbitrary entry text, arbitrary
+// read bytes and a controller clock that was read, is absent or could not be read; and the Real
+// text of arbitrary bit patterns. Nothing may crash or read past the entry's bytes; whole values
+// must be the bytes read as an integer (signed or unsigned, of up to eight bytes) or as BCD; Real
+// texts are plain fixed notation with at most three decimals and within 0.001 of the controller's
+// value; LReal numbers read back as the same double; times, ages, counts and texts are what an
+// independent reading of the bytes (the standard library's calendar for dates) gives, or the
+// error the bytes call for.
 //
 // Input:
-//   bytes 0-5   unused (they once chose an area code, bit and block; kept so that the corpus keeps
+//   bytes 0-4   unused (they once chose an area code, bit and block; kept so that the corpus keeps
 //               its meaning)
-//   bytes 6-9   the bytes read
+//   byte 5      the controller clock: read (18.01.2022 08:05:09), absent (a LOGO!) or unreadable,
+//               by its value modulo 3
+//   bytes 6-9   the first four bytes read
 //   byte 10     unused
-//   bytes 11-   the entry text, as a table slot holds it
+//   bytes 11-   the entry text, as a table slot holds it, up to the first LF (which no slot holds);
+//               after the LF, the bytes read from the fifth on (zeros for those not given)
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/area.h"
 #include "fuzz_check.h"
 #include "profile/entry_spec_parser.h"
 #include "values/channel.h"
 #include "values/decode.h"
 #include "values/real_text.h"
+#include "values/value_text.h"
 
 namespace kelvarn {
 namespace {
@@ -115,27 +125,267 @@ void CheckRealText(const std::string& text, uint32_t bits) {
 void CheckSpec(const TEntrySpec& entry) {
   FUZZ_CHECK(entry.Unit.size() <= kMaxShown);
   if (!entry.IsRead()) return;
-  FUZZ_CHECK(entry.Bytes == 1 || entry.Bytes == 2 || entry.Bytes == 4);
   FUZZ_CHECK((entry.Width == TEntryWidth::Bit) == (entry.Type == nullptr));
-  if (entry.ShapeError == TReadingError::WrongWidth) FUZZ_CHECK(entry.Width == TEntryWidth::Word);
+  const TArea* area = FindArea(entry.Area);
+  if (area != nullptr && area->Numbered) {
+    FUZZ_CHECK(entry.Bytes == 2 && entry.Items() == 1);
+    FUZZ_CHECK(entry.Start >= 0 && entry.Start <= 65535);
+    FUZZ_CHECK(entry.Type == FindValueType(area->ValueType));
+    return;
+  }
+  FUZZ_CHECK(entry.Items() == entry.Bytes);
+  const bool own_width =
+      entry.Type != nullptr && entry.Type->OwnBytes > 0 && entry.ShapeError == TReadingError::None;
+  if (!own_width) {
+    FUZZ_CHECK(entry.Bytes == 1 || entry.Bytes == 2 || entry.Bytes == 4);
+  } else if (entry.Type->Sized) {
+    FUZZ_CHECK(entry.Bytes >= entry.Type->OwnBytes + 1 &&
+               entry.Bytes <= entry.Type->OwnBytes + kMaxSizedLength);
+  } else {
+    FUZZ_CHECK(entry.Bytes == entry.Type->OwnBytes);
+  }
+  if (entry.ShapeError == TReadingError::WrongWidth) {
+    FUZZ_CHECK(!entry.Type->DecodesWidth(entry.Width));
+  }
+  if (entry.ShapeError == TReadingError::TypeLength) FUZZ_CHECK(entry.Type->Sized);
   if (entry.ShapeError == TReadingError::BitNumber) {
     FUZZ_CHECK(entry.Width == TEntryWidth::Bit && (entry.BitNumber < 0 || entry.BitNumber > 7));
   }
 }
 
-void CheckReading(const TEntrySpec& entry, const TReading& reading, const uint8_t* bytes) {
+// The exact decimal of units * 10^-scale, trailing fraction zeros dropped: "-1.5" for -1500, 3.
+std::string Exact(__int128 units, int scale) {
+  const bool negative = units < 0;
+  unsigned __int128 magnitude = negative ? -static_cast<unsigned __int128>(units) : units;
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (digits.size() <= static_cast<size_t>(scale)) {
+    digits.insert(0, static_cast<size_t>(scale) + 1 - digits.size(), '0');
+  }
+  std::string whole = digits.substr(0, digits.size() - scale);
+  std::string fraction = digits.substr(digits.size() - scale);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  const std::string text = fraction.empty() ? whole : whole + "." + fraction;
+  return negative && text != "0" ? "-" + text : text;
+}
+
+// The value text of a decimal: its full number cut (not rounded) after the third decimal.
+std::string Cut(const std::string& number) {
+  const size_t dot = number.find('.');
+  return dot == std::string::npos || number.size() <= dot + 4 ? number : number.substr(0, dot + 4);
+}
+
+void CheckDecimal(const TReading& reading, const std::string& number) {
+  FUZZ_CHECK(reading.HasValue());
+  FUZZ_CHECK(NumberText(reading.Value) == number);
+  FUZZ_CHECK(ValueText(reading.Value) == Cut(number));
+}
+
+constexpr int kClockRead = 0, kClockAbsent = 1;
+
+TDecodeContext ContextOf(int clock) {
+  if (clock == kClockRead) return ClockReadContext(0, 44579.0 + 29109.0 / 86400.0);
+  return clock == kClockAbsent ? NoClockContext() : TDecodeContext();
+}
+
+// 18.01.2022 08:05:09, the clock the input may choose.
+std::chrono::sys_seconds Clock() {
+  using namespace std::chrono;
+  return sys_days{year{2022} / January / 18} + hours{8} + minutes{5} + seconds{9};
+}
+
+// An age type's reading: the error of a date that is none, of a clock not there, or the age.
+void CheckAge(const TReading& reading, bool valid_date, int clock,
+              const std::function<std::string()>& age) {
+  if (!valid_date) {
+    FUZZ_CHECK(reading.Error == TReadingError::InvalidDate && !reading.Detail.empty());
+    return;
+  }
+  if (clock != kClockRead) {
+    FUZZ_CHECK(reading.Error ==
+               (clock == kClockAbsent ? TReadingError::NoClock : TReadingError::ClockUnreadable));
+    return;
+  }
+  CheckDecimal(reading, age());
+}
+
+bool BcdPair(uint8_t byte, int* value) {
+  if ((byte >> 4) > 9 || (byte & 0x0F) > 9) return false;
+  *value = (byte >> 4) * 10 + (byte & 0x0F);
+  return true;
+}
+
+void CheckDt(const TReading& reading, const uint8_t* b, int clock) {
+  using namespace std::chrono;
+  int f[7] = {};
+  bool valid = (b[7] >> 4) <= 9;
+  for (int i = 0; i < 7; ++i) valid = BcdPair(b[i], &f[i]) && valid;
+  const year_month_day date{year{f[0] + (f[0] >= 90 ? 1900 : 2000)}, month(f[1]), day(f[2])};
+  valid = valid && date.ok() && f[3] < 24 && f[4] < 60 && f[5] < 60;
+  CheckAge(reading, valid, clock, [&] {
+    const sys_time<milliseconds> at = sys_days{date} + hours{f[3]} + minutes{f[4]} + seconds{f[5]} +
+                                      milliseconds{f[6] * 10 + (b[7] >> 4)};
+    return Exact((Clock() - at).count(), 3);
+  });
+}
+
+void CheckDtl(const TReading& reading, const uint8_t* b, int clock) {
+  using namespace std::chrono;
+  const int y = b[0] << 8 | b[1];
+  const int64_t ns = static_cast<int64_t>(UnsignedOf(b + 8, 4));
+  const year_month_day date{year{y}, month(b[2]), day(b[3])};
+  const bool valid =
+      y >= 1970 && y <= 2554 && date.ok() && b[5] < 24 && b[6] < 60 && b[7] < 60 && ns <= 999999999;
+  CheckAge(reading, valid, clock, [&] {
+    const sys_seconds at = sys_days{date} + hours{b[5]} + minutes{b[6]} + seconds{b[7]};
+    const __int128 age = static_cast<__int128>((Clock() - at).count()) * 1000000000 - ns;
+    // Beyond the 292 years that nanoseconds of 64 bits hold: to the microsecond, the
+    // nanoseconds' last digits dropped.
+    const std::string in_ns = Exact(age, 9);
+    const std::string in_us = Exact((age + (age > 0 ? 999 : 0)) / 1000, 6);
+    return NumberText(reading.Value) == in_us ? in_us : in_ns;
+  });
+}
+
+void CheckDate(const TReading& reading, const uint8_t* b, int clock) {
+  using namespace std::chrono;
+  const int days = b[0] << 8 | b[1];
+  const sys_days date = sys_days{year{1990} / January / 1} + std::chrono::days{days};
+  const bool valid = year_month_day{date} <= year{2168} / December / 31;
+  CheckAge(reading, valid, clock,
+           [&] { return Exact(duration_cast<milliseconds>(Clock() - date).count(), 3); });
+}
+
+// Three BCD digits in the low twelve bits; -1 when one is above 9.
+int ThreeDigits(uint16_t word) {
+  const int h = (word >> 8) & 0x0F, t = (word >> 4) & 0x0F, u = word & 0x0F;
+  return h > 9 || t > 9 || u > 9 ? -1 : h * 100 + t * 10 + u;
+}
+
+void CheckS5Time(const TReading& reading, const uint8_t* b) {
+  const uint16_t word = static_cast<uint16_t>(b[0] << 8 | b[1]);
+  const int count = ThreeDigits(word);
+  if (count < 0) {
+    FUZZ_CHECK(reading.Error == TReadingError::InvalidValue);
+    return;
+  }
+  static constexpr int kBaseMs[] = {10, 100, 1000, 10000};
+  CheckDecimal(reading, Exact(count * kBaseMs[(word >> 12) & 3], 3));
+}
+
+void CheckCounter(const TReading& reading, const uint8_t* b) {
+  const uint16_t word = static_cast<uint16_t>(b[0] << 8 | b[1]);
+  const int count = ThreeDigits(word);
+  if (count < 0 || (word >> 12) != 0) {
+    FUZZ_CHECK(reading.Error == TReadingError::InvalidValue);
+    return;
+  }
+  FUZZ_CHECK(reading.HasValue() && ValueText(reading.Value) == std::to_string(count));
+}
+
+void CheckString(const TReading& reading, const uint8_t* b, int bytes) {
+  const int maximum = b[0], current = b[1];
+  if (current > maximum || current > bytes - 2) {
+    FUZZ_CHECK(reading.Error == TReadingError::InvalidValue);
+    return;
+  }
+  FUZZ_CHECK(reading.HasValue() && reading.Value.Form == TValueForm::Text);
+  const std::string& text = reading.Value.Text;
+  FUZZ_CHECK(text.size() <= static_cast<size_t>(current));
+  for (const char c : text) {
+    const auto byte = static_cast<uint8_t>(c);
+    FUZZ_CHECK(byte == '\t' || (byte >= 0x20 && byte != 0x7F));
+  }
+  FUZZ_CHECK(NumberText(reading.Value).empty());
+}
+
+void CheckLReal(const TReading& reading, const uint8_t* b) {
+  FUZZ_CHECK(reading.HasValue() && reading.Value.Form == TValueForm::Double);
+  const uint64_t bits = static_cast<uint64_t>(UnsignedOf(b, 4)) << 32 | UnsignedOf(b + 4, 4);
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  const std::string number = NumberText(reading.Value);
+  const std::string text = ValueText(reading.Value);
+  FUZZ_CHECK(text.find_first_of("eE") == std::string::npos);
+  if (!std::isfinite(value)) {
+    FUZZ_CHECK(number.empty());
+    return;
+  }
+  FUZZ_CHECK(std::strtod(number.c_str(), nullptr) == value);
+  const double shown = std::fabs(std::strtod(text.c_str(), nullptr));
+  FUZZ_CHECK(shown <= std::fabs(value) * (1 + 1e-14));
+  FUZZ_CHECK(shown >= std::fabs(value) * (1 - 1e-14) - 0.001);
+}
+
+// The types of their own width and the others of the type field, by their bytes read.
+void CheckNewType(const TEntrySpec& entry, const TReading& reading, const uint8_t* b, int clock) {
+  const std::string_view name = entry.Type->Name;
+  if (name == "LReal") {
+    CheckLReal(reading, b);
+  } else if (name == "LInt") {
+    FUZZ_CHECK(ValueText(reading.Value) ==
+               std::to_string(static_cast<int64_t>(static_cast<uint64_t>(UnsignedOf(b, 4)) << 32 |
+                                                   UnsignedOf(b + 4, 4))));
+    FUZZ_CHECK(NumberText(reading.Value) == ValueText(reading.Value));
+  } else if (name == "ULInt" || name == "LWord") {
+    FUZZ_CHECK(
+        ValueText(reading.Value) ==
+        std::to_string(static_cast<uint64_t>(UnsignedOf(b, 4)) << 32 | UnsignedOf(b + 4, 4)));
+    FUZZ_CHECK(NumberText(reading.Value) == ValueText(reading.Value));
+  } else if (name == "LTime") {
+    CheckDecimal(reading, Exact(static_cast<int64_t>(static_cast<uint64_t>(UnsignedOf(b, 4)) << 32 |
+                                                     UnsignedOf(b + 4, 4)),
+                                9));
+  } else if (name == "Time") {
+    CheckDecimal(reading, Exact(IntOf(b, 4), 3));
+  } else if (name == "Tod") {
+    const int64_t ms = UnsignedOf(b, 4);
+    if (ms >= 86400000) {
+      FUZZ_CHECK(reading.Error == TReadingError::InvalidDate);
+    } else {
+      CheckDecimal(reading, Exact(ms, 3));
+    }
+  } else if (name == "S5Time") {
+    CheckS5Time(reading, b);
+  } else if (name == "Counter") {
+    CheckCounter(reading, b);
+  } else if (name == "String") {
+    CheckString(reading, b, entry.Bytes);
+  } else if (name == "DT") {
+    CheckDt(reading, b, clock);
+  } else if (name == "DTL") {
+    CheckDtl(reading, b, clock);
+  } else if (name == "Date") {
+    CheckDate(reading, b, clock);
+  } else {
+    FUZZ_CHECK(!"a type the fuzzer does not know");
+  }
+}
+
+void CheckReading(const TEntrySpec& entry, const TReading& reading, const uint8_t* bytes,
+                  int clock) {
   FUZZ_CHECK(reading.Bytes.size() == static_cast<size_t>(entry.Bytes));
   if (entry.ShapeError != TReadingError::None) {
     FUZZ_CHECK(reading.Error == entry.ShapeError);
     return;
   }
-  FUZZ_CHECK(reading.HasValue());
-  const TChannel channel = MakeChannel(entry, reading);
   if (entry.Width == TEntryWidth::Bit) {
+    FUZZ_CHECK(reading.HasValue());
+    const TChannel channel = MakeChannel(entry, reading);
     FUZZ_CHECK(!channel.Decimal);
     FUZZ_CHECK(channel.Value == ((bytes[0] >> entry.BitNumber & 1) != 0 ? "1" : "0"));
     return;
   }
+  const std::string_view name = entry.Type->Name;
+  if (name != "Int" && name != "Bcd" && name != "Real" && name != "Signed" && name != "Unsigned") {
+    CheckNewType(entry, reading, bytes, clock);
+    return;
+  }
+  FUZZ_CHECK(reading.HasValue());
+  const TChannel channel = MakeChannel(entry, reading);
   if (channel.Decimal) {
     FUZZ_CHECK(entry.Bytes == 4);
     CheckRealText(channel.Value, PlcRealBits(bytes));
@@ -154,21 +404,32 @@ void CheckReading(const TEntrySpec& entry, const TReading& reading, const uint8_
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kelvarn;
   if (size < kHeadSize) return 0;
-  const uint8_t bytes[4] = {data[6], data[7], data[8], data[9]};
+  const std::string_view rest(reinterpret_cast<const char*>(data + kHeadSize), size - kHeadSize);
+  const size_t line_end = rest.find('\n');
+  const std::string_view text = rest.substr(0, line_end);
+  const std::string_view more =
+      line_end == std::string_view::npos ? std::string_view() : rest.substr(line_end + 1);
+  // The bytes read: four from the head, then those after the text, then zeros.
+  std::vector<uint8_t> bytes(data + 6, data + 10);
+  bytes.insert(bytes.end(), more.begin(), more.end());
+  bytes.resize(std::max<size_t>(bytes.size(), 4 + kMaxSizedLength + 2), 0);
+  const int clock = data[5] % 3;
+
   TAddressCarry carry;
-  const TEntrySpec entry = ParseEntrySpec(
-      std::string(reinterpret_cast<const char*>(data + kHeadSize), size - kHeadSize), &carry);
+  const TEntrySpec entry = ParseEntrySpec(std::string(text), &carry);
   CheckSpec(entry);
   if (entry.IsRead()) {
     // Exactly the entry's bytes, so that a read beyond them is caught.
-    const std::vector<uint8_t> read(bytes, bytes + entry.Bytes);
-    CheckReading(entry, DecodeReading(entry, read), bytes);
+    const std::vector<uint8_t> read(bytes.begin(), bytes.begin() + entry.Bytes);
+    CheckReading(entry, DecodeReading(entry, read, ContextOf(clock)), bytes.data(), clock);
   }
 
   // The Real text on its own, from the bit pattern and from the single.
-  const uint32_t bits = PlcRealBits(bytes);
-  const std::string text = RealBitsText(bits);
-  CheckRealText(text, bits);
-  if (!std::isnan(PlcRealToFloat(bytes))) FUZZ_CHECK(RealValueText(PlcRealToFloat(bytes)) == text);
+  const uint32_t bits = PlcRealBits(bytes.data());
+  const std::string real_text = RealBitsText(bits);
+  CheckRealText(real_text, bits);
+  if (!std::isnan(PlcRealToFloat(bytes.data()))) {
+    FUZZ_CHECK(RealValueText(PlcRealToFloat(bytes.data())) == real_text);
+  }
   return 0;
 }

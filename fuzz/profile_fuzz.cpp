@@ -1,8 +1,8 @@
 // A profile file's bytes through the profile reader, on an in-memory file system, once with the
 // filters "All" and none and once with filters chosen by the first byte. The entry table must
 // come out as the reader promises: the accepted entries (the first 1026 of them) in slots 0..n-1,
-// in the order of their sort keys, each cut to 99 bytes, and "Z" in every other slot. The sort is
-// also run on its own over the raw lines.
+// in the order of their sort keys (areas in their order, counters and timers last), each cut to
+// 99 bytes, and "Z" in every other slot. The sort is also run on its own over the raw lines.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -34,8 +34,10 @@ constexpr TFilters kFilters[] = {
     {"All", ""},  {"All", "E"},  {"All", "A"}, {"All", "M"},  {"All", "D"},
     {"All", "X"}, {"All", "EA"}, {"DB", ""},   {"Real", "D"}, {"Int", ""},
     {"1", "M"},   {"Speed", ""}, {".DBX", ""}, {":", "E"},    {"all", ""},
+    {"All", "Z"}, {"All", "T"},  {"All", "C"}, {"LReal", ""},
 };
 
+// Inputs, outputs, flags, data blocks, then counters (written Z or C) and timers.
 int AreaRank(char area) {
   switch (area) {
     case 'E':
@@ -44,10 +46,18 @@ int AreaRank(char area) {
       return 2;
     case 'M':
       return 3;
+    case 'Z':
+    case 'C':
+      return 5;
+    case 'T':
+      return 6;
     default:
       return 4;
   }
 }
+
+// The letter an area filter names the slot's area by: counters written C are area Z.
+char FilterLetter(char letter) { return letter == 'C' ? 'Z' : letter; }
 
 // Reads the profile with the given filters and checks the table against a plain model: every
 // accepted line keyed and sorted with the standard library's (unsigned, byte-wise) string order.
@@ -80,7 +90,7 @@ TEntryTable ReadAndCheck(testing::TFakePlatform& os, const std::vector<std::stri
     FUZZ_CHECK(entry != kEmptySlot);
     FUZZ_CHECK(!entry.empty() && entry.size() <= kShownLength);
     FUZZ_CHECK(entry == Copy(keyed[i], 19));
-    if (filters.Area[0] != '\0') FUZZ_CHECK(entry[0] == filters.Area[0]);
+    if (filters.Area[0] != '\0') FUZZ_CHECK(FilterLetter(entry[0]) == filters.Area[0]);
     if (i > 0) FUZZ_CHECK(AreaRank(ctx.Entries[i - 1][0]) <= AreaRank(entry[0]));
   }
   for (size_t i = stored; i < static_cast<size_t>(kEntrySlots); ++i) {

@@ -42,12 +42,13 @@ build=${BUILD_DIR:-$root/build-fuzz}
 jobs=${JOBS:-2}
 
 # Longest input per target: a few frames of the largest PDU a controller grants; a profile just
-# over the 1026 entries the table holds; one entry text well past the 99-byte cuts.
+# over the 1026 entries the table holds; one entry text well past the 99-byte cuts and the 256
+# bytes of a String.
 max_len_of() {
   case $1 in
     s7_response_fuzz) echo 2048 ;;
     profile_fuzz) echo 8192 ;;
-    decode_fuzz) echo 256 ;;
+    decode_fuzz) echo 512 ;;
     *) echo "unknown target: $1" >&2; exit 2 ;;
   esac
 }

@@ -1,35 +1,56 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "s7/include/drovik.h"
 
 // The memory areas of a controller that a profile can name, in one table: the letter a profile
-// writes, the keyword that restricts a scan to the area, where the area's entries sort, and the
-// area code the library reads it by.
+// writes, the keyword that restricts a scan to the area, where the area's entries sort, the area
+// code the library reads it by, and how it counts its elements.
 namespace kelvarn {
 
 struct TArea {
-  char Letter;                // 'E' inputs, 'A' outputs, 'M' flags, 'D' data blocks
+  char Letter;                // 'E' inputs, 'A' outputs, 'M' flags, 'D' data blocks, 'Z'
+                              // counters, 'T' timers
+  char OtherLetter;           // a second letter of the same area ('C' for counters), or '\0'
   std::string_view Keyword;   // the command-line keyword that reads only this area
   std::string_view SortRank;  // the first part of an entry's sort key: inputs first
   int LibraryArea;            // DROVIK_AREA_*
+  // The area's entries are numbered elements, one per entry, whose number follows the letter
+  // (Z5, T3), rather than bytes addressed with a width letter (MW10): counters and timers.
+  bool Numbered;
+  // The value type a numbered area's entries are read as (a TValueType name); empty for the
+  // areas of bytes, whose entries name their type.
+  std::string_view ValueType;
 };
 
 // In the order entries sort, which is also the order the area keywords are tested in.
 inline constexpr TArea kAreas[] = {
-    {'E', " Input,", "10", DROVIK_AREA_PE},
-    {'A', " Output,", "20", DROVIK_AREA_PA},
-    {'M', " Merkers,", "30", DROVIK_AREA_MK},
-    {'D', " DBase,", "40", DROVIK_AREA_DB},
+    {'E', '\0', " Input,", "10", DROVIK_AREA_PE, false, ""},
+    {'A', '\0', " Output,", "20", DROVIK_AREA_PA, false, ""},
+    {'M', '\0', " Merkers,", "30", DROVIK_AREA_MK, false, ""},
+    {'D', '\0', " DBase,", "40", DROVIK_AREA_DB, false, ""},
+    {'Z', 'C', " Counters,", "50", DROVIK_AREA_CT, true, "Counter"},
+    {'T', '\0', " Timers,", "60", DROVIK_AREA_TM, true, "S5Time"},
 };
+
+// The highest number of a counter or timer.
+inline constexpr int32_t kHighestElementNumber = 65535;
 
 // The area of a profile letter; nullptr for any other character.
 inline const TArea* FindArea(char letter) {
   for (const TArea& area : kAreas) {
-    if (area.Letter == letter) return &area;
+    if (area.Letter == letter || (area.OtherLetter != '\0' && area.OtherLetter == letter)) {
+      return &area;
+    }
   }
   return nullptr;
+}
+
+// The bytes one element of the area reads: 2 for a counter or timer, 1 for a byte of the others.
+inline int32_t ElementBytes(const TArea& area) {
+  return DROVIK_READ_ITEM_DATA_BYTES(area.LibraryArea, 1);
 }
 
 }  // namespace kelvarn

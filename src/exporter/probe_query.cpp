@@ -8,7 +8,7 @@
 namespace kelvarn {
 namespace {
 
-constexpr const char* kProfileKey = "profile";
+constexpr const char* kProfileParameter = "profile";
 constexpr const char* kKeywordsKey = "keywords";
 
 bool IsPrintableAscii(char c) { return c > 0x20 && c < 0x7F; }
@@ -86,7 +86,7 @@ TQueryCheck CheckProbeQuery(const std::vector<TQueryParam>& params, bool escapes
   const std::string* profile = nullptr;
   const std::string* keywords = nullptr;
   for (const TQueryParam& param : params) {
-    const std::string** slot = param.Key == kProfileKey    ? &profile
+    const std::string** slot = param.Key == kProfileParameter    ? &profile
                                : param.Key == kKeywordsKey ? &keywords
                                                            : nullptr;
     if (slot == nullptr) {

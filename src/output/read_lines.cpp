@@ -4,11 +4,11 @@
 
 namespace kelvarn {
 
-std::string GetLine(const std::string& area_code, int32_t db_number, int32_t start, int32_t size) {
+std::string GetLine(const std::string& area_code, int32_t db_number, int32_t start, int32_t items,
+                    int32_t size) {
   const bool data_block = area_code.starts_with('D');
-  const std::string bytes = IntToStr(size);
   return "Get " + (data_block ? "DBase=" + IntToStr(db_number) + "," : std::string()) + area_code +
-         ": Start=" + IntToStr(start) + ", Items=" + bytes + ", Size=" + bytes;
+         ": Start=" + IntToStr(start) + ", Items=" + IntToStr(items) + ", Size=" + IntToStr(size);
 }
 
 std::string DumpLine(const uint8_t* bytes, int32_t count) {

@@ -56,10 +56,11 @@ size_t EntriesOf(const TPlanRequest& request) {
 // so that what a run shows does not depend on the order the controller answers in.
 class TPackedReader {
  public:
-  TPackedReader(TS7Client& client, const TRunBudget& budget,
+  TPackedReader(TS7Client& client, const TRunBudget& budget, const TDecodeContext& context,
                 const std::vector<TEntrySpec>& entries, std::vector<TReading>& readings)
       : client_(client),
         budget_(budget),
+        context_(context),
         entries_(entries),
         readings_(readings),
         done_(entries.size(), false) {}
@@ -148,13 +149,12 @@ class TPackedReader {
     items->resize(request.Ranges.size());
     for (size_t i = 0; i < items->size(); ++i) {
       const TPlanRange& range = request.Ranges[i];
-      (*buffers)[i].assign(static_cast<size_t>(range.Size), '\0');
-      (*items)[i] = DrovikReadItem{FindArea(range.Area)->LibraryArea,
-                                   range.Area == 'D' ? range.DbNumber : 0,
-                                   range.Start,
-                                   range.Size,
-                                   (*buffers)[i].data(),
-                                   0};
+      const int library_area = FindArea(range.Area)->LibraryArea;
+      (*buffers)[i].assign(
+          static_cast<size_t>(DROVIK_READ_ITEM_DATA_BYTES(library_area, range.Size)), '\0');
+      (*items)[i] = DrovikReadItem{library_area,         range.Area == 'D' ? range.DbNumber : 0,
+                                   range.Start,          range.Size,
+                                   (*buffers)[i].data(), 0};
     }
   }
 
@@ -228,14 +228,15 @@ class TPackedReader {
         readings_[index] = FailedReading(TReadingError::Library, item.Result);
         continue;
       }
-      const auto* first = reinterpret_cast<const uint8_t*>(bytes.data()) + (entry.Start - range.Start);
-      readings_[index] = DecodeReading(entry, {first, static_cast<size_t>(entry.Bytes)});
+      const int32_t offset = (entry.Start - range.Start) * ElementBytes(*FindArea(entry.Area));
+      const auto* first = reinterpret_cast<const uint8_t*>(bytes.data()) + offset;
+      readings_[index] = DecodeReading(entry, {first, static_cast<size_t>(entry.Bytes)}, context_);
     }
   }
 
   void ReadAlone(int index) {
     done_[index] = true;
-    readings_[index] = ReadSingleEntry(client_, budget_, entries_[index]);
+    readings_[index] = ReadSingleEntry(client_, budget_, entries_[index], context_);
   }
 
   // Entries not answered after a broken connection or once the budget is used up, in entry
@@ -263,6 +264,7 @@ class TPackedReader {
 
   TS7Client& client_;
   const TRunBudget& budget_;
+  const TDecodeContext& context_;
   const std::vector<TEntrySpec>& entries_;
   std::vector<TReading>& readings_;
   std::vector<bool> done_;
@@ -277,23 +279,25 @@ class TPackedReader {
 
 }  // namespace
 
-TReading ReadSingleEntry(TS7Client& client, const TRunBudget& budget, const TEntrySpec& entry) {
+TReading ReadSingleEntry(TS7Client& client, const TRunBudget& budget, const TEntrySpec& entry,
+                         const TDecodeContext& context) {
   if (budget.UsedUp()) return FailedReading(TReadingError::OutOfTime);
   std::vector<uint8_t> buffer(static_cast<size_t>(entry.Bytes));
   const int code = ReadArea(client, entry, buffer.data());
   if (code != 0) return FailedReading(TReadingError::Library, code);
-  return DecodeReading(entry, buffer);
+  return DecodeReading(entry, buffer, context);
 }
 
 std::vector<TReading> ReadEntryReadings(TS7Client& client, const TRunBudget& budget,
-                                        const std::vector<TEntrySpec>& entries, TReadMode mode) {
+                                        const std::vector<TEntrySpec>& entries, TReadMode mode,
+                                        const TDecodeContext& context) {
   std::vector<TReading> readings(entries.size());
   if (mode == TReadMode::Single) {
     for (size_t i = 0; i < entries.size(); ++i) {
-      if (entries[i].IsRead()) readings[i] = ReadSingleEntry(client, budget, entries[i]);
+      if (entries[i].IsRead()) readings[i] = ReadSingleEntry(client, budget, entries[i], context);
     }
   } else {
-    TPackedReader(client, budget, entries, readings).Run();
+    TPackedReader(client, budget, context, entries, readings).Run();
   }
   return readings;
 }

@@ -7,6 +7,14 @@
 #include "s7/include/drovik.h"
 
 namespace kelvarn {
+namespace {
+
+// The entry's type as the texts name it: "DTL", "Counter".
+std::string TypeName(const TEntrySpec& spec) {
+  return spec.Type != nullptr ? std::string(spec.Type->NameOn(spec.Width)) : std::string();
+}
+
+}  // namespace
 
 std::string ErrorText(int code) {
   constexpr int kTextSize = 1024;
@@ -37,7 +45,20 @@ std::string ReadingErrorText(const TEntrySpec& spec, const TReading& reading) {
     case TReadingError::BitNumber:
     case TReadingError::WrongWidth:
     case TReadingError::BadScaling:
+    case TReadingError::TypeLength:
       return spec.ShapeErrorText;
+    case TReadingError::InvalidDate:
+      return TypeName(spec) + " holds no valid date or time: " + reading.Detail + " (" +
+             spec.NamePart + ")";
+    case TReadingError::InvalidValue:
+      return TypeName(spec) + " holds no valid value: " + reading.Detail + " (" + spec.NamePart +
+             ")";
+    case TReadingError::NoClock:
+      return "No controller clock for the age of " + TypeName(spec) + ": a LOGO! has none (" +
+             spec.NamePart + ")";
+    case TReadingError::ClockUnreadable:
+      return "No controller clock for the age of " + TypeName(spec) +
+             ": the controller clock could not be read (" + spec.NamePart + ")";
     case TReadingError::None:
       break;
   }

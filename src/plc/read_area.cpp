@@ -13,6 +13,10 @@ int ReadArea(TS7Client& client, const TEntrySpec& entry, uint8_t* buffer) {
       return client.ABRead(entry.Start, entry.Bytes, buffer);
     case DROVIK_AREA_MK:
       return client.MBRead(entry.Start, entry.Bytes, buffer);
+    case DROVIK_AREA_CT:
+      return client.CTRead(entry.Start, entry.Items(), buffer);
+    case DROVIK_AREA_TM:
+      return client.TMRead(entry.Start, entry.Items(), buffer);
     default:
       return client.DBRead(entry.DbNumber, entry.Start, entry.Bytes, buffer);
   }

@@ -47,6 +47,14 @@ int TS7Client::ABRead(int32_t start, int32_t size, void* buffer) {
   return Cli_ABRead(handle_, start, size, buffer);
 }
 
+int TS7Client::CTRead(int32_t start, int32_t amount, void* buffer) {
+  return Cli_CTRead(handle_, start, amount, buffer);
+}
+
+int TS7Client::TMRead(int32_t start, int32_t amount, void* buffer) {
+  return Cli_TMRead(handle_, start, amount, buffer);
+}
+
 int TS7Client::ReadItems(DrovikReadItem* items, int32_t count) {
   return Cli_ReadItems(handle_, items, count);
 }

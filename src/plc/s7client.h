@@ -28,6 +28,9 @@ class TS7Client {
   int MBRead(int32_t start, int32_t size, void* buffer);
   int EBRead(int32_t start, int32_t size, void* buffer);
   int ABRead(int32_t start, int32_t size, void* buffer);
+  // Reads `amount` counters or timers from the one numbered `start`, two bytes each.
+  int CTRead(int32_t start, int32_t amount, void* buffer);
+  int TMRead(int32_t start, int32_t amount, void* buffer);
   // Reads several items in one request and one reply; see Cli_ReadItems.
   int ReadItems(DrovikReadItem* items, int32_t count);
   // Runs several such jobs with up to ParallelJobs() of them in flight; see Cli_ReadJobs.

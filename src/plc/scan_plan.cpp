@@ -21,16 +21,24 @@ constexpr int32_t kLowestDbNumber = 1;
 constexpr int32_t kHighestDbNumber = 0xFFFF;
 
 bool TravelsInARange(const TEntrySpec& entry) {
-  if (entry.Start < 0 || entry.Start > kHighestItemByte - entry.Bytes + 1) return false;
-  if (entry.Area == 'D' && (entry.DbNumber < kLowestDbNumber || entry.DbNumber > kHighestDbNumber))
-    return false;
-  return FindArea(entry.Area) != nullptr;
+  const TArea* area = FindArea(entry.Area);
+  if (area == nullptr) return false;
+  const int32_t highest = area->Numbered ? kHighestElementNumber : kHighestItemByte;
+  if (entry.Start < 0 || entry.Start > highest - entry.Items() + 1) return false;
+  return entry.Area != 'D' ||
+         (entry.DbNumber >= kLowestDbNumber && entry.DbNumber <= kHighestDbNumber);
+}
+
+// The bytes of a range's data in the reply: its size counts counters and timers of two bytes.
+int32_t DataBytes(const TPlanRange& range) {
+  return DROVIK_READ_ITEM_DATA_BYTES(FindArea(range.Area)->LibraryArea, range.Size);
 }
 
 using TGroupKey = std::pair<char, int32_t>;
 
 // One entry in plan order, with the gap of unused bytes before it in its group (negative when it
-// overlaps what comes before it); the first entry of a group starts a range whatever its gap.
+// overlaps what comes before it; a counter or timer between two counts its two bytes); the first
+// entry of a group starts a range whatever its gap.
 struct TSlotInPlan {
   int Index = 0;
   bool FirstInGroup = true;
@@ -45,7 +53,7 @@ std::vector<TPlanRange> Ranges(const std::vector<TEntrySpec>& entries,
   for (size_t k = 0; k < merged.size(); ++k) {
     const int index = order[first + k].Index;
     const TEntrySpec& entry = entries[index];
-    const int32_t end = entry.Start + entry.Bytes;
+    const int32_t end = entry.Start + entry.Items();
     if (merged[k]) {
       TPlanRange& range = ranges.back();
       range.Size = std::max(range.Start + range.Size, end) - range.Start;
@@ -56,7 +64,7 @@ std::vector<TPlanRange> Ranges(const std::vector<TEntrySpec>& entries,
     range.Area = entry.Area;
     range.DbNumber = entry.DbNumber;
     range.Start = entry.Start;
-    range.Size = entry.Bytes;
+    range.Size = entry.Items();
     range.Entries.push_back(index);
     ranges.push_back(range);
   }
@@ -67,8 +75,8 @@ std::vector<TPlanRange> Ranges(const std::vector<TEntrySpec>& entries,
 bool Fits(const std::vector<TPlanRange>& ranges, int32_t pdu, int32_t max_size, int max_items) {
   std::vector<int32_t> sizes;
   for (const TPlanRange& range : ranges) {
-    if (range.Size > max_size) return false;
-    sizes.push_back(range.Size);
+    if (DataBytes(range) > max_size) return false;
+    sizes.push_back(DataBytes(range));
   }
   return static_cast<int>(sizes.size()) <= max_items &&
          ReadRequestBytes(static_cast<int>(sizes.size())) <= pdu && ReadReplyBytes(sizes) <= pdu;
@@ -143,15 +151,16 @@ std::vector<TSlotInPlan> PlanOrder(const std::vector<TEntrySpec>& entries,
   std::sort(sorted.begin(), sorted.end(), [&](int a, int b) { return key(a) < key(b); });
 
   std::vector<TSlotInPlan> order;
-  int32_t group_end = 0;
+  int32_t group_end = 0;  // in elements of the group's area
   for (size_t k = 0; k < sorted.size(); ++k) {
     const TEntrySpec& entry = entries[sorted[k]];
+    const int32_t end = entry.Start + entry.Items();
     TSlotInPlan slot;
     slot.Index = sorted[k];
     slot.FirstInGroup = k == 0 || std::get<0>(key(sorted[k - 1])) != std::get<0>(key(sorted[k]));
-    slot.Gap = slot.FirstInGroup ? 0 : entry.Start - group_end;
-    group_end = slot.FirstInGroup ? entry.Start + entry.Bytes
-                                  : std::max(group_end, entry.Start + entry.Bytes);
+    slot.Gap =
+        slot.FirstInGroup ? 0 : (entry.Start - group_end) * ElementBytes(*FindArea(entry.Area));
+    group_end = slot.FirstInGroup ? end : std::max(group_end, end);
     order.push_back(slot);
   }
   return order;

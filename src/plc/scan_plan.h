@@ -11,9 +11,10 @@
 // entries. A pure function of the entries and the negotiated PDU.
 namespace kelvarn {
 
-// One byte range of one area (and data block), read as one item, and the entries it covers.
+// One range of one area (and data block), read as one item, and the entries it covers. Start and
+// Size count bytes, or counters and timers (of two bytes each) in their areas.
 struct TPlanRange {
-  char Area = '\0';       // 'E', 'A', 'M' or 'D'
+  char Area = '\0';       // 'E', 'A', 'M', 'D', 'Z' or 'T'
   int32_t DbNumber = -1;  // for area 'D'
   int32_t Start = 0;
   int32_t Size = 0;

@@ -5,6 +5,7 @@
 #include <random>
 #include <set>
 
+#include "common/area.h"
 #include "profile/entry_spec_parser.h"
 
 namespace kelvarn {
@@ -26,8 +27,11 @@ void ExpectSoundPlan(const std::vector<TEntrySpec>& entries, const TScanPlan& pl
     ASSERT_FALSE(request.Ranges.empty());
     std::vector<int32_t> sizes;
     for (const TPlanRange& range : request.Ranges) {
-      sizes.push_back(range.Size);
-      EXPECT_LE(range.Size, pdu - 18);
+      // Counters and timers count two bytes each.
+      const int32_t bytes =
+          DROVIK_READ_ITEM_DATA_BYTES(FindArea(range.Area)->LibraryArea, range.Size);
+      sizes.push_back(bytes);
+      EXPECT_LE(bytes, pdu - 18);
       for (int index : range.Entries) {
         const TEntrySpec& entry = entries[index];
         seen.insert(index);
@@ -36,7 +40,7 @@ void ExpectSoundPlan(const std::vector<TEntrySpec>& entries, const TScanPlan& pl
           EXPECT_EQ(entry.DbNumber, range.DbNumber);
         }
         EXPECT_GE(entry.Start, range.Start);
-        EXPECT_LE(entry.Start + entry.Bytes, range.Start + range.Size);
+        EXPECT_LE(entry.Start + entry.Items(), range.Start + range.Size);
       }
     }
     EXPECT_LE(static_cast<int>(sizes.size()), max_items);
@@ -109,10 +113,12 @@ TEST(ScanPlanTest, EntriesNoItemCanNameAreReadAlone) {
   EXPECT_EQ(plan.SingleReads, (std::vector<int>{0, 2, 6, 8}));
 }
 
-// Random plants of every area, width and gap, for the PDUs controllers grant.
+// Random plants of every area, width, type of its own width and gap, counters and timers, for the
+// PDUs controllers grant.
 TEST(ScanPlanTest, RandomPlantsFitEveryPdu) {
   std::mt19937 random(7);
   const char* const widths[] = {"B", "W", "D"};
+  const char* const types[] = {"", "", "", ";;LReal", ";;DTL", ";;String[30]", ";;String"};
   for (int32_t pdu : {64, 240, 480, 960}) {
     for (int round = 0; round < 20; ++round) {
       std::vector<std::string> slots;
@@ -121,12 +127,16 @@ TEST(ScanPlanTest, RandomPlantsFitEveryPdu) {
       for (int i = 0; i < count; ++i) {
         address += static_cast<int32_t>(random() % 12);
         const std::string width = widths[random() % 3];
-        const int area = static_cast<int>(random() % 5);
+        const std::string type = types[random() % 7];
+        const int area = static_cast<int>(random() % 7);
         const std::string where = std::to_string(address);
         if (area == 4) {
-          slots.push_back("DB" + std::to_string(1 + random() % 3) + ".DB" + width + where + ": x");
+          slots.push_back("DB" + std::to_string(1 + random() % 3) + ".DB" + width + where + ": x" +
+                          type);
+        } else if (area >= 5) {
+          slots.push_back(std::string(1, "ZT"[area - 5]) + std::to_string(address / 3) + ": x");
         } else {
-          slots.push_back(std::string(1, "EAMD"[area]) + width + where + ": x");
+          slots.push_back(std::string(1, "EAMD"[area]) + width + where + ": x" + type);
         }
       }
       const auto entries = Parse(slots);
@@ -163,6 +173,78 @@ TEST(ScanPlanTest, RequestsFollowTheBytesNotTheEntries) {
   const TScanPlan plan = PlanScan(entries, 480);
   ExpectSoundPlan(entries, plan, 480);
   EXPECT_LE(plan.Requests.size(), 20u);
+}
+
+// Counters and timers travel as items of their own areas, counted in elements of two bytes;
+// types of their own width share ranges with their neighbours by their bytes.
+TEST(ScanPlanTest, CountersTimersAndWideTypesPackByTheirBytes) {
+  const auto entries =
+      Parse({"Z5: a", "C6: b", "Z8: c", "T3: d", "T4: e", "Z100: far", "MW0: f",
+             "DB1.DBB0: s;;String[20]", "DB1.DBB22: l;;LReal", "DB1.DBB30: t;;DTL"});
+  const TScanPlan plan = PlanScan(entries, 240);
+  ExpectSoundPlan(entries, plan, 240);
+  ASSERT_EQ(plan.Requests.size(), 1u);
+  const std::vector<TPlanRange>& ranges = plan.Requests[0].Ranges;
+  ASSERT_EQ(ranges.size(), 5u);
+  // Z5, C6 and Z8 (a gap of one counter, two bytes): one item of four counters.
+  EXPECT_EQ(ranges[0].Area, 'Z');
+  EXPECT_EQ(ranges[0].Start, 5);
+  EXPECT_EQ(ranges[0].Size, 4);
+  EXPECT_EQ(ranges[0].Entries, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(ranges[1].Area, 'Z');
+  EXPECT_EQ(ranges[1].Start, 100);
+  EXPECT_EQ(ranges[1].Size, 1);
+  EXPECT_EQ(ranges[2].Area, 'T');
+  EXPECT_EQ(ranges[2].Size, 2);
+  EXPECT_EQ(ranges[3].Area, 'M');
+  EXPECT_EQ(ranges[4].DbNumber, 1);
+  EXPECT_EQ(ranges[4].Start, 0);
+  EXPECT_EQ(ranges[4].Size, 42);
+  // More counters than one reply holds: split by their bytes, 111 of them (222 bytes) at most.
+  std::vector<std::string> slots;
+  for (int i = 0; i < 300; ++i) slots.push_back("T" + std::to_string(i) + ": x");
+  const auto timers = Parse(slots);
+  const TScanPlan timer_plan = PlanScan(timers, 240);
+  ExpectSoundPlan(timers, timer_plan, 240);
+  EXPECT_EQ(timer_plan.Requests.size(), 3u);
+}
+
+// A plant of 1025 entries that mixes the types of their own width, texts, counters and timers
+// with the words and double words, back to back: its requests follow its bytes.
+TEST(ScanPlanTest, MixedPlantTakesTheRequestsItsBytesNeed) {
+  const char* const forms[] = {"DB1.DBW{}: x", "DB1.DBB{}: x;;LReal", "DB1.DBB{}: x;;DTL",
+                               "DB1.DBB{}: x;;String[10]", "DB1.DBD{}: x;;Time"};
+  const int32_t bytes_of[] = {2, 8, 12, 12, 4};
+  std::vector<std::string> slots;
+  int32_t address = 0;
+  int32_t bytes = 0;
+  for (int i = 0; i < 1025; ++i) {
+    if (i % 10 == 8) {
+      slots.push_back("Z" + std::to_string(i) + ": c");
+      bytes += 2;
+      continue;
+    }
+    if (i % 10 == 9) {
+      slots.push_back("T" + std::to_string(i) + ": t");
+      bytes += 2;
+      continue;
+    }
+    std::string slot = forms[i % 5];
+    slot.replace(slot.find("{}"), 2, std::to_string(address));
+    slots.push_back(slot);
+    address += bytes_of[i % 5];
+    bytes += bytes_of[i % 5];
+  }
+  const auto entries = Parse(slots);
+  for (int32_t pdu : {240, 480}) {
+    const TScanPlan plan = PlanScan(entries, pdu);
+    ExpectSoundPlan(entries, plan, pdu);
+    EXPECT_TRUE(plan.SingleReads.empty());
+    // The fewest requests the bytes alone need, each reply at most the PDU less its header and
+    // one item header; a few more for the items the counters and timers take.
+    const size_t fewest = static_cast<size_t>((bytes + pdu - 19) / (pdu - 18));
+    EXPECT_LE(plan.Requests.size(), fewest + fewest / 5 + 1) << pdu;
+  }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <array>
 #include <memory>
 
+#include "common/area.h"
 #include "common/profile.h"
+#include "common/text.h"
 #include "output/dialects.h"
 #include "output/nagios_document.h"
 #include "profile/entry_spec_parser.h"
@@ -19,7 +21,9 @@ TChannelCount CountOfScan(const std::vector<std::string>& lines, const std::stri
   const std::vector<TEntrySpec> entries = ParseEntrySpecs(profile->Entries);
   TChannelCount count{keywords, 0, NagiosOutputBytes(entries)};
   for (const TEntrySpec& entry : entries) {
-    if (entry.IsRead() && entry.ShapeError == TReadingError::None) ++count.Channels;
+    // A text gives no channel in the dialects whose channels the monitor counts.
+    const bool text = entry.Type != nullptr && entry.Type->Text;
+    if (entry.IsRead() && entry.ShapeError == TReadingError::None && !text) ++count.Channels;
   }
   return count;
 }
@@ -34,13 +38,14 @@ int ValueChars(const TEntrySpec& entry) {
 }  // namespace
 
 std::vector<TChannelCount> CountChannels(const std::vector<std::string>& lines) {
-  const std::pair<const char*, const char*> scans[] = {{"Scan=All", ""},
-                                                       {"Input, Scan=All", "E"},
-                                                       {"Output, Scan=All", "A"},
-                                                       {"Merkers, Scan=All", "M"},
-                                                       {"DBase, Scan=All", "D"}};
-  std::vector<TChannelCount> counts;
-  for (const auto& [keywords, area] : scans) counts.push_back(CountOfScan(lines, keywords, area));
+  std::vector<TChannelCount> counts = {CountOfScan(lines, "Scan=All", "")};
+  for (const TArea& area : kAreas) {
+    TChannelCount count =
+        CountOfScan(lines, Trim(area.Keyword) + " Scan=All", std::string(1, area.Letter));
+    // The keywords of counters and timers only for the profiles that have them.
+    if (area.Numbered && count.Channels == 0) continue;
+    counts.push_back(count);
+  }
   return counts;
 }
 

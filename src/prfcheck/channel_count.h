@@ -26,8 +26,9 @@ inline constexpr int kNagiosOutputBytes = 8192;
 // About how many bytes the Nagios dialect writes for the channels of these entries.
 int NagiosOutputBytes(const std::vector<TEntrySpec>& entries);
 
-// The channels of a scan with Scan=All alone and with each area keyword, counted with the
-// sensor's own reader, address parser and decoding.
+// The channels of a scan with Scan=All alone and with each area keyword (those of counters and
+// timers only when they give channels), counted with the sensor's own reader, address parser and
+// decoding.
 std::vector<TChannelCount> CountChannels(const std::vector<std::string>& lines);
 
 // A finding for each count beyond what the installation's dialect takes: more than

@@ -44,10 +44,12 @@ int Connect(TS7Client& client, TPlatform& os, const TConnection& connection, std
   });
 }
 
-void ReportClock(const TConnection& connection, TS7Client& client, TConnectCheck* check) {
+// Reads the controller clock as the sensor does and reports it; gives the context the entries'
+// ages are told against.
+TDecodeContext ReportClock(const TConnection& connection, TS7Client& client, TConnectCheck* check) {
   if (connection.ByTsap) {
     check->Report += "Controller clock: not read (the sensor reads no clock from a LOGO! module)\n";
-    return;
+    return NoClockContext();
   }
   double clock = 0;
   int result = 0;
@@ -58,14 +60,15 @@ void ReportClock(const TConnection& connection, TS7Client& client, TConnectCheck
         "Controller clock: the read failed outright; the sensor ends the scan with "
         "Error 1008 (SPS Date/Time failed...)\n";
     check->Failed = true;
-    return;
+    return ClockReadContext(-1, 0);
   }
   if (result != 0) {
     check->Report += "Controller clock: not available (" + Trim(ErrorText(result)) +
                      "); the sensor's trace shows 30.12.99 00:00 and the scan goes on\n";
-    return;
+    return ClockReadContext(result, 0);
   }
   check->Report += "Controller clock: " + FormatClock(clock) + "\n";
+  return ClockReadContext(result, clock);
 }
 
 // One entry's outcome; false when it gives no channel.
@@ -95,11 +98,15 @@ bool ReportEntry(const TCheckedEntry& entry, const TReading& reading, std::strin
   }
   *report += "bytes " + Hex(reading.Bytes.data(), static_cast<int>(reading.Bytes.size()));
   if (!reading.HasValue()) {
-    *report += ", no channel: " + address.ShapeErrorText + "\n";
+    *report += ", no channel: " + ReadingErrorText(address, reading) + "\n";
     return false;
   }
   const TChannel channel = MakeChannel(address, reading);
-  *report += " = " + channel.Value + (channel.Unit.empty() ? "" : " " + channel.Unit) + "\n";
+  // A text is shown in quotes: only the Nagios dialect shows it, as a long-text line.
+  const std::string value = reading.Value.Form == TValueForm::Text
+                                ? "\"" + channel.Value + "\" (a text: Nagios long text only)"
+                                : channel.Value;
+  *report += " = " + value + (channel.Unit.empty() ? "" : " " + channel.Unit) + "\n";
   return true;
 }
 
@@ -123,14 +130,14 @@ TConnectCheck ConnectAndRead(TProfileCheck& check, TPlatform& os) {
   }
   result.Report += "Connected. PDU: requested " + IntToStr(client.PduRequested()) +
                    ", negotiated " + IntToStr(client.PduNegotiated()) + "\n";
-  ReportClock(connection, client, &result);
+  const TDecodeContext context = ReportClock(connection, client, &result);
 
   // With a parameter line, the entries that line reads; else every entry.
   const std::vector<TCheckedEntry>& entries = check.Line ? check.Line->Entries : check.Entries;
   std::vector<TEntrySpec> specs;
   for (const TCheckedEntry& entry : entries) specs.push_back(entry.Spec);
   const std::vector<TReading> readings =
-      ReadEntryReadings(client, budget, specs, TReadMode::Packed);
+      ReadEntryReadings(client, budget, specs, TReadMode::Packed, context);
   client.Disconnect();
 
   result.Report += std::string(check.Line ? "Entries of the parameter line" : "Entries") +

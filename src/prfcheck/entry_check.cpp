@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "common/area.h"
 #include "common/data_block_bit.h"
 #include "common/text.h"
 #include "prfcheck/text_check.h"
@@ -16,6 +17,14 @@ namespace kelvarn {
 namespace {
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// A counter or timer, numbered after its letter.
+bool IsNumbered(const TEntrySpec& spec) {
+  const TArea* area = FindArea(spec.Area);
+  return area != nullptr && area->Numbered;
+}
+
+std::string ElementWord(const TEntrySpec& spec) { return spec.Area == 'Z' ? "counter" : "timer"; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -178,6 +187,12 @@ std::optional<TFinding> RejectedEntry(const std::string& line, int number) {
     case TEntryTest::AreaLetter:
       return TFinding{number, TFindingKind::AreaLetter,
                       "the sensor drops this line: " + AreaLetterAdvice(line) + "."};
+    case TEntryTest::ElementNumber:
+      return TFinding{number, TFindingKind::ElementNumber,
+                      "the sensor drops this line: " + Quoted(address) +
+                          " is no counter or timer, which are written with their number right "
+                          "after the letter: a counter Z or C (e.g. 'Z5: Parts made'), a timer "
+                          "T (e.g. 'T3: Dwell;s')."};
     case TEntryTest::DataBlockBit:
       return TFinding{number, TFindingKind::DataBlockBit,
                       "the sensor drops this line: " + DataBlockBitAdvice(line) + "."};
@@ -246,6 +261,11 @@ std::vector<int> SlotLines(const std::vector<std::string>& lines, const TProfile
 
 std::string InvalidAddressReason(const TEntrySpec& address) {
   const std::string& text = address.OriginalText;
+  if (IsNumbered(address)) {
+    return Quoted(address.Address) + " names no " + ElementWord(address) + ": its number is 0 to " +
+           IntToStr(kHighestElementNumber) + ", written right after the letter (" +
+           Quoted(address.AreaCode + "5") + ")";
+  }
   if (text.find(':') == std::string::npos) {
     return "no ':' follows the address, so the sensor finds no byte address";
   }
@@ -262,9 +282,10 @@ std::string InvalidAddressReason(const TEntrySpec& address) {
          "the byte address (and the bit number after a dot)";
 }
 
-// The name of the type a type word gives on an entry of the given width, as the sensor decodes it.
+// The name of the type a type word gives on an entry of the given width, as the sensor decodes it
+// when the word stands in the type field.
 std::string TypeOnWidth(TEntryWidth width, std::string_view word) {
-  return std::string(EntryValueType(width, ";" + std::string(word)).NameOn(width));
+  return std::string(EntryValueType(width, ";;" + std::string(word)).NameOn(width));
 }
 
 // The type word the sensor recognises in a field, or empty: the word must be followed by a blank
@@ -297,12 +318,27 @@ void CheckType(const TCheckedEntry& entry, TFindings* findings) {
     }
     return;
   }
+  if (IsNumbered(spec)) {
+    if (fields.size() >= 3 && !Trim(fields[2]).empty() && !Trim(fields[2]).starts_with("warn=") &&
+        !Trim(fields[2]).starts_with("crit=")) {
+      add(TFindingKind::TypeIgnored,
+          "a " + ElementWord(spec) + " has no type word: the sensor reads " + Quoted(address) +
+              " as " + TypeInWords(*spec.Type, width, spec.Bytes) + " and ignores " +
+              Quoted(Trim(fields[2])) + ". Write " + Quoted(fields[0] + ";" + fields[1]) + ".");
+    }
+    return;
+  }
   const std::string sensor_type(spec.Type->NameOn(width));
   const std::string unit_word = fields.size() >= 2 ? Trim(fields[1]) : std::string();
   const std::string unit_meant(MeantTypeWord(unit_word));
   const std::string_view typed =
       fields.size() >= 3 ? RecognisedType(fields[2], fields.size() == 3) : std::string_view();
-  if (!unit_meant.empty() && typed.empty() && TypeOnWidth(width, unit_meant) != sensor_type) {
+  // A word of the type field is suggested only where the width can hold its type.
+  const bool holds = unit_meant.empty() ||
+                     FindTypeWord(unit_meant)->Place == TWordPlace::AfterSemicolon ||
+                     EntryValueType(width, ";;" + unit_meant).DecodesWidth(width);
+  if (!unit_meant.empty() && typed.empty() && holds &&
+      TypeOnWidth(width, unit_meant) != sensor_type) {
     add(TFindingKind::TypeInUnit,
         Quoted(unit_word) +
             " stands where the unit goes (Name;Unit;Type): the sensor shows it as "
@@ -317,14 +353,18 @@ void CheckType(const TCheckedEntry& entry, TFindings* findings) {
     const std::string third = Trim(fields[2]);
     if (third.empty() || third.starts_with("warn=") || third.starts_with("crit=")) return;
     const std::string meant(MeantTypeWord(fields[2]));
+    // The words that count anywhere after a ";", as this text has always named them; a word
+    // meant as one of the type field's is answered with its spelling.
     add(TFindingKind::UnknownType,
         "the type word " + Quoted(fields[2]) + " is not one the sensor knows (" +
-            TypeWordList(", ", ", ") +
+            TypeWordList(", ", ", ", TWordPlace::AfterSemicolon) +
             ", in exactly this letter case, last in the line): it reads " + Quoted(address) +
-            " as " + TypeInWords(*spec.Type, width) + "." +
+            " as " + TypeInWords(*spec.Type, width, spec.Bytes) + "." +
             (meant.empty() ? std::string() : " Write " + Quoted(meant) + "."));
     return;
   }
+  // The words of the type field win over the others and apply on every width.
+  if (FindTypeWord(typed)->Place == TWordPlace::TypeField) return;
   if (width == TEntryWidth::Byte && typed != "Int" && typed != "Bcd" && typed != "Signed" &&
       typed != "Unsigned") {
     add(TFindingKind::TypeIgnored, "a byte has no type " + std::string(typed) +
@@ -341,6 +381,17 @@ void CheckType(const TCheckedEntry& entry, TFindings* findings) {
     add(TFindingKind::TypeIgnored, "another type word in the line wins over " + Quoted(typed) +
                                        ": the sensor reads " + Quoted(address) + " as " +
                                        sensor_type + ".");
+  }
+}
+
+std::string WidthWord(TEntryWidth width) {
+  switch (width) {
+    case TEntryWidth::Byte:
+      return "byte";
+    case TEntryWidth::DoubleWord:
+      return "double word";
+    default:
+      return "word";
   }
 }
 
@@ -409,13 +460,21 @@ void CheckReadEntry(const TCheckedEntry& entry, TFindings* findings) {
     return;
   }
   if (address.ShapeError == TReadingError::WrongWidth) {
-    add(TFindingKind::RealOnWord,
-        Quoted(written) + " is a word, and " + std::string(address.Type->WrongWidthText) +
-            ": the sensor reports a read error for this entry on every scan. Write a double "
-            "word (" +
-            std::string(1, written.empty() ? 'M' : written[0]) +
-            "D... or DBn.DBD...) or the type "
-            "Int.");
+    const bool double_word = address.Type->DecodesWidth(TEntryWidth::DoubleWord);
+    const std::string letter = double_word ? "D" : "W";
+    add(TFindingKind::WrongWidth,
+        Quoted(written) + " is a " + WidthWord(address.Width) + ", and " +
+            std::string(address.Type->WrongWidthText) +
+            ": the sensor reports a read error for this entry on every scan. Write a " +
+            (double_word ? "double word" : "word") + " (" +
+            std::string(1, written.empty() ? 'M' : written[0]) + letter + "... or DBn.DB" + letter +
+            "...) or the type Int.");
+    return;
+  }
+  if (address.ShapeError == TReadingError::TypeLength) {
+    add(TFindingKind::TypeLength, address.ShapeErrorText +
+                                      ": the sensor reports a read error for this entry on every "
+                                      "scan.");
     return;
   }
   CheckType(entry, findings);
@@ -440,7 +499,28 @@ void CheckChannelLimits(const std::vector<TCheckedEntry>& entries, TFindings* fi
 }
 
 bool GivesChannel(const TCheckedEntry& entry) {
-  return entry.Spec.IsRead() && entry.Spec.ShapeError == TReadingError::None;
+  const TEntrySpec& spec = entry.Spec;
+  return spec.IsRead() && spec.ShapeError == TReadingError::None &&
+         !(spec.Type != nullptr && spec.Type->Text);
+}
+
+void CheckTextEntries(const std::vector<TCheckedEntry>& entries, std::optional<TDialect> dialect,
+                      TFindings* findings) {
+  if (!dialect || (*dialect != dlXml && *dialect != dlStatistic && *dialect != dlContext)) return;
+  for (const TCheckedEntry& entry : entries) {
+    const TEntrySpec& spec = entry.Spec;
+    if (!spec.IsRead() || spec.ShapeError != TReadingError::None || spec.Type == nullptr ||
+        !spec.Type->Text) {
+      continue;
+    }
+    findings->push_back(
+        {entry.Line, TFindingKind::TextNoChannel,
+         Quoted(spec.Address) + " is read as " +
+             TypeNameOfEntry(*spec.Type, spec.Width, spec.Bytes) +
+             ", a text, and the installation's dialect shows only numbers: the sensor reads the "
+             "entry and leaves it out of the document. The Nagios dialect shows it as a "
+             "long-text line; prfcheck --connect and s7read show the text."});
+  }
 }
 
 std::vector<TCheckedEntry> CheckedEntries(const std::vector<std::string>& lines,

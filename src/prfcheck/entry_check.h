@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/dialect.h"
 #include "common/profile.h"
 #include "prfcheck/finding.h"
 #include "values/entry_spec.h"
@@ -33,7 +35,13 @@ void CheckEntries(const std::vector<std::string>& lines, const TProfile& profile
 // range, which alerts inside and has no such form.
 void CheckChannelLimits(const std::vector<TCheckedEntry>& entries, TFindings* findings);
 
-// True when the entry would give a channel on a scan: read, and decoded without an error.
+// True when the entry would give a channel on a scan: read, decoded without an error, and a
+// number (a text gives a long-text line in the Nagios dialect, no channel in the others).
 bool GivesChannel(const TCheckedEntry& entry);
+
+// A finding for each text entry (String) when the installation's dialect shows only numbers
+// (Xml, Statistic, ConText): the sensor leaves it out of the document.
+void CheckTextEntries(const std::vector<TCheckedEntry>& entries, std::optional<TDialect> dialect,
+                      TFindings* findings);
 
 }  // namespace kelvarn

@@ -30,7 +30,8 @@ enum class TFindingKind {
   StarNoBlank,      // "*" not followed by a blank
   EntryNoStar,      // an address line without the leading "* "
   NoWidthLetter,    // a digit right after the area letter (E0.1, M10)
-  AreaLetter,       // no E, A, M or D as the area letter
+  AreaLetter,       // no E, A, M, D, Z, C or T as the area letter
+  ElementNumber,    // a counter or timer letter without its number
   DataBlockBit,     // DBX in the line
   DataBlockNumber,  // "DB" not followed by the block number
   DataBlockDot,     // a data-block entry without ".DB" and an address
@@ -42,7 +43,10 @@ enum class TFindingKind {
   UnknownType,      // a type word the sensor does not know: the default type applies
   TypeInUnit,       // the type word stands where the unit goes
   TypeIgnored,      // a type the width cannot have, or a type after a bit's unit
-  RealOnWord,       // a word typed Real: a read error each scan
+  WrongWidth,       // a type the address's width cannot hold (a word typed Real): a read error
+                    // each scan
+  TypeLength,       // String[n] with n outside 1..254 or without its "]": a read error each scan
+  TextNoChannel,    // a text (String) in a dialect that shows only numbers: left out of it
   BadScaling,       // a factor=, offset= or span= that cannot be read: a read error each scan
   BadThreshold,     // a warn= or crit= word whose range cannot be read
   InsideRange,      // an "@" range, which the XML dialect's channel limits cannot say

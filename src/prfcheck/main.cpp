@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "prfcheck/connect_check.h"
 #include "prfcheck/profile_check.h"
+#include "values/value_type.h"
 
 namespace {
 
@@ -31,6 +32,19 @@ constexpr char kUsage[] =
     "              the order the sensor shows them, and warns when it reads nothing\n"
     "  --connect   also connect to the controller as the sensor does and read every entry once\n"
     "              (with KEYWORDS, the entries of that line)\n"
+    "\n"
+    "The forms it explains, as the sensor reads them:\n"
+    "  addresses   EBn EWn EDn, the same with A and M, DBx.DBBn DBx.DBWn DBx.DBDn (a byte 0..255,\n"
+    "              a word 0..65535, a double word), bits EXn.b AXn.b MXn.b DBx.DBXn.b (0 or 1),\n"
+    "              counters Zn or Cn (the count 0..999) and timers Tn (the S5TIME in seconds) of\n"
+    "              an S7-300/400, n 0..65535; keywords \" Counters,\" and \" Timers,\"\n"
+    "  type words  after a ';', last in the line or followed by a blank:\n"
+    "                {old_words};\n"
+    "              as the first word after the second ';' (they win over those; bytes from\n"
+    "              the address's first byte whatever its width letter, n 1..254 and 254\n"
+    "              without [n]; times in seconds, dates as their age in seconds against the\n"
+    "              controller clock; a text shows only in the Nagios dialect):\n"
+    "{field_words}"
     "\n"
     "Exit status: 0 nothing found, 1 something found (or an entry failed), 2 the profile cannot\n"
     "be read or the arguments are wrong.\n";
@@ -142,7 +156,12 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
-      return Print(*os, kUsage) ? kNothingFound : kUsageError;
+      std::string usage = kUsage;
+      // The words of old from the table of value types, as the sensor knows them.
+      usage.replace(usage.find("{old_words}"), 11,
+                    kelvarn::TypeWordList(", ", " or ", kelvarn::TWordPlace::AfterSemicolon));
+      usage.replace(usage.find("{field_words}"), 13, kelvarn::TypeFieldHelp("                "));
+      return Print(*os, usage) ? kNothingFound : kUsageError;
     }
     if (arg == "--connect") {
       connect = true;

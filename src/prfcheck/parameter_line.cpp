@@ -84,7 +84,10 @@ std::string FormatParameterLine(const TParameterLine& line) {
     } else {
       const std::string why = !spec.Valid                       ? "invalid address"
                               : spec.Width == TEntryWidth::None ? "no area code the sensor reads"
-                                                                : spec.ShapeErrorText;
+                              : spec.ShapeError != TReadingError::None
+                                  ? spec.ShapeErrorText
+                                  : "a text: a long-text line in the Nagios "
+                                    "dialect, no channel in the others";
       text += "  -  no channel " + where + ": " + why + "\n";
     }
   }

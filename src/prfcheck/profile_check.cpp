@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/area.h"
 #include "common/text.h"
 #include "prfcheck/text_check.h"
 #include "profile/read_profile.h"
@@ -25,6 +26,11 @@ std::string AreaName(const TEntrySpec& address) {
 }
 
 std::string WidthName(const TEntrySpec& address) {
+  // A type of its own width reads its bytes from the address's first byte.
+  if (address.Type != nullptr && address.Type->OwnBytes > 0 &&
+      address.ShapeError == TReadingError::None) {
+    return IntToStr(address.Bytes) + " bytes";
+  }
   switch (address.Width) {
     case TEntryWidth::Byte:
       return "byte";
@@ -44,13 +50,20 @@ std::string EntryRow(const TCheckedEntry& entry) {
   std::string row = "  line " + IntToStr(entry.Line) + ": " + address.Address + " - ";
   if (!address.Valid) return row + "not read: invalid address";
   if (address.Width == TEntryWidth::None) return row + "not read: no area code the sensor reads";
-  row += AreaName(address) + ", byte " + IntToStr(address.Start) + ", " + WidthName(address);
+  const TArea* area = FindArea(address.Area);
+  if (area != nullptr && area->Numbered) {
+    row += (address.Area == 'Z' ? "counter " : "timer ") + IntToStr(address.Start);
+  } else {
+    row += AreaName(address) + ", byte " + IntToStr(address.Start) + ", " + WidthName(address);
+  }
   if (address.Area == 'D' && address.Width == TEntryWidth::Bit) {
     // A bit of a data block is read as the byte that holds it, shared with its neighbours.
     row += " (0 or 1, of the byte DB" + IntToStr(address.DbNumber) + ".DBB" +
            IntToStr(address.Start) + ")";
   }
-  if (address.Type != nullptr) row += ", " + TypeWithRange(*address.Type, address.Width);
+  if (address.Type != nullptr) {
+    row += ", " + TypeWithRange(*address.Type, address.Width, address.Bytes);
+  }
   if (address.ShapeError != TReadingError::None) {
     return row + " - no channel: " + address.ShapeErrorText;
   }
@@ -63,6 +76,11 @@ std::string EntryRow(const TCheckedEntry& entry) {
     std::snprintf(scaled, sizeof scaled, ", scaled: value * %.10g + %.10g, a decimal",
                   address.Scaling->Factor, address.Scaling->Offset);
     row += scaled;
+  }
+  if (address.Type != nullptr && address.Type->Text) {
+    row +=
+        " (a text: a long-text line in the Nagios dialect, no channel in the XML and line "
+        "dialects)";
   }
   return row;
 }
@@ -87,6 +105,7 @@ TProfileCheck CheckProfile(std::vector<std::string> lines, std::optional<TDialec
   CheckText(check.Lines, &check.Findings);
   CheckHeader(check.Lines, *check.Profile, &check.Findings);
   CheckEntries(check.Lines, *check.Profile, check.Entries, &check.Findings);
+  CheckTextEntries(check.Entries, dialect, &check.Findings);
   CheckChannelCounts(check.Counts, dialect, &check.Findings);
   if (dialect.value_or(dlXml) == dlXml) CheckChannelLimits(check.Entries, &check.Findings);
   if (arguments) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -127,7 +128,7 @@ TEST(ProfileCheckTest, OneFaultEach) {
       {"bit without bit number", 8, "* AX4: Lamp", {{8, K::BitNumber}}},
       {"type word in lower case", 8, "* MD24: Flow;l/s;real", {{8, K::UnknownType}}},
       {"misspelt type word", 8, "* MD24: Flow;l/s;Float", {{8, K::UnknownType}}},
-      {"word typed Real", 8, "* MW12: Flow;l/s;Real", {{8, K::RealOnWord}}},
+      {"word typed Real", 8, "* MW12: Flow;l/s;Real", {{8, K::WrongWidth}}},
       {"type word in the unit field", 8, "* MW12: Flow;Bcd;l/s", {{8, K::TypeInUnit}}},
       {"byte typed Real", 8, "* MB12: Level;cm;Real", {{8, K::TypeIgnored}}},
       {"word typed DInt", 8, "* MW12: Level;cm;DInt", {{8, K::TypeIgnored}}},
@@ -145,6 +146,23 @@ TEST(ProfileCheckTest, OneFaultEach) {
       {"start above the end", 8, "* MD24: Flow;;DInt crit=20:10 warn=5", {{8, K::BadThreshold}}},
       {"span of three numbers", 8, "* MW24: Level;%;Int span=0:27648:0", {{8, K::BadScaling}}},
       {"scaling after the unit", 8, "* MW24: Level;% span=0:27648:0:100", {}},
+      // The forms of the type field, counters and timers.
+      {"types of their own width", 8, "* DB10.DBD8: Energy;kWh;LReal", {}},
+      {"a text", 8, "* DB10.DBB8: Recipe;;String[20]", {{8, K::TextNoChannel}}},
+      {"text length 0", 8, "* DB10.DBB8: Recipe;;String[0]", {{8, K::TypeLength}}},
+      {"text length 300", 8, "* DB10.DBB8: Recipe;;String[300]", {{8, K::TypeLength}}},
+      {"text length without ]", 8, "* DB10.DBB8: Recipe;;String[20", {{8, K::TypeLength}}},
+      {"word typed Time", 8, "* MW12: Run;s;Time", {{8, K::WrongWidth}}},
+      {"double word typed S5Time", 8, "* MD12: Run;s;S5Time", {{8, K::WrongWidth}}},
+      {"Time as the unit", 8, "* MD12: Runtime;Time", {{8, K::TypeInUnit}}},
+      {"Time as the unit of a word", 8, "* MW12: Runtime;Time", {}},
+      {"a type word meant", 8, "* MD12: Energy;kWh;double", {{8, K::UnknownType}}},
+      {"counter and timer", 8, "* Z5: Parts made", {}},
+      {"counter written C", 8, "* C5: Parts made;pcs warn=900", {}},
+      {"counter number below 0", 8, "* Z-1: Parts", {{8, K::InvalidAddress}}},
+      {"timer number above 65535", 8, "* T65536: Dwell;s", {{8, K::InvalidAddress}}},
+      {"counter with a type", 8, "* Z5: Parts;pcs;Int", {{8, K::TypeIgnored}}},
+      {"timer letter without number", 8, "* Tank: Level", {{8, K::ElementNumber}}},
   };
   for (const TFaultCase& c : cases) {
     TLines lines = kClean;
@@ -155,6 +173,56 @@ TEST(ProfileCheckTest, OneFaultEach) {
       EXPECT_FALSE(finding.Text.empty()) << c.name;
     }
   }
+}
+
+// What the findings on the new forms tell: the width needed, the length's fix, the word meant,
+// and where a text shows.
+TEST(ProfileCheckTest, TypeFieldFormsAreExplained) {
+  struct TCase {
+    const char* Entry;
+    std::optional<TDialect> Dialect;
+    const char* Part;  // of the one finding's text
+  } const cases[] = {
+      {"* MW12: Run;s;Time", dlXml,
+       "'MW12' is a word, and Time needs a double word: the sensor reports a read error for this "
+       "entry on every scan. Write a double word (MD... or DBn.DBD...) or the type Int."},
+      {"* DB1.DBD12: Run;s;S5Time", dlXml,
+       "'DB1.DBD12' is a double word, and S5Time needs a word: the sensor reports a read error for "
+       "this entry on every scan. Write a word (DW... or DBn.DBW...) or the type Int."},
+      {"* DB10.DBB8: Recipe;;String[0]", dlXml,
+       "'String[0]' names no length of 1 to 254 characters: write the length the text is declared "
+       "with, e.g. 'String[20]', or 'String' for 254"},
+      {"* MD12: Energy;kWh;double", dlXml, "Write 'LReal'."},
+      {"* MD12: Runtime;Time", dlXml,
+       "the sensor shows it as the unit and reads 'MD12' as DInt. Write 'MD12: Runtime;;Time'"},
+      {"* DB10.DBB8: Recipe;;String[20]", dlContext,
+       "'DB10.DBB8' is read as String[20], a text, and the installation's dialect shows only "
+       "numbers"},
+      {"* Z-1: Parts", dlXml,
+       "'Z-1' names no counter: its number is 0 to 65535, written right after the letter ('Z5')"},
+      {"* Tank: Level", dlXml,
+       "'Tank' is no counter or timer, which are written with their number right after the "
+       "letter"},
+  };
+  for (const TCase& c : cases) {
+    TLines lines = kClean;
+    lines[7] = c.Entry;
+    const TProfileCheck check = CheckProfile(lines, c.Dialect);
+    ASSERT_EQ(check.Findings.size(), 1u) << c.Entry << "\n" << Texts(check);
+    EXPECT_NE(check.Findings[0].Text.find(c.Part), std::string::npos) << Texts(check);
+  }
+  // The Nagios dialect shows a text: no finding, and the row says where it shows.
+  TLines lines = kClean;
+  lines[7] = "* DB10.DBB8: Recipe;;String[20]";
+  const TProfileCheck nagios = CheckProfile(lines, dlNagios);
+  EXPECT_TRUE(nagios.Findings.empty()) << Texts(nagios);
+  EXPECT_NE(FormatReport(nagios, "Plant1.Prf")
+                .find("line 8: DB10.DBB8 - data block 10, byte 8, 22 bytes, String[20] (a text of "
+                      "its current length, no number) -> channel 'DB10.DBB8: Recipe', unit '' (a "
+                      "text: a long-text line in the Nagios dialect, no channel in the XML and "
+                      "line dialects)"),
+            std::string::npos)
+      << FormatReport(nagios, "Plant1.Prf");
 }
 
 // The entry rows show the thresholds the Nagios dialect applies.

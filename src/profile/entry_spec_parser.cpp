@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "common/area.h"
 #include "common/text.h"
 
 namespace kelvarn {
@@ -94,10 +95,31 @@ bool ParseStartAndBit(const std::string& text, TEntrySpec* spec, TAddressCarry* 
   return start_ok && bit_ok;
 }
 
+// A counter or timer: its letter as written, its area's letter, and its number 0 to 65535 from
+// the text before the first ":". It reads one element of two bytes, and its area chooses its
+// type. The carried data block and bit number stay as they are.
+void ParseElement(const std::string& text, const TArea& area, TEntrySpec* spec) {
+  spec->AreaCode = Copy(text, 1, 1);
+  spec->Area = area.Letter;
+  const int colon = Pos(":", text);
+  const std::string number = colon > 0 ? text.substr(1, colon - 2) : std::string();
+  spec->Valid = ParseDecimal(number, &spec->Start) && spec->Start >= 0 &&
+                spec->Start <= kHighestElementNumber;
+  spec->Width = TEntryWidth::Word;
+  spec->Bytes = ElementBytes(area);
+  spec->Type = FindValueType(area.ValueType);
+}
+
 // Area, data block, start, bit and width; the data-block rewrite of the entry text.
 void ParseAddress(const std::string& slot, TEntrySpec* spec, TAddressCarry* carry) {
   std::string text = slot;
   bool valid = true;
+  const TArea* area = FindArea(slot.empty() ? '\0' : slot[0]);
+  if (area != nullptr && area->Numbered) {
+    spec->EntryText = text;
+    ParseElement(text, *area, spec);
+    return;
+  }
   if (IsDataBlockSlot(slot)) {
     const int dot = Pos(".", slot);
     const std::string digits = dot > 0 ? Copy(slot, 3, dot - 3) : Copy(slot, 3);
@@ -140,16 +162,28 @@ void NameBit(const std::string& text, TEntrySpec* spec) {
   spec->ChannelName = name;
 }
 
-// A byte, word or double word: its type from the type words, its unit the field after the first
-// ";" (the type's name without one), its name the text before it. `text` is the entry text without
-// options.
-void NameValue(const std::string& text, TEntrySpec* spec) {
-  spec->Type = &EntryValueType(spec->Width, text);
-  if (!spec->Type->DecodesWidth(spec->Width)) {
+// The type of a byte, word or double word from its type words, and the bytes it reads: those of
+// its width, or of the type when it has its own. A type the width cannot hold, and a sized type
+// word written wrong, are the entry's shape error: the entry reads its width's bytes and reports
+// it. `text` is the entry text without options.
+void ChooseType(const std::string& text, TEntrySpec* spec) {
+  const TTypeChoice choice = EntryTypeChoice(spec->Width, text);
+  spec->Type = choice.Type;
+  if (!choice.Problem.empty()) {
+    spec->ShapeError = TReadingError::TypeLength;
+    spec->ShapeErrorText = choice.Problem + " (" + EntryNamePart(text) + ")";
+  } else if (!spec->Type->DecodesWidth(spec->Width)) {
     spec->ShapeError = TReadingError::WrongWidth;
     spec->ShapeErrorText =
         std::string(spec->Type->WrongWidthText) + " (" + EntryNamePart(text) + ")";
+  } else if (spec->Type->OwnBytes > 0) {
+    spec->Bytes = spec->Type->OwnBytes + (spec->Type->Sized ? choice.Length : 0);
   }
+}
+
+// A value's channel: its unit the field after the first ";" (the type's name without one), its
+// name the text before it. `text` is the entry text without options.
+void NameValue(const std::string& text, TEntrySpec* spec) {
   std::string name = text;
   spec->Unit = spec->Type->NameOn(spec->Width);
   const int semicolon = Pos(";", text);
@@ -201,6 +235,8 @@ TEntrySpec ParseEntrySpec(const std::string& slot, TAddressCarry* carry) {
   if (spec.Width == TEntryWidth::Bit) {
     NameBit(body, &spec);
   } else {
+    // A counter or timer has the type of its area; the other entries name theirs.
+    if (spec.Type == nullptr) ChooseType(body, &spec);
     NameValue(body, &spec);
   }
   spec.Limits = options != std::string::npos ? ThresholdsOfWords(spec.Options)

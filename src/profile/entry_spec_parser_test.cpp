@@ -120,6 +120,134 @@ TEST(EntrySpecParserTest, OptionsFollowTheTypeWordOrTheUnit) {
 namespace kelvarn {
 namespace {
 
+// The words of the type field: where they count, what they win over, the bytes they read from the
+// address's first byte, and the widths they need.
+TEST(EntrySpecParserTest, TypeFieldWordsAndTheBytesTheyRead) {
+  struct TCase {
+    std::string Slot;
+    std::string Type;  // the type's name; "" for a bit
+    int32_t Bytes;
+    TReadingError Shape;
+    std::string Unit;
+  } const cases[] = {
+      {"DB10.DBD8: Energy;kWh;LReal", "LReal", 8, TReadingError::None, "kWh"},
+      {"MW40: Energy;kWh;LReal", "LReal", 8, TReadingError::None, "kWh"},
+      {"DB10.DBB8: Strokes;;LInt", "LInt", 8, TReadingError::None, ""},
+      {"MD0: n;;ULInt", "ULInt", 8, TReadingError::None, ""},
+      {"MD0: n;;LWord", "LWord", 8, TReadingError::None, ""},
+      {"MD0: t;s;LTime", "LTime", 8, TReadingError::None, "s"},
+      {"MD0: t;s;DT", "DT", 8, TReadingError::None, "s"},
+      {"MB0: t;s;DTL crit=60", "DTL", 12, TReadingError::None, "s"},
+      {"MB0: r;;String", "String", 256, TReadingError::None, ""},
+      {"MW0: r;;String[20]", "String", 22, TReadingError::None, ""},
+      {"MD0: r;;String[1] warn=1", "String", 3, TReadingError::None, ""},
+      {"MD0: r;;String[254]", "String", 256, TReadingError::None, ""},
+      {"MD4: t;s;Time", "Time", 4, TReadingError::None, "s"},
+      {"MD4: t;s;Tod", "Tod", 4, TReadingError::None, "s"},
+      {"MW4: t;s;S5Time", "S5Time", 2, TReadingError::None, "s"},
+      {"MW4: d;s;Date", "Date", 2, TReadingError::None, "s"},
+      // The width the type needs: read, then reported.
+      {"MW4: t;s;Time", "Time", 2, TReadingError::WrongWidth, "s"},
+      {"MB4: t;s;Tod", "Tod", 1, TReadingError::WrongWidth, "s"},
+      {"MD4: t;s;S5Time", "S5Time", 4, TReadingError::WrongWidth, "s"},
+      {"MB4: d;s;Date", "Date", 1, TReadingError::WrongWidth, "s"},
+      // A sized word written wrong reads the width's bytes and is reported.
+      {"MB0: r;;String[0]", "String", 1, TReadingError::TypeLength, ""},
+      {"MB0: r;;String[300]", "String", 1, TReadingError::TypeLength, ""},
+      {"MB0: r;;String[255]", "String", 1, TReadingError::TypeLength, ""},
+      {"MB0: r;;String[20", "String", 1, TReadingError::TypeLength, ""},
+      {"MB0: r;;String[x]", "String", 1, TReadingError::TypeLength, ""},
+      {"MB0: r;;String[]", "String", 1, TReadingError::TypeLength, ""},
+      // They count only as the first word of the type field: a profile whose unit is such a word
+      // reads as it always did.
+      {"MD10: Runtime;Time", "Int", 4, TReadingError::None, "Time"},
+      {"MD10: Runtime;DT", "Int", 4, TReadingError::None, "DT"},
+      {"MD10: Runtime;Date;Int", "Int", 4, TReadingError::None, "Date"},
+      {"MD10: x;s;Time;", "Int", 4, TReadingError::None, "s"},
+      {"MD10: x;s; Time", "Int", 4, TReadingError::None, "s"},
+      {"MD10: x;s;time", "Int", 4, TReadingError::None, "s"},
+      {"MD10: x;s;Timer", "Int", 4, TReadingError::None, "s"},
+      {"MD10: x;s;Real LReal", "Real", 4, TReadingError::None, "s"},
+      {"MD10: x;s;Strings", "Int", 4, TReadingError::None, "s"},
+      // They win over the words of old wherever those stand.
+      {"MD10: x;Real ;Time", "Time", 4, TReadingError::None, "Real "},
+      {"MD10: x;s;LReal ;Real", "LReal", 8, TReadingError::None, "s"},
+      // A bit has no type.
+      {"MX1.0: x;s;LReal", "", 1, TReadingError::None, "s;LReal"},
+  };
+  for (const TCase& c : cases) {
+    TAddressCarry carry;
+    const TEntrySpec spec = ParseEntrySpec(c.Slot, &carry);
+    EXPECT_EQ(spec.Type != nullptr ? std::string(spec.Type->Name) : "", c.Type) << c.Slot;
+    EXPECT_EQ(spec.Bytes, c.Bytes) << c.Slot;
+    EXPECT_EQ(spec.ShapeError, c.Shape) << c.Slot;
+    EXPECT_EQ(spec.Unit, c.Unit) << c.Slot;
+    EXPECT_TRUE(spec.IsRead()) << c.Slot;
+  }
+  TAddressCarry carry;
+  EXPECT_EQ(ParseEntrySpec("MW4: t;s;Time", &carry).ShapeErrorText,
+            "Time needs a double word (MW4: t)");
+  EXPECT_EQ(ParseEntrySpec("MD4: t;s;S5Time", &carry).ShapeErrorText,
+            "S5Time needs a word (MD4: t)");
+  EXPECT_EQ(ParseEntrySpec("MB0: r;;String[300]", &carry).ShapeErrorText,
+            "'String[300]' names no length of 1 to 254 characters: write the length the text is "
+            "declared with, e.g. 'String[20]', or 'String' for 254 (MB0: r)");
+  EXPECT_EQ(ParseEntrySpec("MB0: r;;String[20", &carry).ShapeErrorText,
+            "'String[20' has no ']' after its length: write the length in brackets right after "
+            "String, e.g. 'String[20]' (MB0: r)");
+}
+
+// Counters (Z, also written C) and timers (T): numbered 0 to 65535, one element of two bytes,
+// their type from their area, whatever type word follows.
+TEST(EntrySpecParserTest, CountersAndTimers) {
+  struct TCase {
+    std::string Slot;
+    std::string AreaCode;
+    char Area;
+    int32_t Start;
+    bool Valid;
+    std::string Type;
+    std::string Channel;
+    std::string Unit;
+  } const cases[] = {
+      {"Z5: Parts made", "Z", 'Z', 5, true, "Counter", "Z5: Parts made", "Counter"},
+      {"C5: Parts made;pcs", "C", 'Z', 5, true, "Counter", "C5: Parts made", "pcs"},
+      {"T3: Dwell;s", "T", 'T', 3, true, "S5Time", "T3: Dwell", "s"},
+      {"T3: Dwell;s;LReal", "T", 'T', 3, true, "S5Time", "T3: Dwell", "s"},
+      {"Z0: first", "Z", 'Z', 0, true, "Counter", "Z0: first", "Counter"},
+      {"T65535: last", "T", 'T', 65535, true, "S5Time", "T65535: last", "S5Time"},
+      {"T65536: beyond", "T", 'T', 0, false, "S5Time", "", ""},
+      {"Z-1: negative", "Z", 'Z', 0, false, "Counter", "", ""},
+      {"Z5 x: blank", "Z", 'Z', 0, false, "Counter", "", ""},
+      {"Z5.1: dot", "Z", 'Z', 0, false, "Counter", "", ""},
+      {"Z5", "Z", 'Z', 0, false, "Counter", "", ""},
+  };
+  for (const TCase& c : cases) {
+    TAddressCarry carry{7, 3};
+    const TEntrySpec spec = ParseEntrySpec(c.Slot, &carry);
+    EXPECT_EQ(spec.AreaCode, c.AreaCode) << c.Slot;
+    EXPECT_EQ(spec.Area, c.Area) << c.Slot;
+    EXPECT_EQ(spec.Valid, c.Valid) << c.Slot;
+    EXPECT_EQ(spec.Bytes, 2) << c.Slot;
+    EXPECT_EQ(spec.Items(), 1) << c.Slot;
+    ASSERT_NE(spec.Type, nullptr) << c.Slot;
+    EXPECT_EQ(spec.Type->Name, c.Type) << c.Slot;
+    // Neither the carried data block nor the carried bit number changes.
+    EXPECT_EQ(carry.DbNumber, 7) << c.Slot;
+    EXPECT_EQ(carry.BitNumber, 3) << c.Slot;
+    if (!c.Valid) continue;
+    EXPECT_EQ(spec.Start, c.Start) << c.Slot;
+    EXPECT_EQ(spec.ChannelName, c.Channel) << c.Slot;
+    EXPECT_EQ(spec.Unit, c.Unit) << c.Slot;
+  }
+}
+
+}  // namespace
+}  // namespace kelvarn
+
+namespace kelvarn {
+namespace {
+
 // Scaling follows the same placement as the thresholds; what cannot be read is the entry's error.
 TEST(EntrySpecParserTest, ScalingIsAnOption) {
   struct TCase {

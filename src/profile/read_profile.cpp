@@ -74,13 +74,21 @@ void NormalisePlcType(std::string* plc_type) {
 
 TEntryTest FailedEntryTest(const std::string& line, const std::string& scan_filter,
                            const std::string& area_filter) {
-  if (IsOneOf(CharAt(line, 4), kDigits)) return TEntryTest::DigitAfterArea;
+  const TArea* area = FindArea(CharAt(line, 3));
+  const bool numbered = area != nullptr && area->Numbered;
+  // A counter's or timer's number follows its letter; the areas of bytes need a width letter.
+  if (!numbered && IsOneOf(CharAt(line, 4), kDigits)) return TEntryTest::DigitAfterArea;
   if (scan_filter != "All" && !Contains(line, scan_filter)) return TEntryTest::ScanFilter;
-  const char area = CharAt(line, 3);
-  if (!area_filter.empty() && (area_filter.size() != 1 || area_filter[0] != area)) {
+  // The filter names an area by its first letter: counters written C pass the filter of Z.
+  const char letter = area != nullptr ? area->Letter : CharAt(line, 3);
+  if (!area_filter.empty() && (area_filter.size() != 1 || area_filter[0] != letter)) {
     return TEntryTest::AreaFilter;
   }
-  if (FindArea(area) == nullptr) return TEntryTest::AreaLetter;
+  if (area == nullptr) return TEntryTest::AreaLetter;
+  if (numbered && !IsOneOf(CharAt(line, 4), kDigits) &&
+      !(CharAt(line, 4) == '-' && IsOneOf(CharAt(line, 5), kDigits))) {
+    return TEntryTest::ElementNumber;
+  }
   if (Contains(line, "DBX") && !IsDataBlockBitEntry(line)) return TEntryTest::DataBlockBit;
   if (IsDataBlockEntry(line)) {
     if (!IsOneOf(CharAt(line, 5), kDigits)) return TEntryTest::DataBlockNumber;
@@ -98,7 +106,9 @@ bool AcceptsEntry(const std::string& line, const std::string& scan_filter,
 }
 
 std::string EntrySortKey(const std::string& line) {
-  const std::string after_area = Copy(line, 5);
+  // The number follows the width letter, or a counter's or timer's letter itself.
+  const TArea* area = FindArea(CharAt(line, 3));
+  const std::string after_area = Copy(line, area != nullptr && area->Numbered ? 4 : 5);
   const int colon = Pos(":", after_area);
   std::string address = colon > 0 ? after_area.substr(0, colon - 1) : std::string();
   const int dot = Pos(".", address);

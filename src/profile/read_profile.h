@@ -28,10 +28,12 @@ inline constexpr std::array<std::string_view, 9> kHeaderKeys = {
 // The entry tests in the order they are applied; Passed when a line passes them all.
 enum class TEntryTest {
   Passed,
-  DigitAfterArea,   // the 4th character is a digit (E0.1: no width letter)
+  DigitAfterArea,   // the 4th character is a digit (E0.1: no width letter), but for counters and
+                    // timers, whose number follows the letter
   ScanFilter,       // the line does not contain the Scan= word
   AreaFilter,       // the area letter is not the one the area keyword asks for
-  AreaLetter,       // the 3rd character is not E, A, M or D
+  AreaLetter,       // the 3rd character is not E, A, M, D, Z, C or T
+  ElementNumber,    // a counter or timer letter not followed by its number (Z5, T3)
   DataBlockBit,     // the line contains "DBX" and is no data-block bit DBn.DBXb.i
   DataBlockNumber,  // "* DB" not followed by a digit
   DataBlockDot,     // a data-block entry without a "." before its first ":"

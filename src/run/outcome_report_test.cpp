@@ -98,7 +98,7 @@ class ReportEntryReadTest : public ::testing::Test {
       reading.Error = TReadingError::Library;
       reading.Code = code;
     } else {
-      reading = DecodeReading(entry, bytes);
+      reading = DecodeReading(entry, bytes, TDecodeContext());
     }
     ReportEntryRead(run.ctx, entry, reading);
   }

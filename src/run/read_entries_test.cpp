@@ -29,7 +29,8 @@ struct TScanOutput {
 };
 
 TScanOutput Scan(const TLines& slots, TReadMode mode, const std::function<void()>& script,
-                 const std::function<void(TRunContext&)>& arrange = nullptr) {
+                 const std::function<void(TRunContext&)>& arrange = nullptr,
+                 const TDecodeContext& context = TDecodeContext()) {
   testing::ResetFakeCli();
   FakeCli().ErrorTexts = {{kOutOfRange, "CPU : Address out of range"},
                           {kAccessDenied, "CPU : Access denied"},
@@ -50,16 +51,17 @@ TScanOutput Scan(const TLines& slots, TReadMode mode, const std::function<void()
   ctx.Client = &client;
   EXPECT_EQ(client.ConnectTo("192.168.0.10", 0, 2), 0);
   FakeCli().Calls.clear();
-  ReadEntries(ctx, mode);
+  ReadEntries(ctx, mode, context);
   ctx.Client = nullptr;
   CloseTraceFile(ctx);
   return {run.os.Stdout, run.TraceText(), FakeCli().Calls};
 }
 
 // Runs both modes; the document and the trace must be the same. Gives the packed run.
-TScanOutput ExpectSameInBothModes(const TLines& slots, const std::function<void()>& script) {
-  const TScanOutput single = Scan(slots, TReadMode::Single, script);
-  const TScanOutput packed = Scan(slots, TReadMode::Packed, script);
+TScanOutput ExpectSameInBothModes(const TLines& slots, const std::function<void()>& script,
+                                  const TDecodeContext& context = TDecodeContext()) {
+  const TScanOutput single = Scan(slots, TReadMode::Single, script, nullptr, context);
+  const TScanOutput packed = Scan(slots, TReadMode::Packed, script, nullptr, context);
   EXPECT_EQ(packed.Document, single.Document);
   EXPECT_EQ(packed.Trace, single.Trace);
   return packed;
@@ -240,6 +242,63 @@ TEST(EntryScanTest, ReconnectWaitsOnlyForWhatIsLeftOfTheBudget) {
     if (call.starts_with("SetDeadline") || call == "Connect") around.push_back(call);
   }
   EXPECT_EQ(around, (TLines{"SetDeadline 2200", "Connect", "SetDeadline -1"}));
+}
+
+// Counters and timers travel as items of their own areas, or by CTRead and TMRead one at a time;
+// a type of its own width reads its bytes; bytes that form no value, and ages without a clock,
+// are errors of their entries, after their dump. Both modes give the same document and trace.
+TEST(EntryScanTest, CountersTimersAndAgesInBothModes) {
+  const TLines slots = {"Z5: parts;pcs",
+                        "C6: rejects",
+                        "T3: dwell;s",
+                        "DB4.DBB0: beat;s;DTL",
+                        "DB4.DBB12: name;;String[4]",
+                        "DB4.DBB18: start;s;DT",
+                        "T65536: beyond"};
+  const auto script = [] {
+    FakeCli().Areas["Z"] = std::vector<uint8_t>(16, 0);
+    FakeCli().Areas["Z"][10] = 0x00;
+    FakeCli().Areas["Z"][11] = 0x42;                        // Z5 counts 42
+    FakeCli().Areas["Z"][12] = 0x0A;                        // C6: no BCD count
+    FakeCli().Areas["T"] = {0, 0, 0, 0, 0, 0, 0x21, 0x20};  // T3 runs 120 s
+    FakeCli().Areas["DB4"] = {0x07, 0xE6, 0x01, 0x12, 0x03, 0x08, 0x05, 0x04, 0x0E,
+                              0xE6, 0xB2, 0x80, 0x04, 0x02, 'o',  'k',  0,    0,
+                              0x22, 0x13, 0x18, 0x08, 0x04, 0x09, 0x00, 0x03};
+  };
+  const TDecodeContext clock = ClockReadContext(0, 44579.0 + 29109.0 / 86400.0);
+  const TScanOutput packed = ExpectSameInBothModes(slots, script, clock);
+  EXPECT_EQ(Reads(packed.Calls), (TLines{"ReadItems 3"}));
+  EXPECT_EQ(packed.Document,
+            "ConText.Z5__parts 42, <Z5: parts (pcs)>\r\n"
+            "# Error: C-Read: Counter holds no valid value: 0A 00 is no count of three BCD digits "
+            "(C6: rejects)\r\n"
+            "ConText.T3__dwell 120, <T3: dwell (s)>\r\n"
+            "ConText.DB4.DBB0__beat 4.75, <DB4.DBB0: beat (s)>\r\n"
+            "# Error: DB-Read: DT holds no valid date or time: month 13 (DB4.DBB18: start)\r\n"
+            "# Error: T-Read: Invalid address (T65536: beyond)\r\n");
+  EXPECT_NE(packed.Trace.find("Get C: Start=6, Items=1, Size=2\r\n08:05:09 DMP 0A 00  .. .."),
+            std::string::npos)
+      << packed.Trace;
+  EXPECT_NE(packed.Trace.find("Get DBase=4,DB: Start=0, Items=12, Size=12\r\n"), std::string::npos)
+      << packed.Trace;
+  EXPECT_NE(packed.Trace.find("Get DBase=4,DB: Start=12, Items=6, Size=6\r\n"), std::string::npos)
+      << packed.Trace;
+  const TScanOutput single = Scan(slots, TReadMode::Single, script, nullptr, clock);
+  EXPECT_EQ(Reads(single.Calls), (TLines{"CTRead 5 1", "CTRead 6 1", "TMRead 3 1", "DBRead 4 0 12",
+                                         "DBRead 4 12 6", "DBRead 4 18 8"}));
+
+  // Without the clock an age is an error that says why; the other entries are as they were.
+  const TScanOutput logo = ExpectSameInBothModes(slots, script, NoClockContext());
+  EXPECT_NE(logo.Document.find("# Error: DB-Read: No controller clock for the age of DTL: a LOGO! "
+                               "has none (DB4.DBB0: beat)\r\n"),
+            std::string::npos)
+      << logo.Document;
+  const TScanOutput unread = ExpectSameInBothModes(slots, script, TDecodeContext());
+  EXPECT_NE(unread.Document.find("# Error: DB-Read: No controller clock for the age of DTL: the "
+                                 "controller clock could not be read (DB4.DBB0: beat)\r\n"),
+            std::string::npos)
+      << unread.Document;
+  EXPECT_NE(unread.Document.find("ConText.Z5__parts 42"), std::string::npos);
 }
 
 TEST(EntryScanTest, NoExchangeOnceTheBudgetIsUsedUp) {

@@ -43,24 +43,27 @@ std::string SummaryWord(const std::string& params) {
   return word.substr(0, word.find(' '));
 }
 
-void ReadEntries(TRunContext& ctx, TReadMode mode) {
+void ReadEntries(TRunContext& ctx, TReadMode mode, const TDecodeContext& context) {
   const std::vector<TEntrySpec> entries = ParseEntrySpecs(ctx.Entries);
   const TRunBudget budget(*ctx.Os, ctx.RunStart, ctx.BudgetLimit);
   // Packed, every entry is read before the first is shown. One read per entry is for diagnosis:
   // each entry is read right after its request line is traced, so that the trace of a run that
   // hangs ends at the entry in flight.
   std::vector<TReading> readings;
-  if (mode == TReadMode::Packed) readings = ReadEntryReadings(*ctx.Client, budget, entries, mode);
+  if (mode == TReadMode::Packed) {
+    readings = ReadEntryReadings(*ctx.Client, budget, entries, mode, context);
+  }
   for (size_t i = 0; i < entries.size(); ++i) {
     const TEntrySpec& entry = entries[i];
     if (!entry.IsRead()) {
       ReportUnreadEntry(ctx, entry);
       continue;
     }
-    Trace(ctx, GetLine(entry.AreaCode, entry.DbNumber, entry.Start, entry.Bytes));
+    Trace(ctx, GetLine(entry.AreaCode, entry.DbNumber, entry.Start, entry.Items(), entry.Bytes));
     ReportEntryRead(ctx, entry,
-                    mode == TReadMode::Packed ? readings[i]
-                                              : ReadSingleEntry(*ctx.Client, budget, entry));
+                    mode == TReadMode::Packed
+                        ? readings[i]
+                        : ReadSingleEntry(*ctx.Client, budget, entry, context));
   }
 }
 
@@ -86,19 +89,23 @@ void RunSequence(TRunContext& ctx) {
     ReportConnectStep(ctx, step);
   });
   if (ReportConnection(ctx, connect_result)) {
+    // A LOGO! has no clock to read; the entries that are ages say so.
+    TDecodeContext context = NoClockContext();
     if (ctx.PlcType != "LOGO!") {
       // A failed read leaves the clock at 0 (30.12.99 00:00); only an exception ends the run.
       double plc_clock = 0;
+      int clock_result = 0;
       try {
-        client->GetPlcDateTime(plc_clock);
+        clock_result = client->GetPlcDateTime(plc_clock);
       } catch (...) {
         ReportClockFailure(ctx);
         FatalEnd(ctx, client);
         return;
       }
       Trace(ctx, "PDU Date/Time: " + FormatClock(plc_clock));
+      context = ClockReadContext(clock_result, plc_clock);
     }
-    ReadEntries(ctx, ctx.SingleReads ? TReadMode::Single : TReadMode::Packed);
+    ReadEntries(ctx, ctx.SingleReads ? TReadMode::Single : TReadMode::Packed, context);
     if (!ctx.ErrorSeen) {
       EmitSummary(ctx, "(SPS) " + ctx.Description + ": Values of " + SummaryWord(ctx.Params));
     }

@@ -13,8 +13,9 @@ void RunSequence(TRunContext& ctx);
 
 // Reads every entry of the table, up to the first empty slot or 1025 slots, and reports each in
 // entry order: its request line, then its read error or its dump and channel; an invalid address
-// as a read error. The document and the trace are the same in both read modes.
-void ReadEntries(TRunContext& ctx, TReadMode mode);
+// as a read error. Ages are told against the clock of `context`. The document and the trace are the
+// same in both read modes.
+void ReadEntries(TRunContext& ctx, TReadMode mode, const TDecodeContext& context);
 
 // The parameter text of the "SNS Params: " trace line.
 std::string ShortenedParams(const TRunContext& ctx);

@@ -7,12 +7,13 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/area.h"
 #include "common/text.h"
 #include "platform/platform.h"
 #include "plc/connect_plc.h"
@@ -41,11 +42,18 @@ const char kUsage[] =
     "\n"
     "  HOST                 IPv4 address or host name, optionally :port (default 102)\n"
     "  ADDRESS              EB EW ED AB AW AD MB MW MD with the byte address (MW10),\n"
-    "                       DBn.DBB DBn.DBW DBn.DBD (DB20.DBD4), a bit EX AX MX with .bit (EX0.1)\n"
-    "                       or a data-block bit DBn.DBXb.i (DB1.DBX10.3)\n"
-    "  ;TYPE                a type word as in a profile entry ({types});\n"
-    "                       without it the sensor's default of the width (unsigned Int, signed\n"
-    "                       DInt for a double word)\n"
+    "                       DBn.DBB DBn.DBW DBn.DBD (DB20.DBD4), a bit EX AX MX with .bit "
+    "(EX0.1),\n"
+    "                       a data-block bit DBn.DBXb.i (DB1.DBX10.3), a counter Zn or Cn (Z5:\n"
+    "                       its count 0 to 999) or a timer Tn (T3: its S5TIME in seconds) of an\n"
+    "                       S7-300/400, n from 0 to 65535\n"
+    "  ;TYPE                a type word as in a profile entry, else the sensor's default of the\n"
+    "                       width (unsigned Int, signed DInt for a double word):\n"
+    "                         {types},\n"
+    "                       or one of these (bytes from the address's first byte whatever its\n"
+    "                       width letter, n 1..254 and 254 without [n]; times in seconds, dates\n"
+    "                       as their age in seconds against the controller clock):\n"
+    "{field_words}"
     "connection options:\n"
     "  --rack N             rack 0..7 (default 0)\n"
     "  --slot N             slot 0..31 (default 2; S7-1200/1500 usually 1 or 0)\n"
@@ -141,6 +149,8 @@ const char* RefusalReason(kelvarn::TEntryTest test) {
       return "a width letter (B, W, D or X) must follow the area letter";
     case kelvarn::TEntryTest::AreaLetter:
       return "the area letter must be E, A, M or D";
+    case kelvarn::TEntryTest::ElementNumber:
+      return "a counter or timer is written with its number right after the letter (Z5, T3)";
     case kelvarn::TEntryTest::DataBlockBit:
       return "a data-block bit is written DBn.DBXb.i, with a bit of 0 to 7";
     case kelvarn::TEntryTest::DataBlockNumber:
@@ -160,13 +170,21 @@ bool ParseProbe(const std::string& given, TProbe* probe) {
   const std::string address = given.substr(0, semicolon);
   const std::string type = semicolon == std::string::npos ? "" : given.substr(semicolon + 1);
   if (!type.empty() && kelvarn::TypeOfField(type, true) == nullptr) {
-    std::fprintf(stderr, "s7read: unknown type '%s' in %s (use %s)\n", type.c_str(),
-                 given.c_str(), kelvarn::TypeWordList(", ", " or ").c_str());
+    // A word meant as one of the words profiles have always had is answered with those; any
+    // other with every word there is.
+    const kelvarn::TTypeWord* meant = kelvarn::FindTypeWord(kelvarn::MeantTypeWord(type));
+    const bool old_word = meant != nullptr && meant->Place == kelvarn::TWordPlace::AfterSemicolon;
+    const std::string words =
+        old_word ? kelvarn::TypeWordList(", ", " or ", kelvarn::TWordPlace::AfterSemicolon)
+                 : kelvarn::TypeWordList(", ", " or ");
+    std::fprintf(stderr, "s7read: unknown type '%s' in %s (use %s)\n", type.c_str(), given.c_str(),
+                 words.c_str());
     return false;
   }
   const std::string line = "* " + address + ": " + address + (type.empty() ? "" : ";;" + type);
   const kelvarn::TEntryTest refused = kelvarn::FailedEntryTest(line, "All", "");
   const char* reason = nullptr;
+  std::string type_problem;
   kelvarn::TAddressCarry carry;
   probe->Given = given;
   probe->Text = address;
@@ -175,10 +193,16 @@ bool ParseProbe(const std::string& given, TProbe* probe) {
     reason = "write the address alone, e.g. MW10";
   } else if (refused != kelvarn::TEntryTest::Passed) {
     reason = RefusalReason(refused);
+  } else if (!probe->Address.Valid && kelvarn::FindArea(probe->Address.Area) != nullptr &&
+             kelvarn::FindArea(probe->Address.Area)->Numbered) {
+    reason = "a counter or timer is numbered 0 to 65535";
   } else if (!probe->Address.Valid) {
     reason = "a number of the address is no whole decimal number";
   } else if (probe->Address.Width == TEntryWidth::None) {
     reason = "no area code the sensor reads";
+  } else if (probe->Address.ShapeError == kelvarn::TReadingError::TypeLength) {
+    type_problem = kelvarn::EntryTypeChoice(probe->Address.Width, ";;" + type).Problem;
+    reason = type_problem.c_str();
   }
   if (reason != nullptr) {
     std::fprintf(stderr, "s7read: %s is no address of a profile: %s (see --help)\n",
@@ -187,7 +211,8 @@ bool ParseProbe(const std::string& given, TProbe* probe) {
   }
   probe->Type = probe->Address.Type == nullptr
                     ? "bit"
-                    : std::string(probe->Address.Type->NameOn(probe->Address.Width));
+                    : kelvarn::TypeNameOfEntry(*probe->Address.Type, probe->Address.Width,
+                                               probe->Address.Bytes);
   return true;
 }
 
@@ -315,8 +340,10 @@ int ReadAreaBytes(const Options& o, kelvarn::TS7Client& client) {
 }
 
 // Reads each address with the sensor's own read of its area and shows its bytes and the value
-// the sensor decodes from them. Returns 1 when one of them gives no value.
-int ReadProbes(const Options& o, kelvarn::TS7Client& client) {
+// the sensor decodes from them, ages against the clock of `context`. Returns 1 when one of them
+// gives no value.
+int ReadProbes(const Options& o, kelvarn::TS7Client& client,
+               const kelvarn::TDecodeContext& context) {
   int result = 0;
   for (const TProbe& probe : o.probes) {
     std::vector<uint8_t> bytes(static_cast<size_t>(probe.Address.Bytes));
@@ -333,10 +360,13 @@ int ReadProbes(const Options& o, kelvarn::TS7Client& client) {
       std::snprintf(pair, sizeof pair, " %02X", byte);
       hex += pair;
     }
-    const kelvarn::TReading reading = kelvarn::DecodeReading(probe.Address, bytes);
+    const kelvarn::TReading reading = kelvarn::DecodeReading(probe.Address, bytes, context);
     if (!reading.HasValue()) {
-      Print("%s, no value: %s\n", hex.c_str(), probe.Address.ShapeErrorText.c_str());
+      Print("%s, no value: %s\n", hex.c_str(),
+            kelvarn::ReadingErrorText(probe.Address, reading).c_str());
       result = 1;
+    } else if (reading.Value.Form == kelvarn::TValueForm::Text) {
+      Print("%s = \"%s\"\n", hex.c_str(), kelvarn::ValueText(reading.Value).c_str());
     } else {
       Print("%s = %s\n", hex.c_str(), kelvarn::ValueText(reading.Value).c_str());
     }
@@ -369,7 +399,9 @@ int Run(const Options& o, kelvarn::TS7Client& client) {
     // The clock is informative only: go on with the reads.
     Print("Controller clock: not available (error 0x%X): %s\n", rc, Text(rc).c_str());
   }
-  const int result = o.probes.empty() ? ReadAreaBytes(o, client) : ReadProbes(o, client);
+  // Ages are told against the clock just read, as the sensor tells them.
+  const int result = o.probes.empty() ? ReadAreaBytes(o, client)
+                                      : ReadProbes(o, client, kelvarn::ClockReadContext(rc, clock));
   client.Disconnect();
   return result;
 }
@@ -385,7 +417,10 @@ int main(int argc, char** argv) {
     int usage = ParseOptions(argc, argv, &options);
     if (usage == 1) {
       std::string usage_text = kUsage;
-      usage_text.replace(usage_text.find("{types}"), 7, kelvarn::TypeWordList(", ", " or "));
+      usage_text.replace(usage_text.find("{types}"), 7,
+                         kelvarn::TypeWordList(", ", " or ", kelvarn::TWordPlace::AfterSemicolon));
+      usage_text.replace(usage_text.find("{field_words}"), 13,
+                         kelvarn::TypeFieldHelp("                         "));
       Print("%s", usage_text.c_str());
       os->FlushStdout();
       return 0;

@@ -4,7 +4,8 @@
 
 namespace kelvarn {
 
-TReading DecodeReading(const TEntrySpec& spec, std::span<const uint8_t> bytes) {
+TReading DecodeReading(const TEntrySpec& spec, std::span<const uint8_t> bytes,
+                       const TDecodeContext& context) {
   TReading reading;
   const std::span<const uint8_t> own = bytes.first(static_cast<size_t>(spec.Bytes));
   reading.Bytes.assign(own.begin(), own.end());
@@ -15,7 +16,9 @@ TReading DecodeReading(const TEntrySpec& spec, std::span<const uint8_t> bytes) {
   if (spec.Width == TEntryWidth::Bit) {
     reading.Value = DecodeBit(own[0], spec.BitNumber);
   } else if (spec.Type != nullptr) {
-    spec.Type->Decode(spec.Width, own, &reading.Value);
+    TDecodeOutcome outcome = spec.Type->Decode(spec.Width, own, context, &reading.Value);
+    reading.Error = outcome.Error;
+    reading.Detail = std::move(outcome.Detail);
   }
   if (spec.Scaling) reading.Value = ApplyScaling(*spec.Scaling, reading.Value);
   return reading;

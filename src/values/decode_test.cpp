@@ -38,7 +38,7 @@ TDecoded Decode(const std::string& entry_text, const std::string& area_code, int
   const TEntrySpec entry = Entry(entry_text, area_code, db_number);
   EXPECT_EQ(entry.AreaCode, area_code) << entry_text;
   // Exactly the bytes of the entry: decoding never reads beyond them.
-  const TReading reading = DecodeReading(entry, bytes);
+  const TReading reading = DecodeReading(entry, bytes, TDecodeContext());
   TDecoded decoded;
   if (!reading.HasValue()) {
     decoded.Error = entry.ShapeErrorText;
@@ -337,7 +337,7 @@ TEST(DecodeChannelTest, ScaledValuesAreDecimalsAndJudgedScaled) {
   TAddressCarry carry;
   const TEntrySpec entry =
       ParseEntrySpec("DB20.DBW0: Tank level;%;Int span=0:27648:0:100 warn=~:80", &carry);
-  const TReading reading = DecodeReading(entry, std::vector<uint8_t>{0x61, 0xA8});
+  const TReading reading = DecodeReading(entry, std::vector<uint8_t>{0x61, 0xA8}, TDecodeContext());
   EXPECT_EQ(JudgeThresholds(entry.Limits, reading.Value), TThresholdState::Warning);
   const TDecoded raw = Decode("DW0: Tank level;%;Int", "DW", 20, {0x61, 0xA8});
   EXPECT_EQ(raw.Value, "25000");

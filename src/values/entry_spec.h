@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "common/area.h"
 #include "values/reading.h"
 #include "values/scaling.h"
 #include "values/threshold.h"
@@ -26,11 +27,13 @@ struct TEntrySpec {
   // The address as written, before its ":" and without blanks around it ("DB10.DBW2").
   std::string Address;
 
-  // Area letter and width letter ("MW", "DD", "EX"), as the trace and the errors show them.
+  // Area letter and width letter ("MW", "DD", "EX"), as the trace and the errors show them; the
+  // letter alone as written for a counter or timer ("Z", "C", "T").
   std::string AreaCode;
-  char Area = '\0';       // 'E', 'A', 'M' or 'D'
+  char Area = '\0';       // 'E', 'A', 'M', 'D', 'Z' (counters, also written C) or 'T' (timers)
   int32_t DbNumber = -1;  // the data block for area 'D', -1 for the other areas
-  int32_t Start = 0;      // byte address within the area
+  // Byte address within the area; the number of a counter or timer.
+  int32_t Start = 0;
   int32_t BitNumber = 0;  // for bit entries
   TEntryWidth Width = TEntryWidth::None;
   // False when a number of the address is no whole decimal number: the entry is not read and is
@@ -39,7 +42,9 @@ struct TEntrySpec {
 
   // The type its bytes are decoded as; nullptr for a bit, and for an area code of no width.
   const TValueType* Type = nullptr;
-  // Bytes one read of the entry takes; 0 for an area code of no width, which reads nothing.
+  // Bytes one read of the entry takes: those of its width, or of its type when the type has a
+  // width of its own (8 for an LReal, n + 2 for a String[n]); 0 for an area code of no width,
+  // which reads nothing.
   int32_t Bytes = 0;
 
   std::string ChannelName;
@@ -58,6 +63,12 @@ struct TEntrySpec {
   std::string ShapeErrorText;
 
   bool IsRead() const { return Valid && Bytes > 0; }
+  // Elements of its area the read names, as the trace's "Items=" shows them: its bytes, or one
+  // counter or timer (of two bytes).
+  int32_t Items() const {
+    const TArea* area = FindArea(Area);
+    return area != nullptr && area->Numbered ? Bytes / ElementBytes(*area) : Bytes;
+  }
 };
 
 }  // namespace kelvarn

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "values/value.h"
@@ -11,26 +12,41 @@ namespace kelvarn {
 
 enum class TReadingError {
   None,
-  InvalidAddress,  // a number of the address is no whole decimal number: nothing was read
-  Library,         // the read failed: Code is the library's result
+  InvalidAddress,   // a number of the address is no whole decimal number: nothing was read
+  Library,          // the read failed: Code is the library's result
   ReconnectFailed,  // not read: the connection broke and connecting again failed with Code
-  OutOfTime,       // not read: the run's time budget was used up
-  BitNumber,       // a bit number beyond 0..7
-  WrongWidth,      // the type needs another width than the address has
-  BadScaling,      // a factor=, offset= or span= that cannot be read
+  OutOfTime,        // not read: the run's time budget was used up
+  BitNumber,        // a bit number beyond 0..7
+  WrongWidth,       // the type needs another width than the address has
+  TypeLength,       // a sized type word written wrong (String[0], String[300], no "]")
+  InvalidDate,      // the bytes form no valid date or time (month 13, BCD digits above 9)
+  InvalidValue,     // the bytes form no value of the type (a counter's BCD digit above 9, a
+                    // STRING whose current length is above its maximum)
+  BadScaling,       // a factor=, offset= or span= that cannot be read
+  NoClock,          // an age with no controller clock to tell it against: a LOGO! has none
+  ClockUnreadable,  // an age, and the controller clock could not be read at the run's start
 };
 
 struct TReading {
   TReadingError Error = TReadingError::None;
   int Code = 0;                // the library's result for Library
+  // What is wrong with the bytes, in words, for InvalidDate and InvalidValue ("month 13").
+  std::string Detail;
   std::vector<uint8_t> Bytes;  // the bytes read, when they were read
   TValue Value;                // when Error is None
 
   bool HasValue() const { return Error == TReadingError::None; }
   // The bytes came, whether or not they give a value.
   bool WasRead() const {
-    return Error == TReadingError::None || Error == TReadingError::BitNumber ||
-           Error == TReadingError::WrongWidth || Error == TReadingError::BadScaling;
+    switch (Error) {
+      case TReadingError::InvalidAddress:
+      case TReadingError::Library:
+      case TReadingError::ReconnectFailed:
+      case TReadingError::OutOfTime:
+        return false;
+      default:
+        return true;
+    }
   }
 };
 

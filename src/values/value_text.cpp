@@ -7,7 +7,7 @@
 namespace kelvarn {
 namespace {
 
-constexpr size_t kShownDecimals = 3;
+constexpr size_t kDecimalsCut = 3;
 
 // The exact decimal of `units` times 10^-scale, trailing fraction zeros dropped.
 std::string DecimalNumber(int64_t units, int scale) {
@@ -34,8 +34,8 @@ std::string DecimalNumber(int64_t units, int scale) {
 // A decimal's value text as a Real's: cut (never rounded) after the third decimal.
 std::string CutDecimals(std::string text) {
   const size_t dot = text.find('.');
-  if (dot != std::string::npos && text.size() > dot + 1 + kShownDecimals) {
-    text.resize(dot + 1 + kShownDecimals);
+  if (dot != std::string::npos && text.size() > dot + 1 + kDecimalsCut) {
+    text.resize(dot + 1 + kDecimalsCut);
   }
   return text;
 }

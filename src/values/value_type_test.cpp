@@ -55,12 +55,12 @@ TEST(ValueTypeTest, WordsOfAFieldAndWordsMeant) {
 
 TEST(ValueTypeTest, HowTheToolsDescribeATypeOnAWidth) {
   const TValueType& integer = DefaultValueType();
-  EXPECT_EQ(TypeWithRange(integer, TEntryWidth::Byte), "Int (0 to 255)");
-  EXPECT_EQ(TypeWithRange(integer, TEntryWidth::DoubleWord), "DInt (signed)");
-  EXPECT_EQ(TypeInWords(integer, TEntryWidth::Word), "Int 0 to 65535, unsigned");
-  EXPECT_EQ(TypeInWords(integer, TEntryWidth::DoubleWord), "DInt, signed");
-  EXPECT_EQ(TypeInWords(*FindValueType("Signed"), TEntryWidth::Word), "Signed -32768 to 32767");
-  EXPECT_EQ(TypeWithRange(*FindValueType("Real"), TEntryWidth::DoubleWord), "Real");
+  EXPECT_EQ(TypeWithRange(integer, TEntryWidth::Byte, 1), "Int (0 to 255)");
+  EXPECT_EQ(TypeWithRange(integer, TEntryWidth::DoubleWord, 4), "DInt (signed)");
+  EXPECT_EQ(TypeInWords(integer, TEntryWidth::Word, 2), "Int 0 to 65535, unsigned");
+  EXPECT_EQ(TypeInWords(integer, TEntryWidth::DoubleWord, 4), "DInt, signed");
+  EXPECT_EQ(TypeInWords(*FindValueType("Signed"), TEntryWidth::Word, 2), "Signed -32768 to 32767");
+  EXPECT_EQ(TypeWithRange(*FindValueType("Real"), TEntryWidth::DoubleWord, 4), "Real");
   EXPECT_TRUE(TypeWordList(", ", " or ").starts_with("Int, DInt, Bcd, Real, Signed"));
 }
 

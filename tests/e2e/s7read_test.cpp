@@ -104,6 +104,23 @@ TEST_F(S7readTest, UsageErrorsAreCaughtBeforeConnecting) {
       {{"127.0.0.1:1", "MW10;real"},
        "s7read: unknown type 'real' in MW10;real (use Int, DInt, Bcd, Real, Signed or "
        "Unsigned)\n"},
+      // The forms of the type field, counters and timers.
+      {{"127.0.0.1:1", "MB0;String[0]"},
+       "s7read: MB0 is no address of a profile: 'String[0]' names no length of 1 to 254 "
+       "characters: write the length the text is declared with, e.g. 'String[20]', or 'String' "
+       "for 254 (see --help)\n"},
+      {{"127.0.0.1:1", "Z-1"},
+       "s7read: Z-1 is no address of a profile: a counter or timer is numbered 0 to 65535 (see "
+       "--help)\n"},
+      {{"127.0.0.1:1", "T65536"},
+       "s7read: T65536 is no address of a profile: a counter or timer is numbered 0 to 65535 (see "
+       "--help)\n"},
+      {{"127.0.0.1:1", "Tx3"},
+       "s7read: Tx3 is no address of a profile: a counter or timer is written with its number "
+       "right after the letter (Z5, T3) (see --help)\n"},
+      {{"127.0.0.1:1", "MW10;Strng"},
+       "s7read: unknown type 'Strng' in MW10;Strng (use Int, DInt, Bcd, Real, Signed, Unsigned, "
+       "LReal, LInt, ULInt, LWord, LTime, DT, DTL, String, Time, Tod, S5Time or Date)\n"},
       {{"127.0.0.1:1", "MW10", "--start", "4"},
        "s7read: give either addresses or --area, --db, --start and --size, not both\n"},
       {{"--rack", "1"}, "s7read: no host given (see --help)\n"},
@@ -138,6 +155,15 @@ TEST_F(S7readTest, HelpListsBothForms) {
       "usage: s7read HOST[:PORT] [options] ADDRESS[;TYPE]...\n"
       "       s7read HOST[:PORT] [options] [--area A] [--db N] [--start N] [--size N]\n"))
       << result.Stdout;
+  // Every word of the type field, from the table of value types, with what it reads.
+  for (const char* line :
+       {"  LReal      8 bytes: 64-bit floating point\n",
+        "  DTL        12 bytes: date and time 1970 to 2554, as its age in seconds\n",
+        "  String[n]  n + 2 bytes: a text of its current length, no number\n",
+        "  S5Time     a word: time base and three BCD digits, as seconds 0 to "
+        "9990\n"}) {
+    EXPECT_NE(result.Stdout.find(line), std::string::npos) << line << result.Stdout;
+  }
   EXPECT_EQ(result.Stderr, "");
 }
 

@@ -22,10 +22,11 @@ int NextConnectResult() {
   return result;
 }
 
-int Read(const std::string& area, int start, int size, void* buffer) {
+// `byte_keys`: the scripted results are keyed by byte address (not so for counters and timers).
+int Read(const std::string& area, int start, int size, void* buffer, bool byte_keys = true) {
   if (g_script.ReadThrows) throw std::bad_alloc();
   // A scripted result applies to every read whose bytes cover its address.
-  for (int at = start; size > 0 && at < start + size; ++at) {
+  for (int at = start; byte_keys && size > 0 && at < start + size; ++at) {
     auto scripted = g_script.ReadResults.find(area + ":" + std::to_string(at));
     if (scripted != g_script.ReadResults.end() && scripted->second != 0) return scripted->second;
   }
@@ -36,6 +37,17 @@ int Read(const std::string& area, int start, int size, void* buffer) {
   }
   std::memcpy(buffer, it->second.data() + start, static_cast<size_t>(size));
   return 0;
+}
+
+// A read of counters or timers: their numbers key the scripted results, and each holds two bytes
+// of the area's bytes.
+int ReadElements(const std::string& area, int start, int amount, void* buffer) {
+  for (int number = start; amount > 0 && number < start + amount; ++number) {
+    auto scripted = g_script.ReadResults.find(area + ":" + std::to_string(number));
+    if (scripted != g_script.ReadResults.end() && scripted->second != 0) return scripted->second;
+  }
+  if (start < 0 || amount < 0) return g_script.ReadFailure;
+  return Read(area, 2 * start, 2 * amount, buffer, /*byte_keys=*/false);
 }
 
 }  // namespace
@@ -52,6 +64,7 @@ void ResetFakeCli() {
 using kelvarn::testing::g_connected;
 using kelvarn::testing::g_script;
 using kelvarn::testing::Read;
+using kelvarn::testing::ReadElements;
 using kelvarn::testing::Record;
 
 extern "C" {
@@ -139,6 +152,16 @@ int DROVIK_CALL Cli_ABRead(S7Object, int start, int size, void* buffer) {
   return Read("A", start, size, buffer);
 }
 
+int DROVIK_CALL Cli_CTRead(S7Object, int start, int amount, void* buffer) {
+  Record("CTRead " + std::to_string(start) + " " + std::to_string(amount));
+  return ReadElements("Z", start, amount, buffer);
+}
+
+int DROVIK_CALL Cli_TMRead(S7Object, int start, int amount, void* buffer) {
+  Record("TMRead " + std::to_string(start) + " " + std::to_string(amount));
+  return ReadElements("T", start, amount, buffer);
+}
+
 namespace {
 
 // One job of ReadItems or ReadJobs: its scripted result, else every item read like a single read.
@@ -153,6 +176,11 @@ int RunJob(DrovikReadItem* items, int count) {
     DrovikReadItem& item = items[i];
     if (job != 0) {
       item.Result = job;
+      continue;
+    }
+    if (item.Area == DROVIK_AREA_CT || item.Area == DROVIK_AREA_TM) {
+      item.Result =
+          ReadElements(item.Area == DROVIK_AREA_CT ? "Z" : "T", item.Start, item.Size, item.Buffer);
       continue;
     }
     const char* const letters[] = {"E", "A", "M"};

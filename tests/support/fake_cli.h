@@ -27,10 +27,11 @@ struct TFakeCli {
   int32_t PduRequested = 480;
   int32_t PduNegotiated = 240;
 
-  // Bytes of the areas by letter (E, A, M) or "DB<n>"; reads outside them fail with ReadFailure.
+  // Bytes of the areas by letter (E, A, M; Z counters and T timers, two bytes each) or "DB<n>";
+  // reads outside them fail with ReadFailure.
   std::map<std::string, std::vector<uint8_t>> Areas;
-  // Result codes for reads, keyed like Areas plus ":" and a byte address, e.g. "M:20": a read
-  // whose bytes cover that address gives the code.
+  // Result codes for reads, keyed like Areas plus ":" and a byte address (the number of a counter
+  // or timer), e.g. "M:20", "Z:5": a read whose bytes cover that address gives the code.
   std::map<std::string, int> ReadResults;
   int ReadFailure = 0x00500000;
   // Job results of successive jobs (of ReadItems, or one by one of ReadJobs); 0 (each item read

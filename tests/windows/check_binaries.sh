@@ -33,7 +33,7 @@ system_dlls='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|msvcrt|ws2_
 
 # Functions of the interface that Kelvarn.exe need not import: the library exports them for
 # other callers and for sensor versions to come. A name leaves this list once the sensor calls it.
-sensor_may_skip='Cli_CTRead Cli_TMRead'
+sensor_may_skip=''
 
 failures=0
 fail() {

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Proves that check_binaries.sh accepts a correctly linked pair of Kelvarn.exe and Drovik.dll and
-# rejects each way of getting it wrong (and accepts a program that leaves out the functions the
-# sensor need not import): decorated exports, an import library that does not map
+# rejects each way of getting it wrong: decorated exports, an import library that does not map
 # the decorated symbols to plain names, a program that needs the MinGW runtime DLLs, a function
-# the program does not import. The pairs are built from tests/windows/fixtures with the cross
+# the program does not import (the counter and timer reads among them, which the sensor calls). The pairs are built from tests/windows/fixtures with the cross
 # compiler, independently of the real build.
 set -uo pipefail
 
@@ -83,10 +82,10 @@ expect mismatch fail "Kelvarn.exe does not import Cli_Create from Drovik.dll"
 library "$work/dynamic" -Wl,--kill-at && stdcall_implib "$work/dynamic" && program "$work/dynamic"
 expect dynamic fail "needs libstdc++-6.dll"
 
-# The functions the sensor need not import, left out: still a correct pair.
-library "$work/skipped" -Wl,--kill-at && stdcall_implib "$work/skipped" &&
-  program "$work/skipped" -static -DLEAVE_OUT_SKIPPABLE
-expect skipped pass
+# The counter and timer reads left out: the sensor reads counters and timers with them.
+library "$work/counters" -Wl,--kill-at && stdcall_implib "$work/counters" &&
+  program "$work/counters" -static -DLEAVE_OUT_COUNTERS
+expect counters fail "Kelvarn.exe does not import Cli_CTRead"
 
 # A function of the interface that the program does not import.
 library "$work/missing" -Wl,--kill-at && stdcall_implib "$work/missing" &&
