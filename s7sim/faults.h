@@ -87,7 +87,7 @@ namespace s7sim {
 // An item return code forced for one byte address of one area.
 struct TItemFault {
   TArea Area = TArea::Flags;
-  int Db = 0;  // only for data blocks
+  int Db = 0;         // only for data blocks
   uint32_t Byte = 0;  // the number of a counter or timer
   uint8_t ReturnCode = 0;
 };

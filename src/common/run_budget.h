@@ -25,8 +25,8 @@ class TRunBudget {
   bool UsedUp() const { return os_->SteadyNow() - start_ >= limit_; }
   // What is left of it, never below zero.
   std::chrono::milliseconds Remaining() const {
-    const auto left = limit_ - std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   os_->SteadyNow() - start_);
+    const auto left =
+        limit_ - std::chrono::duration_cast<std::chrono::milliseconds>(os_->SteadyNow() - start_);
     return left > std::chrono::milliseconds::zero() ? left : std::chrono::milliseconds::zero();
   }
 

@@ -17,10 +17,10 @@
 #include <sstream>
 #include <thread>
 
-#include "output/exposition.h"
 #include "exporter/http_server.h"
 #include "exporter/probe_service.h"
 #include "exporter/scan_runner.h"
+#include "output/exposition.h"
 
 namespace kelvarn {
 namespace {
@@ -411,8 +411,8 @@ TEST_F(ExporterServerTest, ASecondServerOnTheSamePortFails) {
   Serve("echo 'kelvarn_up 1'");
   std::string error;
   const auto second = THttpServer::Start(
-      {"127.0.0.1", server_->Port()}, [](const THttpCall&) { return THttpAnswer{}; },
-      THttpLimits{}, &error);
+      {"127.0.0.1", server_->Port()}, [](const THttpCall&) { return THttpAnswer{}; }, THttpLimits{},
+      &error);
   EXPECT_EQ(second, nullptr);
   EXPECT_NE(error.find("cannot listen on 127.0.0.1:"), std::string::npos) << error;
   EXPECT_EQ(THttpServer::Start({"localhost", 0}, nullptr, THttpLimits{}, &error), nullptr);

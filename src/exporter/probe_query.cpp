@@ -86,9 +86,9 @@ TQueryCheck CheckProbeQuery(const std::vector<TQueryParam>& params, bool escapes
   const std::string* profile = nullptr;
   const std::string* keywords = nullptr;
   for (const TQueryParam& param : params) {
-    const std::string** slot = param.Key == kProfileParameter    ? &profile
-                               : param.Key == kKeywordsKey ? &keywords
-                                                           : nullptr;
+    const std::string** slot = param.Key == kProfileParameter ? &profile
+                               : param.Key == kKeywordsKey    ? &keywords
+                                                              : nullptr;
     if (slot == nullptr) {
       return Refused("unknown parameter " + QuotedForAnswer(param.Key) +
                      " (a probe takes profile and keywords)");

@@ -1,8 +1,8 @@
 #include "exporter/probe_service.h"
 
-#include "output/exposition.h"
 #include "exporter/probe_budget.h"
 #include "exporter/profile_file.h"
+#include "output/exposition.h"
 #include "run/startup.h"
 
 namespace kelvarn {

@@ -36,8 +36,7 @@ void ReportFatalError(TRunContext& ctx, const std::string& message) {
   Writer(ctx).FatalError(message);
 }
 
-void ReportSetupError(TRunContext& ctx, const std::string& message,
-                      const std::string& with_cause) {
+void ReportSetupError(TRunContext& ctx, const std::string& message, const std::string& with_cause) {
   Writer(ctx).SetupError(message, with_cause);
 }
 
@@ -49,8 +48,6 @@ bool PausesAtEnd(TRunContext& ctx) { return Writer(ctx).PausesAtEnd(); }
 
 int EndRun(TRunContext& ctx, const TRunFacts& facts) { return Writer(ctx).End(facts); }
 
-int AbandonRun(TRunContext& ctx, const std::string& reason) {
-  return Writer(ctx).Abandon(reason);
-}
+int AbandonRun(TRunContext& ctx, const std::string& reason) { return Writer(ctx).Abandon(reason); }
 
 }  // namespace kelvarn

@@ -24,7 +24,8 @@ struct TRunFacts {
 
 // "Trace-File failed: <path> cannot be created: <reason>", for the dialects that name the cause.
 inline std::string TraceFileFailedText(const std::string& path, const std::string& reason) {
-  return "Trace-File failed: " + path + " cannot be created" + (reason.empty() ? "" : ": " + reason);
+  return "Trace-File failed: " + path + " cannot be created" +
+         (reason.empty() ? "" : ": " + reason);
 }
 
 class TDocumentWriter {

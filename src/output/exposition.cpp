@@ -29,10 +29,11 @@ namespace {
 size_t Utf8SequenceAt(std::string_view text, size_t at) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(at);
-  const size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2
-                                       : lead >= 0xE0 && lead <= 0xEF   ? 3
-                                       : lead >= 0xF0 && lead <= 0xF4   ? 4
-                                                                        : 0;
+  const size_t length = lead < 0x80                    ? 1
+                        : lead >= 0xC2 && lead <= 0xDF ? 2
+                        : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                       : 0;
   if (length == 0 || at + length > text.size()) return 0;
   for (size_t i = at + 1; i < at + length; ++i) {
     if ((byte(i) & 0xC0) != 0x80) return 0;
@@ -67,15 +68,15 @@ std::string Utf8Text(std::string_view text) {
 }
 
 std::string GaugeHeader(std::string_view name, std::string_view help) {
-  return "# HELP " + std::string(name) + " " + std::string(help) + "\n# TYPE " +
-         std::string(name) + " gauge\n";
+  return "# HELP " + std::string(name) + " " + std::string(help) + "\n# TYPE " + std::string(name) +
+         " gauge\n";
 }
 
 std::string FailedScanExposition(std::string_view profile, std::string_view error) {
   const std::string name = EscapeLabelValue(Utf8Text(profile));
   return GaugeHeader("kelvarn_up", kUpHelp) + "kelvarn_up{profile=\"" + name + "\"} 0\n" +
-         GaugeHeader("kelvarn_error_info", kErrorInfoHelp) + "kelvarn_error_info{profile=\"" + name +
-         "\",error=\"" + EscapeLabelValue(Utf8Text(error)) + "\"} 1\n";
+         GaugeHeader("kelvarn_error_info", kErrorInfoHelp) + "kelvarn_error_info{profile=\"" +
+         name + "\",error=\"" + EscapeLabelValue(Utf8Text(error)) + "\"} 1\n";
 }
 
 }  // namespace kelvarn

@@ -78,8 +78,8 @@ void JudgeChannel(const TChannel& channel, std::vector<TNote>* notes, std::strin
   const TThresholds& limits = channel.Limits;
   if (channel.Reading.Form == TValueForm::Text) {
     // A text is shown in the long text; it is no number to graph or judge.
-    notes->push_back({TPluginState::Ok,
-                      LineText(channel.Name) + " = \"" + LineText(channel.Value) + "\""});
+    notes->push_back(
+        {TPluginState::Ok, LineText(channel.Name) + " = \"" + LineText(channel.Value) + "\""});
     return;
   }
   for (const std::string& word : limits.Malformed) {
@@ -94,9 +94,9 @@ void JudgeChannel(const TChannel& channel, std::vector<TNote>* notes, std::strin
     const std::string what = channel.Reading.Form == TValueForm::NotANumber
                                  ? LineText(channel.Name) + " holds a BCD digit above 9, which"
                                  : ShownValue(channel);
-    notes->push_back({judged ? TPluginState::Unknown : TPluginState::Ok,
-                      (judged ? "UNKNOWN: " : "") + what +
-                          " is no number: not in the performance data"});
+    notes->push_back(
+        {judged ? TPluginState::Unknown : TPluginState::Ok,
+         (judged ? "UNKNOWN: " : "") + what + " is no number: not in the performance data"});
     return;
   }
   if (!perf->empty()) *perf += " ";
@@ -153,7 +153,8 @@ TNagiosDocument RenderNagios(const TPluginResult& result, const std::string& des
   }
   // A check that reads nothing must never look healthy: a misspelt filter would stay green.
   if (!result.NothingRead.empty()) {
-    notes.push_back({TPluginState::Unknown, "UNKNOWN: nothing read: " + LineText(result.NothingRead)});
+    notes.push_back(
+        {TPluginState::Unknown, "UNKNOWN: nothing read: " + LineText(result.NothingRead)});
   }
   std::string perf;
   for (const TChannel& channel : result.Channels) JudgeChannel(channel, &notes, &perf);

@@ -11,7 +11,8 @@
 // The state: UNKNOWN after a setup error; CRITICAL after any read, connection or fatal error;
 // else the worst threshold that fired (a critical one over a warning one), UNKNOWN for a
 // threshold that cannot be judged or a run that had nothing to read, OK otherwise. TABs in texts
-// become blanks (the monitors' performance-data files separate fields with TABs). The text: the setup error, the first error, or
+// become blanks (the monitors' performance-data files separate fields with TABs). The text: the
+// setup error, the first error, or
 // "<description>: <n> values read" and, when a threshold fired, the worst one.
 namespace kelvarn {
 

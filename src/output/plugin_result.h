@@ -16,8 +16,8 @@ enum class TPluginState { Ok = 0, Warning = 1, Critical = 2, Unknown = 3 };
 struct TPluginResult {
   std::vector<TChannel> Channels;  // in the order they were reported
   std::vector<std::string>
-      Errors;              // read, connection and fatal errors, as the long text shows them
-  std::string SetupError;  // the first setup error: the run read nothing
+      Errors;                 // read, connection and fatal errors, as the long text shows them
+  std::string SetupError;     // the first setup error: the run read nothing
   std::string NothingRead{};  // why the run had no entry to read, when it had none
 };
 

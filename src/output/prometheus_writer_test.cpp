@@ -32,7 +32,10 @@ TEST(PrometheusWriterTest, TheExpositionOfARun) {
   writer->Channel(speed);
   writer->Channel(speed);  // an entry line written twice: one series
   // Profile text in the machine's code page (Latin-1 \xB0) and a backslash.
-  writer->Channel(PromChannel("DB1.DBW2", "DB1.DBW2: T\\in", "\xB0" "C", "-4"));
+  writer->Channel(PromChannel("DB1.DBW2", "DB1.DBW2: T\\in",
+                              "\xB0"
+                              "C",
+                              "-4"));
   TEntrySpec gone;
   gone.Address = "MW20";
   gone.ChannelName = "MW20: Gone";
@@ -44,27 +47,35 @@ TEST(PrometheusWriterTest, TheExpositionOfARun) {
   facts.Seconds = 0.25;
   EXPECT_EQ(writer->End(facts), 0);
   const std::string p = "profile=\"Plant \\\"1\\\".Prf\"";
-  EXPECT_EQ(os.Stdout,
-            GaugeHeader("kelvarn_up", kUpHelp) + "kelvarn_up{" + p + "} 1\n" +
-                GaugeHeader("kelvarn_value", "The value of an entry's channel, in full precision.") +
-                "kelvarn_value{" + p + ",address=\"MW10\",channel=\"MW10: Speed\",unit=\"rpm\"} 300\n"
-                "kelvarn_value{" + p +
-                ",address=\"DB1.DBW2\",channel=\"DB1.DBW2: T\\\\in\",unit=\"\xC2\xB0" "C\"} -4\n" +
-                GaugeHeader("kelvarn_read_ok",
-                            "Whether an entry was read and gave a value (1) or not (0).") +
-                "kelvarn_read_ok{" + p + ",address=\"MW10\",channel=\"MW10: Speed\"} 1\n"
-                "kelvarn_read_ok{" + p + ",address=\"DB1.DBW2\",channel=\"DB1.DBW2: T\\\\in\"} 1\n"
-                "kelvarn_read_ok{" + p + ",address=\"MW20\",channel=\"MW20: Gone\"} 0\n" +
-                GaugeHeader("kelvarn_read_error_info",
-                            "Why an entry gave no value, in the error label.") +
-                "kelvarn_read_error_info{" + p +
-                ",address=\"MW20\",channel=\"MW20: Gone\",error=\"MW-Read: SPS CPU : Address out "
-                "of range\"} 1\n" +
-                GaugeHeader("kelvarn_threshold_state",
-                            "What an entry's thresholds say of its value: 0 OK, 1 warn, 2 crit.") +
-                "kelvarn_threshold_state{" + p + ",address=\"MW10\",channel=\"MW10: Speed\"} 1\n" +
-                GaugeHeader("kelvarn_scan_duration_seconds", "How long the scan took.") +
-                "kelvarn_scan_duration_seconds{" + p + "} 0.250\n");
+  EXPECT_EQ(
+      os.Stdout,
+      GaugeHeader("kelvarn_up", kUpHelp) + "kelvarn_up{" + p + "} 1\n" +
+          GaugeHeader("kelvarn_value", "The value of an entry's channel, in full precision.") +
+          "kelvarn_value{" + p +
+          ",address=\"MW10\",channel=\"MW10: Speed\",unit=\"rpm\"} 300\n"
+          "kelvarn_value{" +
+          p +
+          ",address=\"DB1.DBW2\",channel=\"DB1.DBW2: T\\\\in\",unit=\"\xC2\xB0"
+          "C\"} -4\n" +
+          GaugeHeader("kelvarn_read_ok",
+                      "Whether an entry was read and gave a value (1) or not (0).") +
+          "kelvarn_read_ok{" + p +
+          ",address=\"MW10\",channel=\"MW10: Speed\"} 1\n"
+          "kelvarn_read_ok{" +
+          p +
+          ",address=\"DB1.DBW2\",channel=\"DB1.DBW2: T\\\\in\"} 1\n"
+          "kelvarn_read_ok{" +
+          p + ",address=\"MW20\",channel=\"MW20: Gone\"} 0\n" +
+          GaugeHeader("kelvarn_read_error_info",
+                      "Why an entry gave no value, in the error label.") +
+          "kelvarn_read_error_info{" + p +
+          ",address=\"MW20\",channel=\"MW20: Gone\",error=\"MW-Read: SPS CPU : Address out "
+          "of range\"} 1\n" +
+          GaugeHeader("kelvarn_threshold_state",
+                      "What an entry's thresholds say of its value: 0 OK, 1 warn, 2 crit.") +
+          "kelvarn_threshold_state{" + p + ",address=\"MW10\",channel=\"MW10: Speed\"} 1\n" +
+          GaugeHeader("kelvarn_scan_duration_seconds", "How long the scan took.") +
+          "kelvarn_scan_duration_seconds{" + p + "} 0.250\n");
 }
 
 // A scan that reaches no controller, or ends early: up 0 with the first reason, no entries.
@@ -74,7 +85,8 @@ TEST(PrometheusWriterTest, FailuresAreUpZeroWithTheirReason) {
     void (*Steps)(TDocumentWriter&);
     std::string Error;
   } const cases[] = {
-      {"connection", [](TDocumentWriter& w) {
+      {"connection",
+       [](TDocumentWriter& w) {
          w.Open();
          w.ReadError("Unit Connection: SPS TCP : Connection refused", nullptr);
          w.Close();
@@ -83,7 +95,8 @@ TEST(PrometheusWriterTest, FailuresAreUpZeroWithTheirReason) {
       {"setup",
        [](TDocumentWriter& w) { w.SetupError("Error 1006: Profile /s/a.prf missing...", ""); },
        "Error 1006: Profile /s/a.prf missing..."},
-      {"fatal", [](TDocumentWriter& w) {
+      {"fatal",
+       [](TDocumentWriter& w) {
          w.Open();
          w.FatalError("Error 1008: SPS Date/Time failed...");
        },

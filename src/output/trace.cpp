@@ -22,8 +22,7 @@ std::string TraceFilePath(const std::string& sensor_dir) {
 }
 
 bool OpenTraceFile(TRunContext& ctx, std::string* reason) {
-  std::unique_ptr<TTextWriter> file =
-      ctx.Os->CreateTextFile(TraceFilePath(ctx.SensorDir), reason);
+  std::unique_ptr<TTextWriter> file = ctx.Os->CreateTextFile(TraceFilePath(ctx.SensorDir), reason);
   if (!file) return false;
   ctx.TraceFile = std::move(file);
   ctx.TraceOn = true;

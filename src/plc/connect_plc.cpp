@@ -69,7 +69,8 @@ bool ConnectsByTsap(const std::string& plc_type) { return plc_type == "LOGO!"; }
 bool ProfileConnection(const TProfile& profile, TConnection* connection) {
   TConnection named;
   if (profile.IpText.empty() || profile.RackText.empty() || profile.SlotText.empty() ||
-      !ParseDecimal(profile.RackText, &named.Rack) || !ParseDecimal(profile.SlotText, &named.Slot)) {
+      !ParseDecimal(profile.RackText, &named.Rack) ||
+      !ParseDecimal(profile.SlotText, &named.Slot)) {
     return false;
   }
   named.Address = profile.IpText;

@@ -13,11 +13,11 @@ namespace kelvarn {
 
 // How the profile names its controller.
 struct TConnection {
-  std::string Address;      // what the library connects to: IPv4 address or host name, [:port]
-  bool ByTsap = false;      // a LOGO! module: by TSAPs rather than by rack and slot
+  std::string Address;  // what the library connects to: IPv4 address or host name, [:port]
+  bool ByTsap = false;  // a LOGO! module: by TSAPs rather than by rack and slot
   int32_t Rack = 0;
   int32_t Slot = 0;
-  uint16_t ConnType = 1;    // 1 PG, 2 OP, 3 S7 basic (any other number as the profile gives it)
+  uint16_t ConnType = 1;       // 1 PG, 2 OP, 3 S7 basic (any other number as the profile gives it)
   std::string LocalTsapText;   // "01.00"
   std::string RemoteTsapText;  // "02.00"
 };

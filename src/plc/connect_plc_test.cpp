@@ -131,8 +131,9 @@ TEST(ProfileConnectionTest, TheProfilesHeaderNamesTheConnection) {
   EXPECT_TRUE(connection.ByTsap);
   EXPECT_EQ(connection.LocalTsapText, "01.00");
   // Error 1007: an address, rack or slot missing, or no whole number.
-  for (auto spoil : {+[](TProfile& p) { p.IpText.clear(); }, +[](TProfile& p) { p.RackText = ""; },
-                     +[](TProfile& p) { p.SlotText = "2 "; }, +[](TProfile& p) { p.RackText = "x"; }}) {
+  for (auto spoil :
+       {+[](TProfile& p) { p.IpText.clear(); }, +[](TProfile& p) { p.RackText = ""; },
+        +[](TProfile& p) { p.SlotText = "2 "; }, +[](TProfile& p) { p.RackText = "x"; }}) {
     TProfile bad = profile;
     spoil(bad);
     EXPECT_FALSE(ProfileConnection(bad, &connection));
@@ -144,8 +145,8 @@ TEST(TsapTest, TextToValue) {
     const char* text;
     uint16_t tsap;
     bool written_as_profiles_do;
-  } cases[] = {{"01.00", 256, true},     {"02.00", 512, true}, {"10.0A", 4106, true},
-               {"10.0a", 4106, true},    {"0100", 0, false},   {"", 0, false},
+  } cases[] = {{"01.00", 256, true},    {"02.00", 512, true},  {"10.0A", 4106, true},
+               {"10.0a", 4106, true},   {"0100", 0, false},    {"", 0, false},
                {"4D.57", 0x4D57, true}, {"01:01", 257, false}, {"0x0100", 16, false}};
   for (const TCase& c : cases) {
     EXPECT_EQ(TsapFromText(c.text), c.tsap) << c.text;

@@ -20,8 +20,8 @@ std::vector<TEntrySpec> Parse(const std::vector<std::string>& slots) {
 
 // Every entry that is read appears exactly once, in a range of its own area and block that holds
 // all its bytes; every request and its reply fit the PDU.
-void ExpectSoundPlan(const std::vector<TEntrySpec>& entries, const TScanPlan& plan,
-                     int32_t pdu, int max_items = kMaxItemsPerRequest) {
+void ExpectSoundPlan(const std::vector<TEntrySpec>& entries, const TScanPlan& plan, int32_t pdu,
+                     int max_items = kMaxItemsPerRequest) {
   std::multiset<int> seen(plan.SingleReads.begin(), plan.SingleReads.end());
   for (const TPlanRequest& request : plan.Requests) {
     ASSERT_FALSE(request.Ranges.empty());

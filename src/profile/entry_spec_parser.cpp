@@ -239,8 +239,8 @@ TEntrySpec ParseEntrySpec(const std::string& slot, TAddressCarry* carry) {
     if (spec.Type == nullptr) ChooseType(body, &spec);
     NameValue(body, &spec);
   }
-  spec.Limits = options != std::string::npos ? ThresholdsOfWords(spec.Options)
-                                             : EntryThresholds(text);
+  spec.Limits =
+      options != std::string::npos ? ThresholdsOfWords(spec.Options) : EntryThresholds(text);
   std::string scaling_error;
   if (!ScalingOfWords(spec.Options, &spec.Scaling, &scaling_error) &&
       spec.ShapeError == TReadingError::None) {

@@ -128,8 +128,8 @@ std::string EntrySortKey(const std::string& line) {
   return std::string(AreaRank(CharAt(line, 3))) + EightDigits(address) + EightDigits(block_address);
 }
 
-TNothingRead WhyNothingIsRead(const std::vector<std::string>& lines,
-                              const std::string& scan_filter, const std::string& area_filter) {
+TNothingRead WhyNothingIsRead(const std::vector<std::string>& lines, const std::string& scan_filter,
+                              const std::string& area_filter) {
   auto any = [&](const std::string& scan, const std::string& area) {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
       return line.starts_with("* ") && AcceptsEntry(line, scan, area);

@@ -57,8 +57,8 @@ void ReadProfileLines(const std::vector<std::string>& lines, const std::string& 
                       const std::string& area_filter, TProfile* profile);
 
 // Why a run with these filters reads no entry line of `lines`; TNothingRead::No when it reads some.
-TNothingRead WhyNothingIsRead(const std::vector<std::string>& lines,
-                              const std::string& scan_filter, const std::string& area_filter);
+TNothingRead WhyNothingIsRead(const std::vector<std::string>& lines, const std::string& scan_filter,
+                              const std::string& area_filter);
 
 // The 18-character sort key of an accepted entry line: area rank, main number, data-block address.
 std::string EntrySortKey(const std::string& line);

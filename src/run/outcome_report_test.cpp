@@ -4,9 +4,9 @@
 
 #include "plc/s7client.h"
 #include "profile/entry_spec_parser.h"
-#include "values/decode.h"
 #include "support/fake_cli.h"
 #include "support/test_run.h"
+#include "values/decode.h"
 
 namespace kelvarn {
 namespace {

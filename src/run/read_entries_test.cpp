@@ -111,10 +111,12 @@ TEST(EntryScanTest, RefusedRequestsAreSplitBeforeSingleReads) {
   const TScanOutput halves =
       ExpectSameInBothModes(kPlant, [] { FakeCli().ReadItemsResults = {kAccessDenied}; });
   EXPECT_EQ(Reads(halves.Calls), (TLines{"ReadItems 2", "ReadItems 1", "ReadItems 1"}));
-  const TScanOutput singles = ExpectSameInBothModes(
-      kPlant, [] { FakeCli().ReadItemsResults = {kAccessDenied, kAccessDenied}; });
-  EXPECT_EQ(Reads(singles.Calls), (TLines{"ReadItems 2", "ReadItems 1", "MBRead 10 2", "MBRead 13 1",
-                                          "MBRead 20 4", "DBRead 3 0 4", "DBRead 3 4 2"}));
+  const TScanOutput singles = ExpectSameInBothModes(kPlant, [] {
+    FakeCli().ReadItemsResults = {kAccessDenied, kAccessDenied};
+  });
+  EXPECT_EQ(Reads(singles.Calls),
+            (TLines{"ReadItems 2", "ReadItems 1", "MBRead 10 2", "MBRead 13 1", "MBRead 20 4",
+                    "DBRead 3 0 4", "DBRead 3 4 2"}));
 }
 
 // An item of one entry that fails beside other items is read again on its own before its error
@@ -236,7 +238,9 @@ TEST(EntryScanTest, ReconnectWaitsOnlyForWhatIsLeftOfTheBudget) {
         FakeCli().ReadItemsResults = {kTimeout};
         FakeCli().ConnectedFlags = {1, 0};
       },
-      [](TRunContext& ctx) { ctx.RunStart = ctx.Os->SteadyNow() - std::chrono::milliseconds(37800); });
+      [](TRunContext& ctx) {
+        ctx.RunStart = ctx.Os->SteadyNow() - std::chrono::milliseconds(37800);
+      });
   TLines around;
   for (const std::string& call : packed.Calls) {
     if (call.starts_with("SetDeadline") || call == "Connect") around.push_back(call);

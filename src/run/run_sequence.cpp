@@ -85,9 +85,8 @@ void RunSequence(TRunContext& ctx) {
   auto client = std::make_unique<TS7Client>();
   ctx.Client = client.get();
   OpenDocument(ctx);
-  const int connect_result = ConnectPlc(*client, *ctx.Os, connection, [&](TConnectStep step, int) {
-    ReportConnectStep(ctx, step);
-  });
+  const int connect_result = ConnectPlc(
+      *client, *ctx.Os, connection, [&](TConnectStep step, int) { ReportConnectStep(ctx, step); });
   if (ReportConnection(ctx, connect_result)) {
     // A LOGO! has no clock to read; the entries that are ages say so.
     TDecodeContext context = NoClockContext();

@@ -19,9 +19,10 @@ void RunSteps(TRunContext& ctx) {
   if (!StartUp(ctx)) return;
   if (!ReadProfile(ctx)) {
     const std::string problem = ctx.Os->FileProblem(ctx.ProfilePath);
-    ReportSetupError(ctx, "Error 1006: Profile " + ctx.ProfilePath + " cannot be read...",
-                     problem.empty() ? "" : "Error 1006: Profile " + ctx.ProfilePath +
-                                                " cannot be read: " + problem);
+    ReportSetupError(
+        ctx, "Error 1006: Profile " + ctx.ProfilePath + " cannot be read...",
+        problem.empty() ? ""
+                        : "Error 1006: Profile " + ctx.ProfilePath + " cannot be read: " + problem);
     CloseTraceFile(ctx);
     return;
   }
@@ -42,8 +43,8 @@ std::string NothingReadText(const TRunContext& ctx) {
     case TNothingRead::AreaLeavesNone:
       for (const TArea& area : kAreas) {
         if (ctx.AreaFilter == std::string(1, area.Letter)) {
-          return "the area keyword '" + Trim(area.Keyword) + "' leaves no entry of Scan=" +
-                 ctx.ScanFilter;
+          return "the area keyword '" + Trim(area.Keyword) +
+                 "' leaves no entry of Scan=" + ctx.ScanFilter;
         }
       }
       return "the area keyword leaves no entry of Scan=" + ctx.ScanFilter;

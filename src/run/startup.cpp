@@ -16,7 +16,9 @@ namespace kelvarn {
 namespace {
 
 // The dialect of the run: the one found, unless the caller forced another.
-void SetDialect(TRunContext& ctx, TDialect found) { ctx.Dialect = ctx.ForcedDialect.value_or(found); }
+void SetDialect(TRunContext& ctx, TDialect found) {
+  ctx.Dialect = ctx.ForcedDialect.value_or(found);
+}
 
 // What the caller names in the environment besides the sensor directory: a dialect that overrides
 // the dialect record, and a shorter time budget. False after a setup error.
@@ -89,9 +91,9 @@ bool UseNamedSensorDir(TRunContext& ctx, std::string dir) {
     // Set but empty (a check command whose directory argument was left out): no directory, and
     // certainly not the root or the current one.
     SetDialect(ctx, kCheckCommandDialect);
-    ReportSetupError(ctx, "Error 1004: Invalid Starting-Path - " +
-                              std::string(kSensorDirVariable) + " is empty, so it names no " +
-                              "directory that holds a " + kDialectRecordName);
+    ReportSetupError(ctx, "Error 1004: Invalid Starting-Path - " + std::string(kSensorDirVariable) +
+                              " is empty, so it names no " + "directory that holds a " +
+                              kDialectRecordName);
     return false;
   }
   if (dir.size() > 1 && dir.back() == kPathSeparator[0]) dir.pop_back();
@@ -109,8 +111,9 @@ bool UseNamedSensorDir(TRunContext& ctx, std::string dir) {
     // A record the monitoring user may not see is no missing record: say why it cannot be read.
     const std::string problem = ctx.Os->FileProblem(install.RecordPath);
     ReportSetupError(ctx, named + ", which holds no " + kDialectRecordName,
-                     problem.empty() ? "" : named + ", whose " + kDialectRecordName +
-                                                " cannot be read: " + problem);
+                     problem.empty()
+                         ? ""
+                         : named + ", whose " + kDialectRecordName + " cannot be read: " + problem);
   } else {
     ReportSetupError(ctx, DialectRecordError(install), DialectRecordError(install, *ctx.Os));
   }
@@ -191,9 +194,10 @@ bool StartUp(TRunContext& ctx) {
   ctx.SlotText.clear();
   if (!os.FileExists(ctx.ProfilePath)) {
     const std::string problem = os.FileProblem(ctx.ProfilePath);
-    ReportSetupError(ctx, "Error 1006: Profile " + ctx.ProfilePath + " missing...",
-                     problem.empty() ? "" : "Error 1006: Profile " + ctx.ProfilePath +
-                                                " cannot be read: " + problem);
+    ReportSetupError(
+        ctx, "Error 1006: Profile " + ctx.ProfilePath + " missing...",
+        problem.empty() ? ""
+                        : "Error 1006: Profile " + ctx.ProfilePath + " cannot be read: " + problem);
     return false;
   }
 

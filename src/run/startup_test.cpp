@@ -378,8 +378,8 @@ TEST(SetupCauseTest, WhatCannotBeReadIsNamedWithItsReason) {
   struct TCase {
     const char* Why;
     const char* Dialect;
-    bool Named;                    // KELVARN_SENSOR_DIR names the directory
-    std::string ProblemPath;       // the file that cannot be read
+    bool Named;               // KELVARN_SENSOR_DIR names the directory
+    std::string ProblemPath;  // the file that cannot be read
     std::string Stdout;
   } const cases[] = {
       {"a record the user may not read", "Nagios", true, "/etc/k/Kelvarn.Dialect",

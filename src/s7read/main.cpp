@@ -378,19 +378,18 @@ int Run(const Options& o, kelvarn::TS7Client& client) {
   int rc;
   if (o.by_tsap) {
     Print("Connecting to %s, local TSAP %02X.%02X, remote TSAP %02X.%02X\n", o.host.c_str(),
-                o.local_tsap >> 8, o.local_tsap & 0xFF, o.remote_tsap >> 8, o.remote_tsap & 0xFF);
+          o.local_tsap >> 8, o.local_tsap & 0xFF, o.remote_tsap >> 8, o.remote_tsap & 0xFF);
     rc = client.SetConnectionParams(o.host, o.local_tsap, o.remote_tsap);
     if (rc == 0) rc = client.Connect();
   } else {
     Print("Connecting to %s, rack %d, slot %d, connection type %d\n", o.host.c_str(), o.rack,
-                o.slot, o.type);
+          o.slot, o.type);
     rc = client.SetConnectionType(static_cast<uint16_t>(o.type));
     if (rc == 0) rc = client.ConnectTo(o.host, o.rack, o.slot);
   }
   if (rc != 0) return Fail("connection", rc);
 
-  Print("PDU length: requested %d, negotiated %d\n", client.PduRequested(),
-              client.PduNegotiated());
+  Print("PDU length: requested %d, negotiated %d\n", client.PduRequested(), client.PduNegotiated());
   double clock = 0;
   rc = client.GetPlcDateTime(clock);
   if (rc == 0) {

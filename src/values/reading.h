@@ -29,7 +29,7 @@ enum class TReadingError {
 
 struct TReading {
   TReadingError Error = TReadingError::None;
-  int Code = 0;                // the library's result for Library
+  int Code = 0;  // the library's result for Library
   // What is wrong with the bytes, in words, for InvalidDate and InvalidValue ("month 13").
   std::string Detail;
   std::vector<uint8_t> Bytes;  // the bytes read, when they were read

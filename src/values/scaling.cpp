@@ -31,7 +31,8 @@ bool ScalingOfWords(std::string_view words, std::optional<TScaling>* scaling, st
     double number = 0;
     if (word.starts_with("factor=") || word.starts_with("offset=")) {
       if (!ParsePlainDecimal(word.substr(7), &number)) {
-        *error = "'" + std::string(word) + "' is no scaling: write a plain decimal, e.g. factor=0.1";
+        *error =
+            "'" + std::string(word) + "' is no scaling: write a plain decimal, e.g. factor=0.1";
         return false;
       }
       (word[0] == 'f' ? factor : offset) = number;

@@ -8,7 +8,8 @@
 
 // Scaling of an entry's value, written among its options as thresholds are: "factor=F" and
 // "offset=O" (value = raw * F + O), or the two-point form of analog cards "span=RAWLO:RAWHI:LO:HI"
-// (span=0:27648:0:100: a raw 13824 is 50). A scaled value is a decimal, and the thresholds judge it.
+// (span=0:27648:0:100: a raw 13824 is 50). A scaled value is a decimal, and the thresholds judge
+// it.
 namespace kelvarn {
 
 struct TScaling {

@@ -39,9 +39,8 @@ TEST(ScalingTest, OptionsAndTheirValues) {
 }
 
 TEST(ScalingTest, MalformedScalingSaysHowToWriteIt) {
-  for (const char* words :
-       {"span=0:27648:0", "span=0:0:0:100", "span=a:b:c:d", "factor=abc", "offset=1e3",
-        "span=0:27648:0:100 factor=2"}) {
+  for (const char* words : {"span=0:27648:0", "span=0:0:0:100", "span=a:b:c:d", "factor=abc",
+                            "offset=1e3", "span=0:27648:0:100 factor=2"}) {
     std::optional<TScaling> scaling;
     std::string error;
     EXPECT_FALSE(ScalingOfWords(words, &scaling, &error)) << words;

@@ -22,7 +22,7 @@ TEST(ValueTypeTest, TheTypeOfAnEntryText) {
       {"MD2: x;u;Int", W::DoubleWord, "DInt"},
       {"MB2: x;u;DInt", W::Byte, "Int"},  // not looked for on a byte
       {"MW2: x;u;Dint", W::Word, "Int"},
-      {"MB2: x;u;Real", W::Byte, "Int"},  // a byte is never Real
+      {"MB2: x;u;Real", W::Byte, "Int"},   // a byte is never Real
       {"MW2: x;u;Real", W::Word, "Real"},  // looked for on a word, which cannot hold it
       {"MD2: x;;Real ;Bcd", W::DoubleWord, "Real"},
       {"MD2: x;;Bcd ;Signed ;Unsigned", W::DoubleWord, "Bcd"},
@@ -48,8 +48,9 @@ TEST(ValueTypeTest, WordsOfAFieldAndWordsMeant) {
   struct TMeant {
     const char* Written;
     const char* Meant;
-  } const meant[] = {{"real", "Real"}, {" dint ", "DInt"}, {"float", "Real"}, {"uint32", "Unsigned"},
-                     {"word", "Int"},  {"dword", "DInt"},  {"int16", "Signed"}, {"pcs", ""}};
+  } const meant[] = {{"real", "Real"},       {" dint ", "DInt"}, {"float", "Real"},
+                     {"uint32", "Unsigned"}, {"word", "Int"},    {"dword", "DInt"},
+                     {"int16", "Signed"},    {"pcs", ""}};
   for (const TMeant& m : meant) EXPECT_EQ(MeantTypeWord(m.Written), m.Meant) << m.Written;
 }
 

@@ -38,7 +38,8 @@ TEST_F(ProgramInfoTest, HelpAndVersionAreTextWithoutDocumentOrTrace) {
       EXPECT_EQ(result.Stdout, version + LineEnd()) << ask;
     } else {
       EXPECT_TRUE(result.Stdout.starts_with(version + LineEnd() + "usage: kelvarn <profile>"))
-          << ask << ":\n" << result.Stdout;
+          << ask << ":\n"
+          << result.Stdout;
       for (const char* keyword : {"Scan=All", "\" Merkers,\"", "Profiler.Prf", "--version"}) {
         EXPECT_NE(result.Stdout.find(keyword), std::string::npos) << ask << ": " << keyword;
       }
@@ -67,9 +68,9 @@ TEST_F(ProgramInfoTest, OtherArgumentsStillScan) {
   TLines not_asking = {"--HELP", "-v", "help"};
   if (!Sensor().Windows()) not_asking.push_back("/?");
   for (const std::string& word : not_asking) {
-    EXPECT_EQ(RunIn(TMode::Packed, {word}).Stdout,
-              "Error 1006: Profile " + Sensor().SensorPath(dir.Path()) + Sensor().Sep() + word +
-                  " missing...\r\n")
+    EXPECT_EQ(RunIn(TMode::Packed, {word}).Stdout, "Error 1006: Profile " +
+                                                       Sensor().SensorPath(dir.Path()) +
+                                                       Sensor().Sep() + word + " missing...\r\n")
         << word;
   }
 }

@@ -51,7 +51,8 @@ TEST_F(PrometheusTest, EveryOutcomeIsAnExpositionPrometheusReads) {
     EXPECT_EQ(result.ExitCode, 0);
     EXPECT_EQ(PromtoolVerdict(result.Stdout), "") << result.Stdout;
     for (const std::string& line : c.Expected) {
-      EXPECT_NE(result.Stdout.find(line + "\n"), std::string::npos) << line << "\n" << result.Stdout;
+      EXPECT_NE(result.Stdout.find(line + "\n"), std::string::npos) << line << "\n"
+                                                                    << result.Stdout;
     }
   }
   // A setup error: the profile is missing.
