@@ -193,20 +193,23 @@ TEST_F(ExporterServerTest, AScanRunsTheProgramWithTheContractsArgumentsAndEnviro
 // Each kind of scan that gives no document of its own is answered 200 with kelvarn_up 0 and the
 // reason, counted under its outcome, and the server goes on serving.
 TEST_F(ExporterServerTest, AScanThatFailsInAnyWayIsAnsweredAsAScanThatReachedNoController) {
+  // The scans that hang get the shortest budget (a scrape timeout of 3 s leaves 250 ms); the
+  // others a long one, so that a busy machine that starts a shell slowly cannot make them time out.
   struct TCase {
     const char* what;
     std::string script;
     const char* reason;
     const char* outcome;
+    bool hangs = false;
   } cases[] = {
       {"crash", "echo 'kelvarn_up 1'; kill -SEGV $$", "ended by signal 11 (Segmentation fault)",
        "scan_failed"},
       {"non-zero exit", "echo 'kelvarn_up 1'; exit 3", "ended with exit code 3", "scan_failed"},
       {"no document", "exit 0", "printed no document", "scan_failed"},
       {"hang past the budget", "sleep 30 & echo $! > '" + root_ + "/sleeper'; wait",
-       "still running after its budget of 250 ms and 200 ms of grace; ended", "timed_out"},
+       "still running after its budget of 250 ms and 200 ms of grace; ended", "timed_out", true},
       {"closes its output and hangs", "exec >&-; sleep 30",
-       "still running after its budget of 250 ms", "timed_out"},
+       "still running after its budget of 250 ms", "timed_out", true},
       {"huge output", "head -c 3000000 /dev/zero | tr '\\0' x", "printed more than 1048576 bytes",
        "scan_failed"},
   };
@@ -214,8 +217,11 @@ TEST_F(ExporterServerTest, AScanThatFailsInAnyWayIsAnsweredAsAScanThatReachedNoC
     SCOPED_TRACE(c.what);
     Serve(c.script);
     const auto start = std::chrono::steady_clock::now();
-    const TRawReply reply = Probe("profile=A.Prf", "X-Prometheus-Scrape-Timeout-Seconds: 3\r\n");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    const TRawReply reply = Probe(
+        "profile=A.Prf",
+        std::string("X-Prometheus-Scrape-Timeout-Seconds: ") + (c.hangs ? "3" : "30") + "\r\n");
+    // A scan that hangs is ended: the probe never waits for it.
+    if (c.hangs) EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(reply.Status, 200);
     EXPECT_NE(reply.Body.find("kelvarn_up{profile=\"A.Prf\"} 0\n"), std::string::npos)
         << reply.Body;

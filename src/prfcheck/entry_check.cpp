@@ -122,7 +122,8 @@ std::string AreaLetterAdvice(const std::string& line) {
       return "the area letter must be upper case: " + Quoted(upper);
     }
     default:
-      return "the area letter must be E (inputs), A (outputs), M (flags) or D of DBn (data block)";
+      return "the area letter must be E (inputs), A (outputs), M (flags), D of DBn (data block), "
+             "Z or C (counter) or T (timer)";
   }
 }
 
@@ -353,12 +354,14 @@ void CheckType(const TCheckedEntry& entry, TFindings* findings) {
     const std::string third = Trim(fields[2]);
     if (third.empty() || third.starts_with("warn=") || third.starts_with("crit=")) return;
     const std::string meant(MeantTypeWord(fields[2]));
-    // The words that count anywhere after a ";", as this text has always named them; a word
-    // meant as one of the type field's is answered with its spelling.
+    // Both kinds of words, each with where it counts; a word meant as one of them is answered
+    // with its spelling.
     add(TFindingKind::UnknownType,
         "the type word " + Quoted(fields[2]) + " is not one the sensor knows (" +
-            TypeWordList(", ", ", ", TWordPlace::AfterSemicolon) +
-            ", in exactly this letter case, last in the line): it reads " + Quoted(address) +
+            TypeWordList(", ", ", ", TWordPlace::AfterSemicolon) + ", or " +
+            TypeWordList(", ", ", ", TWordPlace::TypeField) +
+            " as the first word after the second ';', in exactly this letter case, last in the "
+            "line or followed by a blank): it reads " + Quoted(address) +
             " as " + TypeInWords(*spec.Type, width, spec.Bytes) + "." +
             (meant.empty() ? std::string() : " Write " + Quoted(meant) + "."));
     return;

@@ -148,7 +148,7 @@ const char* RefusalReason(kelvarn::TEntryTest test) {
     case kelvarn::TEntryTest::DigitAfterArea:
       return "a width letter (B, W, D or X) must follow the area letter";
     case kelvarn::TEntryTest::AreaLetter:
-      return "the area letter must be E, A, M or D";
+      return "the area letter must be E, A, M or D, or Z, C or T for a counter or timer";
     case kelvarn::TEntryTest::ElementNumber:
       return "a counter or timer is written with its number right after the letter (Z5, T3)";
     case kelvarn::TEntryTest::DataBlockBit:

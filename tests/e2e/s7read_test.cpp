@@ -96,8 +96,8 @@ TEST_F(S7readTest, UsageErrorsAreCaughtBeforeConnecting) {
        "s7read: DB1.DBX0.8 is no address of a profile: a data-block bit is written DBn.DBXb.i, "
        "with a bit of 0 to 7 (see --help)\n"},
       {{"127.0.0.1:1", "QW2"},
-       "s7read: QW2 is no address of a profile: the area letter must be E, A, M or D (see "
-       "--help)\n"},
+       "s7read: QW2 is no address of a profile: the area letter must be E, A, M or D, or Z, C "
+       "or T for a counter or timer (see --help)\n"},
       {{"127.0.0.1:1", "MWx"},
        "s7read: MWx is no address of a profile: a number of the address is no whole decimal "
        "number (see --help)\n"},
