@@ -72,13 +72,17 @@ fi
 wine_build=$build
 [[ $KELVARN_WINE_ARCH == win64 ]] && wine_build=$build-x64
 
-# cross_build DIR TOOLCHAIN: the Windows programs of one architecture, as Release.
+# cross_build DIR TOOLCHAIN: the Windows programs of one architecture, as Release. Their sources
+# are compiled eight to a unit, as the sanitizer tree's are: half the compile time, and the same
+# programs (the native tree compiles them file by file, which finds a missing include; the kit,
+# packaging/make_release.sh, builds its own tree file by file).
 cross_build() {
   local dir=$1 toolchain=$2
   mkdir -p "$dir"
   if [[ ! -f $dir/CMakeCache.txt ]]; then
     cmake -S "$repo" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/$toolchain" \
-      -DCMAKE_BUILD_TYPE=Release > "$dir/configure.log" 2>&1 ||
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8 \
+      > "$dir/configure.log" 2>&1 ||
       die "configure failed; see $dir/configure.log"
   fi
   cmake --build "$dir" --target kelvarn prfcheck s7read -j "$jobs"
