@@ -14,6 +14,7 @@ class TQuietPlatform : public TPlatform {
   std::string CurrentDir() override { return os_.CurrentDir(); }
   std::string Argument(int) override { return {}; }
   bool FileExists(const std::string& path) override { return os_.FileExists(path); }
+  bool DirectoryExists(const std::string& path) override { return os_.DirectoryExists(path); }
   TReadResult ReadLines(const std::string& path, std::vector<std::string>* lines) override {
     return os_.ReadLines(path, lines);
   }

@@ -77,6 +77,8 @@ class TPlatform {
   virtual std::string Argument(int position) = 0;
   // True only for an existing regular file; a directory does not count.
   virtual bool FileExists(const std::string& path) = 0;
+  // True only for an existing directory.
+  virtual bool DirectoryExists(const std::string& path) = 0;
   // Reads the lines of a text file. Lines end with LF or CR LF; the break is not part of the
   // line; a last line without a break still counts; an empty file has no lines.
   virtual TReadResult ReadLines(const std::string& path, std::vector<std::string>* lines) = 0;

@@ -108,6 +108,11 @@ class TPosixPlatform : public TPlatform {
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
   }
 
+  bool DirectoryExists(const std::string& path) override {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  }
+
   TReadResult ReadLines(const std::string& path, std::vector<std::string>* lines) override {
     if (!FileExists(path)) return TReadResult::Missing;
     std::FILE* file = std::fopen(path.c_str(), "rb");

@@ -136,6 +136,11 @@ class TWin32Platform : public TPlatform {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   }
 
+  bool DirectoryExists(const std::string& path) override {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  }
+
   TReadResult ReadLines(const std::string& path, std::vector<std::string>* lines) override {
     if (!FileExists(path)) return TReadResult::Missing;
     // Others may hold the file open for writing (an editor, the monitor's own tools).

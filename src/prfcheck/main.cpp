@@ -2,7 +2,6 @@
 // entry once from the controller. For the person who writes a profile, before the sensor is added
 // to the monitor.
 #include <cstdio>
-#include <filesystem>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -83,11 +82,10 @@ std::string WhyNotRead(kelvarn::TPlatform& os, const std::string& path, kelvarn:
       (!problem.empty() && problem != "not a regular file")) {
     return problem.empty() ? "cannot be read" : "cannot be read: " + problem;
   }
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (status.type() == std::filesystem::file_type::not_found) return "does not exist";
-  if (status.type() == std::filesystem::file_type::directory) return "is a directory, not a file";
-  if (error) return "cannot be read";
+  // The platform's own calls tell, as they do for the sensor: the standard library's file-system
+  // layer ended the checker without a word on 32-bit Windows (under Wine) for a directory.
+  if (os.DirectoryExists(path)) return "is a directory, not a file";
+  if (problem.empty()) return "does not exist";
   return "is not a regular file (a FIFO, a socket or a device)";
 }
 

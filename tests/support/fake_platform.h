@@ -20,6 +20,7 @@ class TFakePlatform : public TPlatform {
   std::map<std::string, std::string> Files;  // path -> raw bytes
   std::set<std::string> Unreadable;          // exist, but reading fails
   std::set<std::string> Uncreatable;         // creating fails ("Permission denied")
+  std::set<std::string> Directories;         // directories that exist
   // Files that exist but cannot be looked at or read, with the system's reason: FileExists is
   // false for them, as stat() fails.
   std::map<std::string, std::string> Problems;
@@ -40,6 +41,7 @@ class TFakePlatform : public TPlatform {
   bool FileExists(const std::string& path) override {
     return Files.count(path) > 0 && Problems.count(path) == 0;
   }
+  bool DirectoryExists(const std::string& path) override { return Directories.count(path) > 0; }
   std::string FileProblem(const std::string& path) override {
     auto it = Problems.find(path);
     if (it != Problems.end()) return it->second;
