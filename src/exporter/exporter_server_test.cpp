@@ -221,7 +221,9 @@ TEST_F(ExporterServerTest, AScanThatFailsInAnyWayIsAnsweredAsAScanThatReachedNoC
         "profile=A.Prf",
         std::string("X-Prometheus-Scrape-Timeout-Seconds: ") + (c.hangs ? "3" : "30") + "\r\n");
     // A scan that hangs is ended: the probe never waits for it.
-    if (c.hangs) EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    if (c.hangs) {
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    }
     EXPECT_EQ(reply.Status, 200);
     EXPECT_NE(reply.Body.find("kelvarn_up{profile=\"A.Prf\"} 0\n"), std::string::npos)
         << reply.Body;

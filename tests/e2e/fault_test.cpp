@@ -27,45 +27,62 @@ std::string NotConnectedAfter(const std::string& cause) {
          cause + "\r\n";
 }
 
-TEST_F(FaultTest, MisbehavingController) {
-  // Faults that count jobs from the fourth on meet the packed scan after its last job (both
-  // entries travel in job 3): those cases read one entry per request. A packed job 3 that fails
-  // is followed by a new connection (job 1 its setup) and one read per entry, so that the
-  // second entry's read is job 3 again: those faults give each mode a document of its own.
-  struct TCase {
-    std::string fault;
-    std::string document;
-    TMode mode = TMode::Both;
-  } cases[] = {
-      {"dribble", kValues + kSummary},
-      {"delay_ms 2500", kValues + kSummary},
-      {"wrong_pdu_ref 3", kProtocolError + NotConnectedAfter(kProtocolText) + "\r\n",
-       TMode::Single},
-      {"malformed_reply 3", kProtocolError + NotConnectedAfter(kProtocolText) + "\r\n",
-       TMode::Single},
-      {"wrong_pdu_ref 3", "ConText.MB0__a 42, <MB0: a (Int)>\r\n" + kProtocolError + "\r\n",
-       TMode::Packed},
-      {"malformed_reply 3", "ConText.MB0__a 42, <MB0: a (Int)>\r\n" + kProtocolError + "\r\n",
-       TMode::Packed},
-      {"wrong_pdu_ref 4", "ConText.MB0__a 42, <MB0: a (Int)>\r\n" + kProtocolError + "\r\n",
-       TMode::Single},
-      {"close_after 3",
-       "ConText.MB0__a 42, <MB0: a (Int)>\r\n# Error: MB-Read: SPS TCP : Connection closed by the "
-       "controller - check its connection resources\r\n\r\n",
-       TMode::Single},
-      // Answers the setup and then nothing: the clock read times out (its result is not
-      // examined), and the reads fail at once, naming that timeout.
-      {"stop_after 1", NotConnectedAfter(kTimeoutText) + NotConnectedAfter(kTimeoutText) + "\r\n"},
-      {"delay_ms 3500",
-       "# Error: Unit Connection: SPS TCP : Reply timed out - the controller stopped "
-       "answering\r\n\r\n"},
-  };
-  for (const TCase& c : cases) {
-    Plant(std::string(kFaultMemory) + c.fault + "\n", kFaultEntries, "ConText");
-    TRunResult result = Run({"Plant1.Prf", "Profiler.Prf", "Scan=All"}, 30, c.mode);
-    EXPECT_EQ(result.Stdout, c.document) << c.fault;
-  }
+// Faults that count jobs from the fourth on meet the packed scan after its last job (both entries
+// travel in job 3): those cases read one entry per request. A packed job 3 that fails is followed
+// by a new connection (job 1 its setup) and one read per entry, so that the second entry's read is
+// job 3 again: those faults give each mode a document of its own. Each case is a test of its own,
+// so that ctest runs them side by side: most of them wait on the library's timeouts.
+struct TMisbehaviour {
+  const char* name;
+  std::string fault;
+  std::string document;
+  TMode mode = TMode::Both;
+};
+
+// Named in the test list by its fault.
+void PrintTo(const TMisbehaviour& c, std::ostream* os) { *os << c.fault; }
+
+class MisbehavingControllerTest : public TPlantTest,
+                                  public ::testing::WithParamInterface<TMisbehaviour> {};
+
+TEST_P(MisbehavingControllerTest, EndsWithItsDocument) {
+  const TMisbehaviour& c = GetParam();
+  Plant(std::string(kFaultMemory) + c.fault + "\n", kFaultEntries, "ConText");
+  TRunResult result = Run({"Plant1.Prf", "Profiler.Prf", "Scan=All"}, 30, c.mode);
+  EXPECT_EQ(result.Stdout, c.document) << c.fault;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, MisbehavingControllerTest,
+    ::testing::Values(
+        TMisbehaviour{"Dribble", "dribble", kValues + kSummary},
+        TMisbehaviour{"SlowReplies", "delay_ms 2500", kValues + kSummary},
+        TMisbehaviour{"WrongRefInFirstRead", "wrong_pdu_ref 3",
+                      kProtocolError + NotConnectedAfter(kProtocolText) + "\r\n", TMode::Single},
+        TMisbehaviour{"MalformedFirstRead", "malformed_reply 3",
+                      kProtocolError + NotConnectedAfter(kProtocolText) + "\r\n", TMode::Single},
+        TMisbehaviour{"WrongRefInPackedRead", "wrong_pdu_ref 3",
+                      "ConText.MB0__a 42, <MB0: a (Int)>\r\n" + kProtocolError + "\r\n",
+                      TMode::Packed},
+        TMisbehaviour{"MalformedPackedRead", "malformed_reply 3",
+                      "ConText.MB0__a 42, <MB0: a (Int)>\r\n" + kProtocolError + "\r\n",
+                      TMode::Packed},
+        TMisbehaviour{"WrongRefInSecondRead", "wrong_pdu_ref 4",
+                      "ConText.MB0__a 42, <MB0: a (Int)>\r\n" + kProtocolError + "\r\n",
+                      TMode::Single},
+        TMisbehaviour{"ClosedAfterFirstRead", "close_after 3",
+                      "ConText.MB0__a 42, <MB0: a (Int)>\r\n# Error: MB-Read: SPS TCP : "
+                      "Connection closed by the controller - check its connection resources\r\n"
+                      "\r\n",
+                      TMode::Single},
+        // Answers the setup and then nothing: the clock read times out (its result is not
+        // examined), and the reads fail at once, naming that timeout.
+        TMisbehaviour{"SilentAfterSetup", "stop_after 1",
+                      NotConnectedAfter(kTimeoutText) + NotConnectedAfter(kTimeoutText) + "\r\n"},
+        TMisbehaviour{"RepliesPastTheTimeout", "delay_ms 3500",
+                      "# Error: Unit Connection: SPS TCP : Reply timed out - the controller "
+                      "stopped answering\r\n\r\n"}),
+    [](const ::testing::TestParamInfo<TMisbehaviour>& info) { return info.param.name; });
 
 TEST_F(FaultTest, ResetInTheMiddleOfAReply) {
   Plant(std::string(kFaultMemory) + "reset_in_reply 3\n", kFaultEntries, "ConText");

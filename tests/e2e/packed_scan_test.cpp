@@ -8,10 +8,7 @@
 namespace kelvarn::e2e {
 namespace {
 
-class PackedScanTest : public TPlantTest {
- protected:
-  void ExpectImperfectControllersReadAlike(const std::string& jobs);
-};
+class PackedScanTest : public TPlantTest {};
 
 const TLines kTraced = {"Plant1.Prf", "Profiler.Prf", "Scan=All"};
 
@@ -105,50 +102,80 @@ TEST_F(PackedScanTest, ConnectionThatBreaksBetweenRequests) {
 // The plant needs several requests at PDU 240 and has odd-sized items and failing items. `jobs`
 // is added to every controller: with jobs in flight, a fault fails the jobs beside the one it
 // meets as well.
-void PackedScanTest::ExpectImperfectControllersReadAlike(const std::string& jobs) {
+// A controller's imperfection, or the window of jobs it keeps in flight, as a line of its
+// configuration.
+struct TNamedConfig {
+  const char* name;
+  const char* config;
+};
+
+const TNamedConfig kJobWindows[] = {
+    {"OneJob", ""},
+    // Three jobs in flight, answered last first.
+    {"ThreeJobsOutOfOrder", "parallel_jobs 3\nout_of_order\n"},
+};
+
+const TNamedConfig kImperfections[] = {
+    {"CountPlus", "multi_item_reply count_plus"},
+    {"CountMinus", "multi_item_reply count_minus"},
+    {"Longer", "multi_item_reply longer"},
+    {"Shorter", "multi_item_reply shorter"},
+    {"NoFill", "multi_item_reply no_fill"},
+    {"TransportSize", "multi_item_reply transport_size"},
+    {"FailedWithSize", "multi_item_reply failed_with_size"},
+    {"OverPdu", "multi_item_reply over_pdu"},
+    {"OtherRef", "multi_item_reply other_ref"},
+    {"Trailing", "multi_item_reply trailing"},
+    {"Close", "multi_item_reply close"},
+    {"Silence", "multi_item_reply silence"},
+    {"GrantsMoreThanAsked", "grant_pdu 960"},
+    {"SmallTpdu", "tpdu_size 128"},
+    // Controllers that cap the items of a request: the requests are split in halves.
+    {"FourItems", "max_items 4"},
+    {"OneItem", "max_items 1"},
+    // Every second item of a request of several fails; alone, each is served.
+    {"AlternateItemsFail", "alternate_item_rc 0x05"},
+    // A reply sent twice, and a confirm offering a TPDU larger than asked for.
+    {"DuplicateReply", "duplicate_reply 4"},
+    {"LargerTpdu", "tpdu_size 4096"},
+    // Replies under another job's reference: with jobs in flight no answer of the window is
+    // trusted (a lone job is answered as it is).
+    {"SwappedRefs", "swap_refs"},
+};
+
+// Named in the test list by its name.
+void PrintTo(const TNamedConfig& config, std::ostream* os) { *os << config.name; }
+
+// A controller that answers imperfectly gives the document a perfect one gives, in both modes.
+// Each pair of job window and imperfection is a test of its own, so that ctest runs them side by
+// side: several wait on the library's timeouts.
+class ImperfectControllerTest
+    : public TPlantTest,
+      public ::testing::WithParamInterface<std::tuple<TNamedConfig, TNamedConfig>> {};
+
+TEST_P(ImperfectControllerTest, ReadsAsAPerfectOneInBothModes) {
+  const auto& [window, imperfection] = GetParam();
   std::string entries =
       "* MB30: denied\r\n* EW3: e\r\n* AD5: a;u;DInt\r\n* DB1.DBB1: d1\r\n"
       "* DB2.DBW40: d2\r\n* DB11.DBB0: missing\r\n* MB1030: beyond\r\n";
   for (int i = 0; i < 30; ++i) {
     entries += "* MB" + std::to_string(i * 8) + ": m" + std::to_string(i) + "\r\n";
   }
-  const std::string plant = "item_rc M 30 0x03\ndb 11 missing\n" + jobs;
+  const std::string plant = std::string("item_rc M 30 0x03\ndb 11 missing\n") + window.config;
   Plant(plant, entries, "ConText");
   const std::string clean = Run(kTraced).Stdout;
   ASSERT_EQ(Lines(clean).size(), 38u) << clean;  // 37 entries; no summary after an error
-  const char* const faults[] = {
-      "multi_item_reply count_plus",
-      "multi_item_reply count_minus",
-      "multi_item_reply longer",
-      "multi_item_reply shorter",
-      "multi_item_reply no_fill",
-      "multi_item_reply transport_size",
-      "multi_item_reply failed_with_size",
-      "multi_item_reply over_pdu",
-      "multi_item_reply other_ref",
-      "multi_item_reply trailing",
-      "multi_item_reply close",
-      "multi_item_reply silence",
-      "grant_pdu 960",
-      "tpdu_size 128",
-      // Controllers that cap the items of a request: the requests are split in halves.
-      "max_items 4",
-      "max_items 1",
-      // Every second item of a request of several fails; alone, each is served.
-      "alternate_item_rc 0x05",
-      // A reply sent twice, and a confirm offering a TPDU larger than asked for.
-      "duplicate_reply 4",
-      "tpdu_size 4096",
-      // Replies under another job's reference: with jobs in flight no answer of the window is
-      // trusted (a lone job is answered as it is).
-      "swap_refs",
-  };
-  for (const char* fault : faults) {
-    SCOPED_TRACE(fault);
-    Plant(plant + fault + "\n", entries, "ConText");
-    EXPECT_EQ(Run(kTraced).Stdout, clean);
-  }
+  Plant(plant + imperfection.config + "\n", entries, "ConText");
+  EXPECT_EQ(Run(kTraced).Stdout, clean);
 }
+
+INSTANTIATE_TEST_SUITE_P(Controllers, ImperfectControllerTest,
+                         ::testing::Combine(::testing::ValuesIn(kJobWindows),
+                                            ::testing::ValuesIn(kImperfections)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
 
 // The plant of the defect that once showed another job's values as good: 42 words 40 bytes
 // apart, two requests of the same shape at PDU 240 with two jobs in flight, answered under
@@ -181,15 +208,6 @@ TEST_F(PackedScanTest, ControllerThatCapsAtTwentyItemsIsReadPacked) {
   const TLines lines = Lines(result.Stdout);
   ASSERT_EQ(lines.size(), 42u) << result.Stdout;
   for (int i = 0; i < 40; ++i) EXPECT_EQ(lines[i].substr(0, 10), "ConText.DB") << lines[i];
-}
-
-TEST_F(PackedScanTest, ImperfectControllersReadAlikeInBothModes) {
-  ExpectImperfectControllersReadAlike("");
-}
-
-// Three jobs in flight, answered last first.
-TEST_F(PackedScanTest, ImperfectControllersWithJobsInFlightReadAlikeInBothModes) {
-  ExpectImperfectControllersReadAlike("parallel_jobs 3\nout_of_order\n");
 }
 
 // A LOGO! connects by TSAPs: after a request of several items fails, the connection made again

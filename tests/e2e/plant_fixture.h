@@ -36,6 +36,9 @@ inline TLines Lines(const std::string& text) {
   return lines;
 }
 
+// How a run reads its entries: packed (the default) or one read per entry; Both runs both ways.
+enum class TMode { Both, Packed, Single };
+
 class TPlantTest : public ::testing::Test {
  protected:
   // Starts the controller with `sim_config` and writes the dialect record and the profile
@@ -48,9 +51,6 @@ class TPlantTest : public ::testing::Test {
     dir.Write("Kelvarn.Dialect", dialect + "\r\n");
     dir.Write("Plant1.Prf", Header(sim->Address(), type) + extra_header + entries);
   }
-  // How a run reads its entries: packed (the default) or one read per entry.
-  enum class TMode { Both, Packed, Single };
-
   // Runs the sensor in the sensor directory; it must end on its own with exit code 0. In mode
   // Both it runs once with one read per entry and once packed, and the two must write the same
   // document and the same trace, byte for byte but for the time stamps; the packed run's result
