@@ -15,8 +15,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
-# Tests at once: twice the processors, as most of them sleep on a socket or a timeout.
+# Tests at once: twice the processors, as most of them sleep on a socket or a timeout; four times
+# in the sanitizer phase, the last, which has the machine to itself.
 test_jobs=$((2 * jobs))
+last_test_jobs=$((4 * jobs))
 
 logs=$root/build/test-logs
 mkdir -p "$logs"
@@ -45,7 +47,10 @@ done_phase() {
 
 step "native build"
 status=0
-bash "$root/scripts/build.sh" "$root/build" -DKELVARN_TESTS=ON || status=$?
+# Line tables only, as the sanitizer tree has: a third less compile time than full debug
+# information, and a failing test's backtrace still names its lines.
+bash "$root/scripts/build.sh" "$root/build" -DKELVARN_TESTS=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" || status=$?
 done_phase "native build" $status
 if ((status != 0)); then
   echo "test.sh: the native build failed; nothing else can run" >&2
@@ -125,7 +130,7 @@ after_build tables-build "32-bit build (wait)" "Windows tables" \
   env KELVARN_WINE_STEPS=tables bash "$root/tests/windows/run_wine_suite.sh" "$root/build-win32"
 after_build asan-build "sanitizer build (wait)" "sanitizer tests" \
   env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$root/build-asan" --output-on-failure -j"$test_jobs"
+  ctest --test-dir "$root/build-asan" --output-on-failure -j"$last_test_jobs"
 
 echo "== times"
 printf '  %s\n' "${timings[@]}"
