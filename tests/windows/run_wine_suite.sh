@@ -73,7 +73,7 @@ wine_build=$build
 [[ $KELVARN_WINE_ARCH == win64 ]] && wine_build=$build-x64
 
 # cross_build DIR TOOLCHAIN: the Windows programs of one architecture, as Release. Their sources
-# are compiled eight to a unit, as the sanitizer tree's are: half the compile time, and the same
+# are compiled sixteen to a unit, as the sanitizer tree's are: half the compile time, and the same
 # programs (the native tree compiles them file by file, which finds a missing include; the kit,
 # packaging/make_release.sh, builds its own tree file by file).
 cross_build() {
@@ -81,7 +81,7 @@ cross_build() {
   mkdir -p "$dir"
   if [[ ! -f $dir/CMakeCache.txt ]]; then
     cmake -S "$repo" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/$toolchain" \
-      -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8 \
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 \
       > "$dir/configure.log" 2>&1 ||
       die "configure failed; see $dir/configure.log"
   fi
