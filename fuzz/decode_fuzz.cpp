@@ -17,6 +17,7 @@
 //   bytes 11-   the entry text, as a table slot holds it, up to the first LF (which no slot holds);
 //               after the LF, the bytes read from the fifth on (zeros for those not given)
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -134,8 +136,11 @@ void CheckSpec(const TEntrySpec& entry) {
     return;
   }
   FUZZ_CHECK(entry.Items() == entry.Bytes);
-  const bool own_width =
-      entry.Type != nullptr && entry.Type->OwnBytes > 0 && entry.ShapeError == TReadingError::None;
+  // A type written wrong, or one the width cannot hold, reads the width's bytes; a scaling written
+  // wrong leaves the bytes as the type gives them.
+  const bool own_width = entry.Type != nullptr && entry.Type->OwnBytes > 0 &&
+                         entry.ShapeError != TReadingError::TypeLength &&
+                         entry.ShapeError != TReadingError::WrongWidth;
   if (!own_width) {
     FUZZ_CHECK(entry.Bytes == 1 || entry.Bytes == 2 || entry.Bytes == 4);
   } else if (entry.Type->Sized) {
@@ -365,11 +370,75 @@ void CheckNewType(const TEntrySpec& entry, const TReading& reading, const uint8_
   }
 }
 
+// The number a value stands for, worked out here apart from the product's own code.
+double NumberOf(const TValue& value) {
+  switch (value.Form) {
+    case TValueForm::Unsigned:
+      return static_cast<double>(value.Unsigned);
+    case TValueForm::Signed:
+      return static_cast<double>(value.Signed);
+    case TValueForm::Single:
+      return static_cast<double>(std::bit_cast<float>(value.RealBits));
+    case TValueForm::Double:
+      return std::bit_cast<double>(value.DoubleBits);
+    case TValueForm::Decimal:
+      return static_cast<double>(value.Signed) / std::pow(10.0, value.Scale);
+    default:
+      FUZZ_CHECK(!"a value that is no number");
+      return 0;
+  }
+}
+
+// A scaled reading: the unscaled one's number times the factor plus the offset, as a double,
+// shown as a decimal; a value that is no number stays as it is.
+void CheckScaled(const TEntrySpec& entry, const TReading& raw, const TReading& scaled) {
+  FUZZ_CHECK(scaled.Error == raw.Error);
+  if (!raw.HasValue()) return;
+  const TValueForm form = raw.Value.Form;
+  if (form == TValueForm::Text || form == TValueForm::NotANumber || form == TValueForm::None) {
+    FUZZ_CHECK(scaled.Value.Form == form);
+    return;
+  }
+  FUZZ_CHECK(scaled.Value.Form == TValueForm::Double);
+  const double product = NumberOf(raw.Value) * entry.Scaling->Factor;
+  const double expected = product + entry.Scaling->Offset;
+  const double got = std::bit_cast<double>(scaled.Value.DoubleBits);
+  FUZZ_CHECK(std::isnan(got) == std::isnan(expected));
+  if (!std::isfinite(expected)) {
+    FUZZ_CHECK(std::isnan(expected) || got == expected);
+    return;
+  }
+  // A Real is scaled from the number its full text shows (21.3, not 21.2999992): the shortest
+  // text of a single lies within its precision, about 6e-8 of the value, or the smallest single
+  // for the tiniest; other numbers are scaled as they are. Either lies a few units of the last
+  // digit apart before the offset.
+  const bool single = form == TValueForm::Single;
+  const double tolerance =
+      (single ? 1e-7 : 1e-13) * std::fabs(product) + 1e-13 * std::fabs(entry.Scaling->Offset) +
+      (single ? std::fabs(entry.Scaling->Factor) * std::numeric_limits<float>::denorm_min() : 0);
+  FUZZ_CHECK(std::fabs(got - expected) <= tolerance);
+  const TChannel channel = MakeChannel(entry, scaled);
+  FUZZ_CHECK(channel.Decimal);
+  if (!std::isfinite(got)) return;
+  const double shown = std::fabs(std::strtod(channel.Value.c_str(), nullptr));
+  FUZZ_CHECK(shown <= std::fabs(got) * (1 + 1e-14));
+  FUZZ_CHECK(shown >= std::fabs(got) * (1 - 1e-14) - 0.001);
+}
+
 void CheckReading(const TEntrySpec& entry, const TReading& reading, const uint8_t* bytes,
                   int clock) {
   FUZZ_CHECK(reading.Bytes.size() == static_cast<size_t>(entry.Bytes));
   if (entry.ShapeError != TReadingError::None) {
     FUZZ_CHECK(reading.Error == entry.ShapeError);
+    return;
+  }
+  if (entry.Scaling) {
+    // The unscaled reading is checked as any other, the scaled one against it.
+    TEntrySpec unscaled = entry;
+    unscaled.Scaling.reset();
+    const TReading raw = DecodeReading(unscaled, reading.Bytes, ContextOf(clock));
+    CheckReading(unscaled, raw, bytes, clock);
+    CheckScaled(entry, raw, reading);
     return;
   }
   if (entry.Width == TEntryWidth::Bit) {
