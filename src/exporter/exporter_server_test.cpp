@@ -217,9 +217,9 @@ TEST_F(ExporterServerTest, AScanThatFailsInAnyWayIsAnsweredAsAScanThatReachedNoC
     SCOPED_TRACE(c.what);
     Serve(c.script);
     const auto start = std::chrono::steady_clock::now();
-    const TRawReply reply = Probe(
-        "profile=A.Prf",
-        std::string("X-Prometheus-Scrape-Timeout-Seconds: ") + (c.hangs ? "3" : "30") + "\r\n");
+    const TRawReply reply =
+        Probe("profile=A.Prf", std::string("X-Prometheus-Scrape-Timeout-Seconds: ") +
+                                   (c.hangs ? "3" : "30") + "\r\n");
     // A scan that hangs is ended: the probe never waits for it.
     if (c.hangs) {
       EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
