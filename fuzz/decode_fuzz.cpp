@@ -33,7 +33,7 @@
 
 #include "common/area.h"
 #include "fuzz_check.h"
-#include "profile/entry_spec_parser.h"
+#include "profile/entry_parser.h"
 #include "values/channel.h"
 #include "values/decode.h"
 #include "values/real_text.h"
@@ -124,7 +124,7 @@ void CheckRealText(const std::string& text, uint32_t bits) {
 }
 
 // What the parser makes of an entry text, whatever it holds.
-void CheckSpec(const TEntrySpec& entry) {
+void CheckParsedEntry(const TParsedEntry& entry) {
   FUZZ_CHECK(entry.Unit.size() <= kMaxShown);
   if (!entry.IsRead()) return;
   FUZZ_CHECK((entry.Width == TEntryWidth::Bit) == (entry.Type == nullptr));
@@ -326,7 +326,7 @@ void CheckLReal(const TReading& reading, const uint8_t* b) {
 }
 
 // The types of their own width and the others of the type field, by their bytes read.
-void CheckNewType(const TEntrySpec& entry, const TReading& reading, const uint8_t* b, int clock) {
+void CheckNewType(const TParsedEntry& entry, const TReading& reading, const uint8_t* b, int clock) {
   const std::string_view name = entry.Type->Name;
   if (name == "LReal") {
     CheckLReal(reading, b);
@@ -391,7 +391,7 @@ double NumberOf(const TValue& value) {
 
 // A scaled reading: the unscaled one's number times the factor plus the offset, as a double,
 // shown as a decimal; a value that is no number stays as it is.
-void CheckScaled(const TEntrySpec& entry, const TReading& raw, const TReading& scaled) {
+void CheckScaled(const TParsedEntry& entry, const TReading& raw, const TReading& scaled) {
   FUZZ_CHECK(scaled.Error == raw.Error);
   if (!raw.HasValue()) return;
   const TValueForm form = raw.Value.Form;
@@ -425,7 +425,7 @@ void CheckScaled(const TEntrySpec& entry, const TReading& raw, const TReading& s
   FUZZ_CHECK(shown >= std::fabs(got) * (1 - 1e-14) - 0.001);
 }
 
-void CheckReading(const TEntrySpec& entry, const TReading& reading, const uint8_t* bytes,
+void CheckReading(const TParsedEntry& entry, const TReading& reading, const uint8_t* bytes,
                   int clock) {
   FUZZ_CHECK(reading.Bytes.size() == static_cast<size_t>(entry.Bytes));
   if (entry.ShapeError != TReadingError::None) {
@@ -434,7 +434,7 @@ void CheckReading(const TEntrySpec& entry, const TReading& reading, const uint8_
   }
   if (entry.Scaling) {
     // The unscaled reading is checked as any other, the scaled one against it.
-    TEntrySpec unscaled = entry;
+    TParsedEntry unscaled = entry;
     unscaled.Scaling.reset();
     const TReading raw = DecodeReading(unscaled, reading.Bytes, ContextOf(clock));
     CheckReading(unscaled, raw, bytes, clock);
@@ -485,8 +485,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int clock = data[5] % 3;
 
   TAddressCarry carry;
-  const TEntrySpec entry = ParseEntrySpec(std::string(text), &carry);
-  CheckSpec(entry);
+  const TParsedEntry entry = ParseEntry(std::string(text), &carry);
+  CheckParsedEntry(entry);
   if (entry.IsRead()) {
     // Exactly the entry's bytes, so that a read beyond them is caught.
     const std::vector<uint8_t> read(bytes.begin(), bytes.begin() + entry.Bytes);

@@ -25,7 +25,7 @@ void EmitChannel(TRunContext& ctx, const TChannel& channel) {
 
 void EmitSummary(TRunContext& ctx, const std::string& text) { Writer(ctx).Summary(text); }
 
-void ReportReadError(TRunContext& ctx, const std::string& message, const TEntrySpec* entry) {
+void ReportReadError(TRunContext& ctx, const std::string& message, const TParsedEntry* entry) {
   ctx.ErrorSeen = true;
   Writer(ctx).ReadError(message, entry);
 }

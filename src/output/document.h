@@ -5,7 +5,7 @@
 #include "common/run_context.h"
 #include "output/document_writer.h"
 #include "values/channel.h"
-#include "values/entry_spec.h"
+#include "values/parsed_entry.h"
 
 // The result document on standard output, in the run's dialect: the operations the run calls, in
 // the order output/document_writer.h gives. Each keeps the run's record of the document
@@ -23,7 +23,7 @@ void EmitSummary(TRunContext& ctx, const std::string& text);
 // Writes an error inside the open document and sets ErrorSeen. `entry` is the entry the error
 // concerns, where there is one.
 void ReportReadError(TRunContext& ctx, const std::string& message,
-                     const TEntrySpec* entry = nullptr);
+                     const TParsedEntry* entry = nullptr);
 // Sets ErrorSeen, traces "SPS " + message, writes the error (and in XML the document's end).
 void ReportFatalError(TRunContext& ctx, const std::string& message);
 // Writes an error that occurs before the document is opened (in XML a whole document).

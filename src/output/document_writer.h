@@ -3,7 +3,7 @@
 #include <string>
 
 #include "values/channel.h"
-#include "values/entry_spec.h"
+#include "values/parsed_entry.h"
 
 // The result document of one dialect: every dialect is one writer behind this interface, and the
 // run talks to the interface alone (through output/document.h). The run's calls come in the
@@ -35,7 +35,7 @@ class TDocumentWriter {
   virtual void Open() = 0;
   virtual void Channel(const TChannel& channel) = 0;
   // An error inside the open document: of the entry `entry`, or of the connection (nullptr).
-  virtual void ReadError(const std::string& message, const TEntrySpec* entry) = 0;
+  virtual void ReadError(const std::string& message, const TParsedEntry* entry) = 0;
   // An error that ends the run at once.
   virtual void FatalError(const std::string& message) = 0;
   // An error before the document is opened; the run ends. `with_cause`, when not empty, says the

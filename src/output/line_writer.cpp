@@ -6,7 +6,7 @@
 
 namespace kelvarn {
 
-void TLineWriter::ReadError(const std::string& message, const TEntrySpec*) {
+void TLineWriter::ReadError(const std::string& message, const TParsedEntry*) {
   TDocumentLines().Add("# Error: " + Trim(PrintableText(message))).WriteTo(os_);
 }
 

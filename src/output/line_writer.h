@@ -15,7 +15,7 @@ class TLineWriter : public TDocumentWriter {
   explicit TLineWriter(TPlatform& os) : os_(os) {}
 
   void Open() override {}
-  void ReadError(const std::string& message, const TEntrySpec* entry) override;
+  void ReadError(const std::string& message, const TParsedEntry* entry) override;
   void FatalError(const std::string& message) override;
   void SetupError(const std::string& message, const std::string& with_cause) override;
   void Summary(const std::string& text) override;

@@ -12,7 +12,7 @@ class TNagiosWriter : public TDocumentWriter {
 
   void Open() override {}
   void Channel(const TChannel& channel) override { result_.Channels.push_back(channel); }
-  void ReadError(const std::string& message, const TEntrySpec* entry) override {
+  void ReadError(const std::string& message, const TParsedEntry* entry) override {
     result_.Errors.push_back(entry == nullptr ? message : entry->NamePart + " - " + message);
   }
   void FatalError(const std::string& message) override { result_.Errors.push_back(message); }

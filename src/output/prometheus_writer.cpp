@@ -81,7 +81,7 @@ class TPrometheusWriter : public TDocumentWriter {
     }
   }
 
-  void ReadError(const std::string& message, const TEntrySpec* entry) override {
+  void ReadError(const std::string& message, const TParsedEntry* entry) override {
     if (entry == nullptr) {
       Failed(message);
       return;

@@ -36,7 +36,7 @@ TEST(PrometheusWriterTest, TheExpositionOfARun) {
                               "\xB0"
                               "C",
                               "-4"));
-  TEntrySpec gone;
+  TParsedEntry gone;
   gone.Address = "MW20";
   gone.ChannelName = "MW20: Gone";
   writer->ReadError("MW-Read: SPS CPU : Address out of range", &gone);

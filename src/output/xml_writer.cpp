@@ -93,7 +93,7 @@ class TXmlWriter : public TDocumentWriter {
     lines.WriteTo(os_);
   }
 
-  void ReadError(const std::string& message, const TEntrySpec*) override {
+  void ReadError(const std::string& message, const TParsedEntry*) override {
     TDocumentLines lines;
     AddError(lines, message);
     lines.WriteTo(os_);

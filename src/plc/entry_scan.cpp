@@ -57,7 +57,7 @@ size_t EntriesOf(const TPlanRequest& request) {
 class TPackedReader {
  public:
   TPackedReader(TS7Client& client, const TRunBudget& budget, const TDecodeContext& context,
-                const std::vector<TEntrySpec>& entries, std::vector<TReading>& readings)
+                const std::vector<TParsedEntry>& entries, std::vector<TReading>& readings)
       : client_(client),
         budget_(budget),
         context_(context),
@@ -222,7 +222,7 @@ class TPackedReader {
       return;
     }
     for (int index : range.Entries) {
-      const TEntrySpec& entry = entries_[index];
+      const TParsedEntry& entry = entries_[index];
       done_[index] = true;
       if (item.Result != 0) {
         readings_[index] = FailedReading(TReadingError::Library, item.Result);
@@ -265,7 +265,7 @@ class TPackedReader {
   TS7Client& client_;
   const TRunBudget& budget_;
   const TDecodeContext& context_;
-  const std::vector<TEntrySpec>& entries_;
+  const std::vector<TParsedEntry>& entries_;
   std::vector<TReading>& readings_;
   std::vector<bool> done_;
   TWindow window_;
@@ -279,7 +279,7 @@ class TPackedReader {
 
 }  // namespace
 
-TReading ReadSingleEntry(TS7Client& client, const TRunBudget& budget, const TEntrySpec& entry,
+TReading ReadSingleEntry(TS7Client& client, const TRunBudget& budget, const TParsedEntry& entry,
                          const TDecodeContext& context) {
   if (budget.UsedUp()) return FailedReading(TReadingError::OutOfTime);
   std::vector<uint8_t> buffer(static_cast<size_t>(entry.Bytes));
@@ -289,7 +289,7 @@ TReading ReadSingleEntry(TS7Client& client, const TRunBudget& budget, const TEnt
 }
 
 std::vector<TReading> ReadEntryReadings(TS7Client& client, const TRunBudget& budget,
-                                        const std::vector<TEntrySpec>& entries, TReadMode mode,
+                                        const std::vector<TParsedEntry>& entries, TReadMode mode,
                                         const TDecodeContext& context) {
   std::vector<TReading> readings(entries.size());
   if (mode == TReadMode::Single) {

@@ -5,7 +5,7 @@
 #include "common/run_budget.h"
 #include "plc/s7client.h"
 #include "values/decode_context.h"
-#include "values/entry_spec.h"
+#include "values/parsed_entry.h"
 #include "values/reading.h"
 
 // Reading the entries of a run from the connected controller: one reading per entry. The
@@ -20,11 +20,11 @@ enum class TReadMode {
 // Reads one entry on its own (TReadMode::Single) and decodes it in the run's context (the clock
 // its ages are told against), unless the run's time budget is used up: then the reading is
 // OutOfTime and nothing is sent. For an entry that IsRead.
-TReading ReadSingleEntry(TS7Client& client, const TRunBudget& budget, const TEntrySpec& entry,
+TReading ReadSingleEntry(TS7Client& client, const TRunBudget& budget, const TParsedEntry& entry,
                          const TDecodeContext& context);
 
-// Reads and decodes the entries that are read (TEntrySpec::IsRead) in the given mode and the run's
-// context: one reading per entry, in entry order (the others keep an empty reading).
+// Reads and decodes the entries that are read (TParsedEntry::IsRead) in the given mode and the
+// run's context: one reading per entry, in entry order (the others keep an empty reading).
 //
 // Packed, entries go by the scan plan, whose requests go out in windows of as many as the
 // controller keeps in flight at once, their answers taken in plan order whatever order they
@@ -44,7 +44,7 @@ TReading ReadSingleEntry(TS7Client& client, const TRunBudget& budget, const TEnt
 // Once the run's time budget is used up no exchange starts; the entries not read by then are
 // OutOfTime.
 std::vector<TReading> ReadEntryReadings(TS7Client& client, const TRunBudget& budget,
-                                        const std::vector<TEntrySpec>& entries, TReadMode mode,
+                                        const std::vector<TParsedEntry>& entries, TReadMode mode,
                                         const TDecodeContext& context);
 
 }  // namespace kelvarn

@@ -10,8 +10,8 @@ namespace kelvarn {
 namespace {
 
 // The entry's type as the texts name it: "DTL", "Counter".
-std::string TypeName(const TEntrySpec& spec) {
-  return spec.Type != nullptr ? std::string(spec.Type->NameOn(spec.Width)) : std::string();
+std::string TypeName(const TParsedEntry& parsed) {
+  return parsed.Type != nullptr ? std::string(parsed.Type->NameOn(parsed.Width)) : std::string();
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ std::string ReconnectFailedText(int code) {
   return "the connection broke and connecting again failed: " + Trim(ErrorText(code));
 }
 
-std::string ReadingErrorText(const TEntrySpec& spec, const TReading& reading) {
+std::string ReadingErrorText(const TParsedEntry& parsed, const TReading& reading) {
   switch (reading.Error) {
     case TReadingError::Library:
       return FailureText(reading.Code);
@@ -41,24 +41,24 @@ std::string ReadingErrorText(const TEntrySpec& spec, const TReading& reading) {
     case TReadingError::OutOfTime:
       return kBudgetUsedUpText;
     case TReadingError::InvalidAddress:
-      return "Invalid address (" + spec.NamePart + ")";
+      return "Invalid address (" + parsed.NamePart + ")";
     case TReadingError::BitNumber:
     case TReadingError::WrongWidth:
     case TReadingError::BadScaling:
     case TReadingError::TypeLength:
-      return spec.ShapeErrorText;
+      return parsed.ShapeErrorText;
     case TReadingError::InvalidDate:
-      return TypeName(spec) + " holds no valid date or time: " + reading.Detail + " (" +
-             spec.NamePart + ")";
+      return TypeName(parsed) + " holds no valid date or time: " + reading.Detail + " (" +
+             parsed.NamePart + ")";
     case TReadingError::InvalidValue:
-      return TypeName(spec) + " holds no valid value: " + reading.Detail + " (" + spec.NamePart +
-             ")";
+      return TypeName(parsed) + " holds no valid value: " + reading.Detail + " (" +
+             parsed.NamePart + ")";
     case TReadingError::NoClock:
-      return "No controller clock for the age of " + TypeName(spec) + ": a LOGO! has none (" +
-             spec.NamePart + ")";
+      return "No controller clock for the age of " + TypeName(parsed) + ": a LOGO! has none (" +
+             parsed.NamePart + ")";
     case TReadingError::ClockUnreadable:
-      return "No controller clock for the age of " + TypeName(spec) +
-             ": the controller clock could not be read (" + spec.NamePart + ")";
+      return "No controller clock for the age of " + TypeName(parsed) +
+             ": the controller clock could not be read (" + parsed.NamePart + ")";
     case TReadingError::None:
       break;
   }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "values/entry_spec.h"
+#include "values/parsed_entry.h"
 #include "values/reading.h"
 
 // The texts of the library's result codes, as the run shows a failed connection or read.
@@ -23,6 +23,6 @@ std::string ReconnectFailedText(int code);
 // The text of an entry's reading error, as the document and the trace show it after
 // "<area code>-Read": the library's failure, the used-up budget, the invalid address, or the
 // entry's shape error. Only for readings with an error.
-std::string ReadingErrorText(const TEntrySpec& spec, const TReading& reading);
+std::string ReadingErrorText(const TParsedEntry& parsed, const TReading& reading);
 
 }  // namespace kelvarn

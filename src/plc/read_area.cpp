@@ -4,7 +4,7 @@
 
 namespace kelvarn {
 
-int ReadArea(TS7Client& client, const TEntrySpec& entry, uint8_t* buffer) {
+int ReadArea(TS7Client& client, const TParsedEntry& entry, uint8_t* buffer) {
   const TArea* area = FindArea(entry.Area);
   switch (area != nullptr ? area->LibraryArea : DROVIK_AREA_DB) {
     case DROVIK_AREA_PE:

@@ -20,7 +20,7 @@ constexpr int32_t kHighestItemByte = 0x1FFFFF;
 constexpr int32_t kLowestDbNumber = 1;
 constexpr int32_t kHighestDbNumber = 0xFFFF;
 
-bool TravelsInARange(const TEntrySpec& entry) {
+bool TravelsInARange(const TParsedEntry& entry) {
   const TArea* area = FindArea(entry.Area);
   if (area == nullptr) return false;
   const int32_t highest = area->Numbered ? kHighestElementNumber : kHighestItemByte;
@@ -46,13 +46,13 @@ struct TSlotInPlan {
 };
 
 // The ranges of the slots from `first` on, slot k joining the range before it when merged[k].
-std::vector<TPlanRange> Ranges(const std::vector<TEntrySpec>& entries,
+std::vector<TPlanRange> Ranges(const std::vector<TParsedEntry>& entries,
                                const std::vector<TSlotInPlan>& order, size_t first,
                                const std::vector<bool>& merged) {
   std::vector<TPlanRange> ranges;
   for (size_t k = 0; k < merged.size(); ++k) {
     const int index = order[first + k].Index;
-    const TEntrySpec& entry = entries[index];
+    const TParsedEntry& entry = entries[index];
     const int32_t end = entry.Start + entry.Items();
     if (merged[k]) {
       TPlanRange& range = ranges.back();
@@ -87,7 +87,7 @@ bool Fits(const std::vector<TPlanRange>& ranges, int32_t pdu, int32_t max_size, 
 // saves), and further gaps, smallest first, while the request holds more items than it may. With
 // `tidy`, gaps up to what an item costs on the wire (12 request and 4 reply bytes) are read too,
 // smallest first, as long as the reply still fits.
-std::vector<TPlanRange> FitRequest(const std::vector<TEntrySpec>& entries,
+std::vector<TPlanRange> FitRequest(const std::vector<TParsedEntry>& entries,
                                    const std::vector<TSlotInPlan>& order, size_t first, size_t last,
                                    int32_t pdu, int32_t max_size, int item_limit,
                                    bool tidy = false) {
@@ -136,16 +136,16 @@ std::vector<TPlanRange> FitRequest(const std::vector<TEntrySpec>& entries,
 
 // The entries that travel in ranges, grouped by area and data block (groups in the order of their
 // first entries), by start within a group.
-std::vector<TSlotInPlan> PlanOrder(const std::vector<TEntrySpec>& entries,
+std::vector<TSlotInPlan> PlanOrder(const std::vector<TParsedEntry>& entries,
                                    const std::vector<int>& travelling) {
   std::map<TGroupKey, int> group_rank;
   for (int index : travelling) {
-    const TEntrySpec& entry = entries[index];
+    const TParsedEntry& entry = entries[index];
     group_rank.emplace(TGroupKey{entry.Area, entry.DbNumber}, static_cast<int>(group_rank.size()));
   }
   std::vector<int> sorted = travelling;
   auto key = [&](int index) {
-    const TEntrySpec& entry = entries[index];
+    const TParsedEntry& entry = entries[index];
     return std::tuple(group_rank[TGroupKey{entry.Area, entry.DbNumber}], entry.Start, index);
   };
   std::sort(sorted.begin(), sorted.end(), [&](int a, int b) { return key(a) < key(b); });
@@ -153,7 +153,7 @@ std::vector<TSlotInPlan> PlanOrder(const std::vector<TEntrySpec>& entries,
   std::vector<TSlotInPlan> order;
   int32_t group_end = 0;  // in elements of the group's area
   for (size_t k = 0; k < sorted.size(); ++k) {
-    const TEntrySpec& entry = entries[sorted[k]];
+    const TParsedEntry& entry = entries[sorted[k]];
     const int32_t end = entry.Start + entry.Items();
     TSlotInPlan slot;
     slot.Index = sorted[k];
@@ -178,7 +178,7 @@ int32_t ReadReplyBytes(const std::vector<int32_t>& item_sizes) {
   return bytes;
 }
 
-TScanPlan PlanScan(const std::vector<TEntrySpec>& entries, int32_t pdu, int max_items) {
+TScanPlan PlanScan(const std::vector<TParsedEntry>& entries, int32_t pdu, int max_items) {
   std::vector<int> wanted;
   for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
     if (entries[i].IsRead()) wanted.push_back(i);
@@ -186,7 +186,7 @@ TScanPlan PlanScan(const std::vector<TEntrySpec>& entries, int32_t pdu, int max_
   return PlanScan(entries, wanted, pdu, max_items);
 }
 
-TScanPlan PlanScan(const std::vector<TEntrySpec>& entries, const std::vector<int>& wanted,
+TScanPlan PlanScan(const std::vector<TParsedEntry>& entries, const std::vector<int>& wanted,
                    int32_t pdu, int max_items) {
   TScanPlan plan;
   max_items = std::clamp(max_items, 1, kMaxItemsPerRequest);
@@ -194,7 +194,7 @@ TScanPlan PlanScan(const std::vector<TEntrySpec>& entries, const std::vector<int
   const int32_t max_size = pdu - DROVIK_READ_REPLY_HEADER_BYTES - kReplyItemHeaderBytes;
   std::vector<int> travelling;
   for (int i : wanted) {
-    const TEntrySpec& entry = entries[i];
+    const TParsedEntry& entry = entries[i];
     if (max_size < entry.Bytes || !TravelsInARange(entry)) {
       plan.SingleReads.push_back(i);
     } else {

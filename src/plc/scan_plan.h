@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "s7/include/drovik.h"
-#include "values/entry_spec.h"
+#include "values/parsed_entry.h"
 
 // The scan plan: which byte ranges of the controller one packed scan reads, and in which read
 // requests, so that the number of round trips follows the bytes to read rather than the number of
@@ -45,7 +45,7 @@ static_assert(kMaxItemsPerRequest <= DROVIK_MAX_READ_ITEMS);
 int32_t ReadRequestBytes(int item_count);
 int32_t ReadReplyBytes(const std::vector<int32_t>& item_sizes);
 
-// Plans the reads of the entries that are read (TEntrySpec::IsRead) for a negotiated PDU of
+// Plans the reads of the entries that are read (TParsedEntry::IsRead) for a negotiated PDU of
 // `pdu` bytes, with at most `max_items` items (1..kMaxItemsPerRequest) in a request. Entries are
 // taken group by group (area and data block, in the order of their first entries), by start within
 // a group, and each request takes as many of them as fit it. Within a request, entries whose byte
@@ -53,11 +53,11 @@ int32_t ReadReplyBytes(const std::vector<int32_t>& item_sizes);
 // bytes and at least 4 reply bytes, an unused byte one reply byte; so gaps of up to 4 bytes are
 // always read, and wider ones, smallest first, only while the request would otherwise hold more
 // items than fit.
-TScanPlan PlanScan(const std::vector<TEntrySpec>& entries, int32_t pdu,
+TScanPlan PlanScan(const std::vector<TParsedEntry>& entries, int32_t pdu,
                    int max_items = kMaxItemsPerRequest);
 // The same for the entries of `wanted` only (indices into `entries`, each of an entry that is
 // read): what a reader plans again for the entries it has still to read.
-TScanPlan PlanScan(const std::vector<TEntrySpec>& entries, const std::vector<int>& wanted,
+TScanPlan PlanScan(const std::vector<TParsedEntry>& entries, const std::vector<int>& wanted,
                    int32_t pdu, int max_items = kMaxItemsPerRequest);
 
 }  // namespace kelvarn

@@ -6,21 +6,21 @@
 #include <set>
 
 #include "common/area.h"
-#include "profile/entry_spec_parser.h"
+#include "profile/entry_parser.h"
 
 namespace kelvarn {
 namespace {
 
-std::vector<TEntrySpec> Parse(const std::vector<std::string>& slots) {
-  std::vector<TEntrySpec> entries;
+std::vector<TParsedEntry> Parse(const std::vector<std::string>& slots) {
+  std::vector<TParsedEntry> entries;
   TAddressCarry carry;
-  for (const std::string& slot : slots) entries.push_back(ParseEntrySpec(slot, &carry));
+  for (const std::string& slot : slots) entries.push_back(ParseEntry(slot, &carry));
   return entries;
 }
 
 // Every entry that is read appears exactly once, in a range of its own area and block that holds
 // all its bytes; every request and its reply fit the PDU.
-void ExpectSoundPlan(const std::vector<TEntrySpec>& entries, const TScanPlan& plan, int32_t pdu,
+void ExpectSoundPlan(const std::vector<TParsedEntry>& entries, const TScanPlan& plan, int32_t pdu,
                      int max_items = kMaxItemsPerRequest) {
   std::multiset<int> seen(plan.SingleReads.begin(), plan.SingleReads.end());
   for (const TPlanRequest& request : plan.Requests) {
@@ -33,7 +33,7 @@ void ExpectSoundPlan(const std::vector<TEntrySpec>& entries, const TScanPlan& pl
       sizes.push_back(bytes);
       EXPECT_LE(bytes, pdu - 18);
       for (int index : range.Entries) {
-        const TEntrySpec& entry = entries[index];
+        const TParsedEntry& entry = entries[index];
         seen.insert(index);
         EXPECT_EQ(entry.Area, range.Area);
         if (entry.Area == 'D') {

@@ -8,7 +8,7 @@
 #include "common/text.h"
 #include "output/dialects.h"
 #include "output/nagios_document.h"
-#include "profile/entry_spec_parser.h"
+#include "profile/entry_parser.h"
 #include "profile/read_profile.h"
 
 namespace kelvarn {
@@ -18,9 +18,9 @@ TChannelCount CountOfScan(const std::vector<std::string>& lines, const std::stri
                           const std::string& area_filter) {
   auto profile = std::make_unique<TProfile>();
   ReadProfileLines(lines, "All", area_filter, profile.get());
-  const std::vector<TEntrySpec> entries = ParseEntrySpecs(profile->Entries);
+  const std::vector<TParsedEntry> entries = ParseEntries(profile->Entries);
   TChannelCount count{keywords, 0, NagiosOutputBytes(entries)};
-  for (const TEntrySpec& entry : entries) {
+  for (const TParsedEntry& entry : entries) {
     // A text gives no channel in the dialects whose channels the monitor counts.
     const bool text = entry.Type != nullptr && entry.Type->Text;
     if (entry.IsRead() && entry.ShapeError == TReadingError::None && !text) ++count.Channels;
@@ -30,7 +30,7 @@ TChannelCount CountOfScan(const std::vector<std::string>& lines, const std::stri
 
 // The longest value text of an entry's type in the performance data, about: a sign and the digits
 // its bytes can hold, a Real's 15 significant digits.
-int ValueChars(const TEntrySpec& entry) {
+int ValueChars(const TParsedEntry& entry) {
   if (entry.Width == TEntryWidth::Bit) return 1;
   return std::min(24, 3 * entry.Bytes + 1);
 }
@@ -49,10 +49,10 @@ std::vector<TChannelCount> CountChannels(const std::vector<std::string>& lines) 
   return counts;
 }
 
-int NagiosOutputBytes(const std::vector<TEntrySpec>& entries) {
+int NagiosOutputBytes(const std::vector<TParsedEntry>& entries) {
   // The status line: the state, the description, the count, the worst threshold.
   int bytes = 120;
-  for (const TEntrySpec& entry : entries) {
+  for (const TParsedEntry& entry : entries) {
     if (!entry.IsRead() || entry.ShapeError != TReadingError::None) continue;
     // 'label'=value[unit];warn;crit;; and a blank
     bytes += static_cast<int>(PerfLabel(entry.ChannelName).size()) + 3 + ValueChars(entry) +

@@ -6,7 +6,7 @@
 
 #include "common/dialect.h"
 #include "prfcheck/finding.h"
-#include "values/entry_spec.h"
+#include "values/parsed_entry.h"
 
 // How many channels a scan of the profile gives with each keyword filter, against what the
 // monitor takes from one sensor.
@@ -24,7 +24,7 @@ struct TChannelCount {
 inline constexpr int kNagiosOutputBytes = 8192;
 
 // About how many bytes the Nagios dialect writes for the channels of these entries.
-int NagiosOutputBytes(const std::vector<TEntrySpec>& entries);
+int NagiosOutputBytes(const std::vector<TParsedEntry>& entries);
 
 // The channels of a scan with Scan=All alone and with each area keyword (those of counters and
 // timers only when they give channels), counted with the sensor's own reader, address parser and

@@ -73,7 +73,7 @@ TDecodeContext ReportClock(const TConnection& connection, TS7Client& client, TCo
 
 // One entry's outcome; false when it gives no channel.
 bool ReportEntry(const TCheckedEntry& entry, const TReading& reading, std::string* report) {
-  const TEntrySpec& address = entry.Spec;
+  const TParsedEntry& address = entry.Parsed;
   *report += "  line " + IntToStr(entry.Line) + ": " + address.Address + ": ";
   if (!address.Valid) {
     *report += "not read: invalid address\n";
@@ -134,10 +134,10 @@ TConnectCheck ConnectAndRead(TProfileCheck& check, TPlatform& os) {
 
   // With a parameter line, the entries that line reads; else every entry.
   const std::vector<TCheckedEntry>& entries = check.Line ? check.Line->Entries : check.Entries;
-  std::vector<TEntrySpec> specs;
-  for (const TCheckedEntry& entry : entries) specs.push_back(entry.Spec);
+  std::vector<TParsedEntry> parsed_entries;
+  for (const TCheckedEntry& entry : entries) parsed_entries.push_back(entry.Parsed);
   const std::vector<TReading> readings =
-      ReadEntryReadings(client, budget, specs, TReadMode::Packed, context);
+      ReadEntryReadings(client, budget, parsed_entries, TReadMode::Packed, context);
   client.Disconnect();
 
   result.Report += std::string(check.Line ? "Entries of the parameter line" : "Entries") +

@@ -9,7 +9,7 @@
 #include "common/data_block_bit.h"
 #include "common/text.h"
 #include "prfcheck/text_check.h"
-#include "profile/entry_spec_parser.h"
+#include "profile/entry_parser.h"
 #include "profile/read_profile.h"
 #include "values/value_type.h"
 
@@ -19,12 +19,14 @@ namespace {
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 // A counter or timer, numbered after its letter.
-bool IsNumbered(const TEntrySpec& spec) {
-  const TArea* area = FindArea(spec.Area);
+bool IsNumbered(const TParsedEntry& parsed) {
+  const TArea* area = FindArea(parsed.Area);
   return area != nullptr && area->Numbered;
 }
 
-std::string ElementWord(const TEntrySpec& spec) { return spec.Area == 'Z' ? "counter" : "timer"; }
+std::string ElementWord(const TParsedEntry& parsed) {
+  return parsed.Area == 'Z' ? "counter" : "timer";
+}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -260,7 +262,7 @@ std::vector<int> SlotLines(const std::vector<std::string>& lines, const TProfile
   return slot_lines;
 }
 
-std::string InvalidAddressReason(const TEntrySpec& address) {
+std::string InvalidAddressReason(const TParsedEntry& address) {
   const std::string& text = address.OriginalText;
   if (IsNumbered(address)) {
     return Quoted(address.Address) + " names no " + ElementWord(address) + ": its number is 0 to " +
@@ -297,10 +299,10 @@ std::string_view RecognisedType(const std::string& field, bool last) {
 }
 
 void CheckType(const TCheckedEntry& entry, TFindings* findings) {
-  const TEntrySpec& spec = entry.Spec;
-  const TEntryWidth width = spec.Width;
-  const std::string& text = spec.EntryText;
-  const std::string address = spec.Address;
+  const TParsedEntry& parsed = entry.Parsed;
+  const TEntryWidth width = parsed.Width;
+  const std::string& text = parsed.EntryText;
+  const std::string address = parsed.Address;
   const std::vector<std::string> fields = Fields(text);
   auto add = [&](TFindingKind kind, const std::string& message) {
     findings->push_back({entry.Line, kind, message});
@@ -309,27 +311,27 @@ void CheckType(const TCheckedEntry& entry, TFindings* findings) {
   if (width == TEntryWidth::Bit) {
     if (fields.size() >= 3) {
       // The rewrite keeps the thresholds, which follow the unit of an entry without a type.
-      const std::vector<std::string> written = Fields(spec.OriginalText);
+      const std::vector<std::string> written = Fields(parsed.OriginalText);
       const std::string rewrite =
-          written[0] + ";" + written[1] + (spec.Options.empty() ? "" : " " + spec.Options);
+          written[0] + ";" + written[1] + (parsed.Options.empty() ? "" : " " + parsed.Options);
       add(TFindingKind::TypeIgnored, "a bit has no type: the unit of " + Quoted(address) +
                                          " is everything after the first "
                                          "';', so the monitor shows " +
-                                         Quoted(spec.Unit) + ". Write " + Quoted(rewrite) + ".");
+                                         Quoted(parsed.Unit) + ". Write " + Quoted(rewrite) + ".");
     }
     return;
   }
-  if (IsNumbered(spec)) {
+  if (IsNumbered(parsed)) {
     if (fields.size() >= 3 && !Trim(fields[2]).empty() && !Trim(fields[2]).starts_with("warn=") &&
         !Trim(fields[2]).starts_with("crit=")) {
       add(TFindingKind::TypeIgnored,
-          "a " + ElementWord(spec) + " has no type word: the sensor reads " + Quoted(address) +
-              " as " + TypeInWords(*spec.Type, width, spec.Bytes) + " and ignores " +
+          "a " + ElementWord(parsed) + " has no type word: the sensor reads " + Quoted(address) +
+              " as " + TypeInWords(*parsed.Type, width, parsed.Bytes) + " and ignores " +
               Quoted(Trim(fields[2])) + ". Write " + Quoted(fields[0] + ";" + fields[1]) + ".");
     }
     return;
   }
-  const std::string sensor_type(spec.Type->NameOn(width));
+  const std::string sensor_type(parsed.Type->NameOn(width));
   const std::string unit_word = fields.size() >= 2 ? Trim(fields[1]) : std::string();
   const std::string unit_meant(MeantTypeWord(unit_word));
   const std::string_view typed =
@@ -361,8 +363,8 @@ void CheckType(const TCheckedEntry& entry, TFindings* findings) {
             TypeWordList(", ", ", ", TWordPlace::AfterSemicolon) + ", or " +
             TypeWordList(", ", ", ", TWordPlace::TypeField) +
             " as the first word after the second ';', in exactly this letter case, last in the "
-            "line or followed by a blank): it reads " + Quoted(address) +
-            " as " + TypeInWords(*spec.Type, width, spec.Bytes) + "." +
+            "line or followed by a blank): it reads " +
+            Quoted(address) + " as " + TypeInWords(*parsed.Type, width, parsed.Bytes) + "." +
             (meant.empty() ? std::string() : " Write " + Quoted(meant) + "."));
     return;
   }
@@ -400,7 +402,7 @@ std::string WidthWord(TEntryWidth width) {
 
 // Thresholds whose range cannot be read: the Nagios dialect cannot judge the entry.
 void CheckThresholds(const TCheckedEntry& entry, TFindings* findings) {
-  for (const std::string& word : entry.Spec.Limits.Malformed) {
+  for (const std::string& word : entry.Parsed.Limits.Malformed) {
     findings->push_back(
         {entry.Line, TFindingKind::BadThreshold,
          Quoted(word) +
@@ -411,7 +413,7 @@ void CheckThresholds(const TCheckedEntry& entry, TFindings* findings) {
 }
 
 void CheckReadEntry(const TCheckedEntry& entry, TFindings* findings) {
-  const TEntrySpec& address = entry.Spec;
+  const TParsedEntry& address = entry.Parsed;
   const std::string written = address.Address;
   auto add = [&](TFindingKind kind, const std::string& message) {
     findings->push_back({entry.Line, kind, message});
@@ -487,7 +489,7 @@ void CheckReadEntry(const TCheckedEntry& entry, TFindings* findings) {
 
 void CheckChannelLimits(const std::vector<TCheckedEntry>& entries, TFindings* findings) {
   for (const TCheckedEntry& entry : entries) {
-    const TThresholds& limits = entry.Spec.Limits;
+    const TThresholds& limits = entry.Parsed.Limits;
     for (const auto& [word, range] :
          {std::pair{"warn=", &limits.Warn}, std::pair{"crit=", &limits.Crit}}) {
       if (!*range || !(*range)->AlertInside) continue;
@@ -502,24 +504,24 @@ void CheckChannelLimits(const std::vector<TCheckedEntry>& entries, TFindings* fi
 }
 
 bool GivesChannel(const TCheckedEntry& entry) {
-  const TEntrySpec& spec = entry.Spec;
-  return spec.IsRead() && spec.ShapeError == TReadingError::None &&
-         !(spec.Type != nullptr && spec.Type->Text);
+  const TParsedEntry& parsed = entry.Parsed;
+  return parsed.IsRead() && parsed.ShapeError == TReadingError::None &&
+         !(parsed.Type != nullptr && parsed.Type->Text);
 }
 
 void CheckTextEntries(const std::vector<TCheckedEntry>& entries, std::optional<TDialect> dialect,
                       TFindings* findings) {
   if (!dialect || (*dialect != dlXml && *dialect != dlStatistic && *dialect != dlContext)) return;
   for (const TCheckedEntry& entry : entries) {
-    const TEntrySpec& spec = entry.Spec;
-    if (!spec.IsRead() || spec.ShapeError != TReadingError::None || spec.Type == nullptr ||
-        !spec.Type->Text) {
+    const TParsedEntry& parsed = entry.Parsed;
+    if (!parsed.IsRead() || parsed.ShapeError != TReadingError::None || parsed.Type == nullptr ||
+        !parsed.Type->Text) {
       continue;
     }
     findings->push_back(
         {entry.Line, TFindingKind::TextNoChannel,
-         Quoted(spec.Address) + " is read as " +
-             TypeNameOfEntry(*spec.Type, spec.Width, spec.Bytes) +
+         Quoted(parsed.Address) + " is read as " +
+             TypeNameOfEntry(*parsed.Type, parsed.Width, parsed.Bytes) +
              ", a text, and the installation's dialect shows only numbers: the sensor reads the "
              "entry and leaves it out of the document. The Nagios dialect shows it as a "
              "long-text line; prfcheck --connect and s7read show the text."});
@@ -531,9 +533,9 @@ std::vector<TCheckedEntry> CheckedEntries(const std::vector<std::string>& lines,
                                           const std::string& area_filter) {
   const std::vector<int> slot_lines = SlotLines(lines, profile, scan_filter, area_filter);
   std::vector<TCheckedEntry> entries;
-  std::vector<TEntrySpec> specs = ParseEntrySpecs(profile.Entries);
-  for (size_t i = 0; i < specs.size(); ++i) {
-    entries.push_back(TCheckedEntry{slot_lines[i], std::move(specs[i])});
+  std::vector<TParsedEntry> parsed_entries = ParseEntries(profile.Entries);
+  for (size_t i = 0; i < parsed_entries.size(); ++i) {
+    entries.push_back(TCheckedEntry{slot_lines[i], std::move(parsed_entries[i])});
   }
   return entries;
 }

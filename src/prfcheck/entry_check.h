@@ -7,7 +7,7 @@
 #include "common/dialect.h"
 #include "common/profile.h"
 #include "prfcheck/finding.h"
-#include "values/entry_spec.h"
+#include "values/parsed_entry.h"
 
 // The entry lines of a profile: which lines the sensor drops and why, and how it reads each entry
 // it keeps.
@@ -15,8 +15,8 @@ namespace kelvarn {
 
 // One entry as the sensor will read it.
 struct TCheckedEntry {
-  int Line = 0;     // the profile line it comes from
-  TEntrySpec Spec;  // the entry as the run parses it, in read order
+  int Line = 0;         // the profile line it comes from
+  TParsedEntry Parsed;  // the entry as the run parses it, in read order
 };
 
 // The entries of profile.Entries (filled by ReadProfileLines from `lines` with `scan_filter` and

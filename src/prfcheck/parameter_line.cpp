@@ -60,8 +60,8 @@ void CheckParameterLine(const TParameterLine& line, std::optional<TDialect> dial
   std::string keywords = line.Params;
   const size_t blank = keywords.find(' ');
   keywords = blank == std::string::npos ? "" : keywords.substr(blank + 1);
-  std::vector<TEntrySpec> entries;
-  for (const TCheckedEntry& entry : line.Entries) entries.push_back(entry.Spec);
+  std::vector<TParsedEntry> entries;
+  for (const TCheckedEntry& entry : line.Entries) entries.push_back(entry.Parsed);
   CheckChannelCounts({{keywords, line.Channels, NagiosOutputBytes(entries)}}, dialect, findings);
 }
 
@@ -75,17 +75,17 @@ std::string FormatParameterLine(const TParameterLine& line) {
   text += "  Channels in the order the sensor shows them: " + IntToStr(line.Channels) + "\n";
   int channel = 0;
   for (const TCheckedEntry& entry : line.Entries) {
-    const TEntrySpec& spec = entry.Spec;
-    const std::string where = "(line " + IntToStr(entry.Line) + ", " + spec.Address + ")";
+    const TParsedEntry& parsed = entry.Parsed;
+    const std::string where = "(line " + IntToStr(entry.Line) + ", " + parsed.Address + ")";
     if (GivesChannel(entry)) {
-      text += "  " + IntToStr(++channel) + ". " + spec.ChannelName;
-      if (!spec.Unit.empty()) text += " [" + spec.Unit + "]";
+      text += "  " + IntToStr(++channel) + ". " + parsed.ChannelName;
+      if (!parsed.Unit.empty()) text += " [" + parsed.Unit + "]";
       text += " " + where + "\n";
     } else {
-      const std::string why = !spec.Valid                       ? "invalid address"
-                              : spec.Width == TEntryWidth::None ? "no area code the sensor reads"
-                              : spec.ShapeError != TReadingError::None
-                                  ? spec.ShapeErrorText
+      const std::string why = !parsed.Valid                       ? "invalid address"
+                              : parsed.Width == TEntryWidth::None ? "no area code the sensor reads"
+                              : parsed.ShapeError != TReadingError::None
+                                  ? parsed.ShapeErrorText
                                   : "a text: a long-text line in the Nagios "
                                     "dialect, no channel in the others";
       text += "  -  no channel " + where + ": " + why + "\n";

@@ -12,7 +12,7 @@
 namespace kelvarn {
 namespace {
 
-std::string AreaName(const TEntrySpec& address) {
+std::string AreaName(const TParsedEntry& address) {
   switch (address.Area) {
     case 'E':
       return "inputs";
@@ -25,7 +25,7 @@ std::string AreaName(const TEntrySpec& address) {
   }
 }
 
-std::string WidthName(const TEntrySpec& address) {
+std::string WidthName(const TParsedEntry& address) {
   // A type of its own width reads its bytes from the address's first byte.
   if (address.Type != nullptr && address.Type->OwnBytes > 0 &&
       address.ShapeError == TReadingError::None) {
@@ -46,7 +46,7 @@ std::string WidthName(const TEntrySpec& address) {
 }
 
 std::string EntryRow(const TCheckedEntry& entry) {
-  const TEntrySpec& address = entry.Spec;
+  const TParsedEntry& address = entry.Parsed;
   std::string row = "  line " + IntToStr(entry.Line) + ": " + address.Address + " - ";
   if (!address.Valid) return row + "not read: invalid address";
   if (address.Width == TEntryWidth::None) return row + "not read: no area code the sensor reads";
@@ -139,7 +139,7 @@ std::string FormatReport(const TProfileCheck& check, const std::string& profile_
   for (const TCheckedEntry& entry : check.Entries) report += EntryRow(entry) + "\n";
 
   const bool limits = std::any_of(check.Entries.begin(), check.Entries.end(), [](const auto& e) {
-    return e.Spec.Limits.Warn || e.Spec.Limits.Crit;
+    return e.Parsed.Limits.Warn || e.Parsed.Limits.Crit;
   });
   if (limits && check.Dialect.value_or(dlXml) == dlXml) {
     report +=

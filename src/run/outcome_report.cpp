@@ -15,7 +15,7 @@ namespace {
 // text, and the same pair as a read error of the document. `entry` is the entry concerned, when
 // there is one.
 void ReportFailure(TRunContext& ctx, const std::string& subject, const std::string& text,
-                   const TEntrySpec* entry = nullptr) {
+                   const TParsedEntry* entry = nullptr) {
   Trace(ctx, "SPS " + subject + " --> " + text);
   ReportReadError(ctx, subject + ": " + text, entry);
 }
@@ -57,11 +57,11 @@ bool ReportConnection(TRunContext& ctx, int code) {
   return true;
 }
 
-void ReportEntryError(TRunContext& ctx, const TEntrySpec& entry, const std::string& text) {
+void ReportEntryError(TRunContext& ctx, const TParsedEntry& entry, const std::string& text) {
   ReportFailure(ctx, Trim(entry.AreaCode + "-Read"), text, &entry);
 }
 
-void ReportUnreadEntry(TRunContext& ctx, const TEntrySpec& entry) {
+void ReportUnreadEntry(TRunContext& ctx, const TParsedEntry& entry) {
   if (!entry.Valid) {
     TReading invalid;
     invalid.Error = TReadingError::InvalidAddress;
@@ -69,7 +69,7 @@ void ReportUnreadEntry(TRunContext& ctx, const TEntrySpec& entry) {
   }
 }
 
-void ReportEntryRead(TRunContext& ctx, const TEntrySpec& entry, const TReading& reading) {
+void ReportEntryRead(TRunContext& ctx, const TParsedEntry& entry, const TReading& reading) {
   if (!reading.WasRead()) {
     ReportEntryError(ctx, entry, ReadingErrorText(entry, reading));
     return;

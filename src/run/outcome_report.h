@@ -4,7 +4,7 @@
 
 #include "common/run_context.h"
 #include "plc/connect_plc.h"
-#include "values/entry_spec.h"
+#include "values/parsed_entry.h"
 #include "values/reading.h"
 
 // What the run reports for each outcome of its steps, in the trace and in the result document:
@@ -26,15 +26,15 @@ bool ReportConnection(TRunContext& ctx, int code);
 // An entry that cannot be addressed, read or decoded: traces "SPS <area code>-Read --> <text>"
 // and reports "<area code>-Read: <text>" as a read error of `entry`. The run goes on with the
 // next entry.
-void ReportEntryError(TRunContext& ctx, const TEntrySpec& entry, const std::string& text);
+void ReportEntryError(TRunContext& ctx, const TParsedEntry& entry, const std::string& text);
 
 // An entry that is not read: an invalid address is reported as an entry error; an area code of
 // no known width names nothing to read and shows nothing.
-void ReportUnreadEntry(TRunContext& ctx, const TEntrySpec& entry);
+void ReportUnreadEntry(TRunContext& ctx, const TParsedEntry& entry);
 
 // What follows the request line of an entry that was read: its read error, or its dump and then
 // its channel (or, when the bytes give none, the reason as an entry error).
-void ReportEntryRead(TRunContext& ctx, const TEntrySpec& entry, const TReading& reading);
+void ReportEntryRead(TRunContext& ctx, const TParsedEntry& entry, const TReading& reading);
 
 // The clock read raised an exception: the fatal error "Error 1008: SPS Date/Time failed...".
 void ReportClockFailure(TRunContext& ctx);

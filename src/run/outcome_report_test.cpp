@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "plc/s7client.h"
-#include "profile/entry_spec_parser.h"
+#include "profile/entry_parser.h"
 #include "support/fake_cli.h"
 #include "support/test_run.h"
 #include "values/decode.h"
@@ -67,7 +67,7 @@ TEST(ReportEntryErrorTest, TracesAndReportsUnderTheAreaCode) {
   ASSERT_TRUE(run.Traced());
 
   TAddressCarry carry;
-  ReportEntryError(run.ctx, ParseEntrySpec("DB1.DBWx: Level", &carry),
+  ReportEntryError(run.ctx, ParseEntry("DB1.DBWx: Level", &carry),
                    "Invalid address (DB1.DBWx: Level)");
 
   EXPECT_TRUE(run.ctx.ErrorSeen);
@@ -80,7 +80,7 @@ TEST(ReportEntryErrorTest, TracesAndReportsUnderTheAreaCode) {
 TEST(ReportEntryErrorTest, WithoutTraceOnlyTheReport) {
   testing::TTestRun run(dlContext);
   TAddressCarry carry;
-  ReportEntryError(run.ctx, ParseEntrySpec("MX1.9: Pump", &carry),
+  ReportEntryError(run.ctx, ParseEntry("MX1.9: Pump", &carry),
                    "Bit number must be 0 to 7 (MX1.9: Pump)");
   EXPECT_TRUE(run.ctx.ErrorSeen);
   EXPECT_EQ(run.os.Stdout, "# Error: MX-Read: Bit number must be 0 to 7 (MX1.9: Pump)\r\n");
@@ -92,7 +92,7 @@ class ReportEntryReadTest : public ::testing::Test {
  protected:
   void Report(const std::string& slot, const std::vector<uint8_t>& bytes, int code = 0) {
     TAddressCarry carry;
-    const TEntrySpec entry = ParseEntrySpec(slot, &carry);
+    const TParsedEntry entry = ParseEntry(slot, &carry);
     TReading reading;
     if (code != 0) {
       reading.Error = TReadingError::Library;

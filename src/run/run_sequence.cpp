@@ -9,7 +9,7 @@
 #include "plc/connect_plc.h"
 #include "plc/entry_scan.h"
 #include "plc/s7client.h"
-#include "profile/entry_spec_parser.h"
+#include "profile/entry_parser.h"
 #include "run/outcome_report.h"
 
 namespace kelvarn {
@@ -44,7 +44,7 @@ std::string SummaryWord(const std::string& params) {
 }
 
 void ReadEntries(TRunContext& ctx, TReadMode mode, const TDecodeContext& context) {
-  const std::vector<TEntrySpec> entries = ParseEntrySpecs(ctx.Entries);
+  const std::vector<TParsedEntry> entries = ParseEntries(ctx.Entries);
   const TRunBudget budget(*ctx.Os, ctx.RunStart, ctx.BudgetLimit);
   // Packed, every entry is read before the first is shown. One read per entry is for diagnosis:
   // each entry is read right after its request line is traced, so that the trace of a run that
@@ -54,7 +54,7 @@ void ReadEntries(TRunContext& ctx, TReadMode mode, const TDecodeContext& context
     readings = ReadEntryReadings(*ctx.Client, budget, entries, mode, context);
   }
   for (size_t i = 0; i < entries.size(); ++i) {
-    const TEntrySpec& entry = entries[i];
+    const TParsedEntry& entry = entries[i];
     if (!entry.IsRead()) {
       ReportUnreadEntry(ctx, entry);
       continue;

@@ -20,7 +20,7 @@
 #include "plc/error_text.h"
 #include "plc/read_area.h"
 #include "plc/s7client.h"
-#include "profile/entry_spec_parser.h"
+#include "profile/entry_parser.h"
 #include "profile/read_profile.h"
 #include "values/decode.h"
 #include "values/value_text.h"
@@ -28,8 +28,8 @@
 
 namespace {
 
-using kelvarn::TEntrySpec;
 using kelvarn::TEntryWidth;
+using kelvarn::TParsedEntry;
 
 const char kUsage[] =
     "usage: s7read HOST[:PORT] [options] ADDRESS[;TYPE]...\n"
@@ -74,7 +74,7 @@ const char kUsage[] =
 struct TProbe {
   std::string Given;  // as typed, type word included
   std::string Text;   // the address alone
-  TEntrySpec Address;
+  TParsedEntry Address;
   std::string Type;  // the value type the sensor decodes with; "bit" for a bit
 };
 
@@ -188,7 +188,7 @@ bool ParseProbe(const std::string& given, TProbe* probe) {
   kelvarn::TAddressCarry carry;
   probe->Given = given;
   probe->Text = address;
-  probe->Address = kelvarn::ParseEntrySpec(kelvarn::Copy(line, 3), &carry);
+  probe->Address = kelvarn::ParseEntry(kelvarn::Copy(line, 3), &carry);
   if (address.empty() || address.find_first_of(" :") != std::string::npos) {
     reason = "write the address alone, e.g. MW10";
   } else if (refused != kelvarn::TEntryTest::Passed) {

@@ -4,17 +4,17 @@
 
 namespace kelvarn {
 
-TChannel MakeChannel(const TEntrySpec& spec, const TReading& reading) {
+TChannel MakeChannel(const TParsedEntry& parsed, const TReading& reading) {
   TChannel channel;
-  channel.Address = spec.Address;
-  channel.Name = spec.ChannelName;
-  channel.Unit = spec.Unit;
+  channel.Address = parsed.Address;
+  channel.Name = parsed.ChannelName;
+  channel.Unit = parsed.Unit;
   channel.Value = ValueText(reading.Value);
   channel.Number = NumberText(reading.Value);
   // A scaled value is a decimal, whatever the raw value's type.
-  channel.Decimal = (spec.Type != nullptr && spec.Type->Decimal) || spec.Scaling.has_value();
+  channel.Decimal = (parsed.Type != nullptr && parsed.Type->Decimal) || parsed.Scaling.has_value();
   channel.Reading = reading.Value;
-  channel.Limits = spec.Limits;
+  channel.Limits = parsed.Limits;
   return channel;
 }
 

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "values/entry_spec.h"
+#include "values/parsed_entry.h"
 #include "values/reading.h"
 #include "values/threshold.h"
 #include "values/value.h"
 
 // What one entry that was read and decoded gives the result document: a channel. The run makes it
-// from the entry's specification and its reading; every dialect's writer renders it.
+// from the parsed entry and its reading; every dialect's writer renders it.
 namespace kelvarn {
 
 struct TChannel {
@@ -27,6 +27,6 @@ struct TChannel {
 };
 
 // The channel of an entry whose reading has a value.
-TChannel MakeChannel(const TEntrySpec& spec, const TReading& reading);
+TChannel MakeChannel(const TParsedEntry& parsed, const TReading& reading);
 
 }  // namespace kelvarn

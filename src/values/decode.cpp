@@ -4,23 +4,23 @@
 
 namespace kelvarn {
 
-TReading DecodeReading(const TEntrySpec& spec, std::span<const uint8_t> bytes,
+TReading DecodeReading(const TParsedEntry& parsed, std::span<const uint8_t> bytes,
                        const TDecodeContext& context) {
   TReading reading;
-  const std::span<const uint8_t> own = bytes.first(static_cast<size_t>(spec.Bytes));
+  const std::span<const uint8_t> own = bytes.first(static_cast<size_t>(parsed.Bytes));
   reading.Bytes.assign(own.begin(), own.end());
-  if (spec.ShapeError != TReadingError::None) {
-    reading.Error = spec.ShapeError;
+  if (parsed.ShapeError != TReadingError::None) {
+    reading.Error = parsed.ShapeError;
     return reading;
   }
-  if (spec.Width == TEntryWidth::Bit) {
-    reading.Value = DecodeBit(own[0], spec.BitNumber);
-  } else if (spec.Type != nullptr) {
-    TDecodeOutcome outcome = spec.Type->Decode(spec.Width, own, context, &reading.Value);
+  if (parsed.Width == TEntryWidth::Bit) {
+    reading.Value = DecodeBit(own[0], parsed.BitNumber);
+  } else if (parsed.Type != nullptr) {
+    TDecodeOutcome outcome = parsed.Type->Decode(parsed.Width, own, context, &reading.Value);
     reading.Error = outcome.Error;
     reading.Detail = std::move(outcome.Detail);
   }
-  if (spec.Scaling) reading.Value = ApplyScaling(*spec.Scaling, reading.Value);
+  if (parsed.Scaling) reading.Value = ApplyScaling(*parsed.Scaling, reading.Value);
   return reading;
 }
 

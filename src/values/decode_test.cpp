@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "profile/entry_spec_parser.h"
+#include "profile/entry_parser.h"
 #include "values/channel.h"
 
 namespace kelvarn {
@@ -25,17 +25,17 @@ struct TDecoded {
 
 // The entry of a table slot whose text, after the data-block rewrite, is `entry_text` with the
 // area code `area_code` (a data-block code names block `db_number`), parsed as the run parses it.
-TEntrySpec Entry(const std::string& entry_text, const std::string& area_code, int32_t db_number) {
+TParsedEntry Entry(const std::string& entry_text, const std::string& area_code, int32_t db_number) {
   TAddressCarry carry;
   const bool data_block = !area_code.empty() && area_code[0] == 'D';
   const std::string slot =
       data_block ? "DB" + std::to_string(db_number) + ".DB" + entry_text.substr(1) : entry_text;
-  return ParseEntrySpec(slot, &carry);
+  return ParseEntry(slot, &carry);
 }
 
 TDecoded Decode(const std::string& entry_text, const std::string& area_code, int32_t db_number,
                 const std::vector<uint8_t>& bytes) {
-  const TEntrySpec entry = Entry(entry_text, area_code, db_number);
+  const TParsedEntry entry = Entry(entry_text, area_code, db_number);
   EXPECT_EQ(entry.AreaCode, area_code) << entry_text;
   // Exactly the bytes of the entry: decoding never reads beyond them.
   const TReading reading = DecodeReading(entry, bytes, TDecodeContext());
@@ -335,8 +335,8 @@ TEST(DecodeChannelTest, ScaledValuesAreDecimalsAndJudgedScaled) {
   EXPECT_EQ(level.Value, "90.422");
   EXPECT_TRUE(level.Decimal);
   TAddressCarry carry;
-  const TEntrySpec entry =
-      ParseEntrySpec("DB20.DBW0: Tank level;%;Int span=0:27648:0:100 warn=~:80", &carry);
+  const TParsedEntry entry =
+      ParseEntry("DB20.DBW0: Tank level;%;Int span=0:27648:0:100 warn=~:80", &carry);
   const TReading reading = DecodeReading(entry, std::vector<uint8_t>{0x61, 0xA8}, TDecodeContext());
   EXPECT_EQ(JudgeThresholds(entry.Limits, reading.Value), TThresholdState::Warning);
   const TDecoded raw = Decode("DW0: Tank level;%;Int", "DW", 20, {0x61, 0xA8});

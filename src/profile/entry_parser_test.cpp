@@ -1,4 +1,4 @@
-#include "profile/entry_spec_parser.h"
+#include "profile/entry_parser.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@ namespace kelvarn {
 namespace {
 
 // Entries parsed in order: each row after the first sees what the rows before it carried.
-TEST(EntrySpecParserTest, ParsesInEntryOrder) {
+TEST(EntryParserTest, ParsesInEntryOrder) {
   struct TCase {
     std::string Slot;
     std::string EntryText;
@@ -40,7 +40,7 @@ TEST(EntrySpecParserTest, ParsesInEntryOrder) {
   };
   TAddressCarry carry;
   for (const TCase& c : cases) {
-    const TEntrySpec entry = ParseEntrySpec(c.Slot, &carry);
+    const TParsedEntry entry = ParseEntry(c.Slot, &carry);
     EXPECT_EQ(entry.EntryText, c.EntryText) << c.Slot;
     EXPECT_EQ(entry.OriginalText, c.Slot);
     EXPECT_EQ(entry.AreaCode, c.AreaCode) << c.Slot;
@@ -57,14 +57,14 @@ TEST(EntrySpecParserTest, ParsesInEntryOrder) {
   }
 }
 
-TEST(EntrySpecParserTest, TableStopsAtTheFirstEmptySlotAndAfter1025) {
+TEST(EntryParserTest, TableStopsAtTheFirstEmptySlotAndAfter1025) {
   TEntryTable table;
   ClearEntries(&table);
   table[0] = "MW2: a";
   table[1] = "MB1: b";
-  EXPECT_EQ(ParseEntrySpecs(table).size(), 2u);
+  EXPECT_EQ(ParseEntries(table).size(), 2u);
   for (std::string& slot : table) slot = "MB0: x";
-  EXPECT_EQ(ParseEntrySpecs(table).size(), static_cast<size_t>(kEntriesRead));
+  EXPECT_EQ(ParseEntries(table).size(), static_cast<size_t>(kEntriesRead));
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ namespace {
 
 // Options (thresholds) follow the type word, or the unit when there is no type field, or the name
 // when there is no ";" at all, each after a blank; they are never part of the unit or the name.
-TEST(EntrySpecParserTest, OptionsFollowTheTypeWordOrTheUnit) {
+TEST(EntryParserTest, OptionsFollowTheTypeWordOrTheUnit) {
   struct TCase {
     std::string Slot;
     std::string Channel;
@@ -104,13 +104,13 @@ TEST(EntrySpecParserTest, OptionsFollowTheTypeWordOrTheUnit) {
   };
   for (const TCase& c : cases) {
     TAddressCarry carry;
-    const TEntrySpec spec = ParseEntrySpec(c.Slot, &carry);
-    EXPECT_EQ(spec.ChannelName, c.Channel) << c.Slot;
-    EXPECT_EQ(spec.Unit, c.Unit) << c.Slot;
-    EXPECT_EQ(spec.Limits.Warn ? spec.Limits.Warn->Text : "", c.Warn) << c.Slot;
-    EXPECT_EQ(spec.Limits.Crit ? spec.Limits.Crit->Text : "", c.Crit) << c.Slot;
-    EXPECT_TRUE(spec.Limits.Malformed.empty()) << c.Slot;
-    EXPECT_EQ(spec.NamePart, c.NamePart) << c.Slot;
+    const TParsedEntry parsed = ParseEntry(c.Slot, &carry);
+    EXPECT_EQ(parsed.ChannelName, c.Channel) << c.Slot;
+    EXPECT_EQ(parsed.Unit, c.Unit) << c.Slot;
+    EXPECT_EQ(parsed.Limits.Warn ? parsed.Limits.Warn->Text : "", c.Warn) << c.Slot;
+    EXPECT_EQ(parsed.Limits.Crit ? parsed.Limits.Crit->Text : "", c.Crit) << c.Slot;
+    EXPECT_TRUE(parsed.Limits.Malformed.empty()) << c.Slot;
+    EXPECT_EQ(parsed.NamePart, c.NamePart) << c.Slot;
   }
 }
 
@@ -122,7 +122,7 @@ namespace {
 
 // The words of the type field: where they count, what they win over, the bytes they read from the
 // address's first byte, and the widths they need.
-TEST(EntrySpecParserTest, TypeFieldWordsAndTheBytesTheyRead) {
+TEST(EntryParserTest, TypeFieldWordsAndTheBytesTheyRead) {
   struct TCase {
     std::string Slot;
     std::string Type;  // the type's name; "" for a bit
@@ -177,29 +177,28 @@ TEST(EntrySpecParserTest, TypeFieldWordsAndTheBytesTheyRead) {
   };
   for (const TCase& c : cases) {
     TAddressCarry carry;
-    const TEntrySpec spec = ParseEntrySpec(c.Slot, &carry);
-    EXPECT_EQ(spec.Type != nullptr ? std::string(spec.Type->Name) : "", c.Type) << c.Slot;
-    EXPECT_EQ(spec.Bytes, c.Bytes) << c.Slot;
-    EXPECT_EQ(spec.ShapeError, c.Shape) << c.Slot;
-    EXPECT_EQ(spec.Unit, c.Unit) << c.Slot;
-    EXPECT_TRUE(spec.IsRead()) << c.Slot;
+    const TParsedEntry parsed = ParseEntry(c.Slot, &carry);
+    EXPECT_EQ(parsed.Type != nullptr ? std::string(parsed.Type->Name) : "", c.Type) << c.Slot;
+    EXPECT_EQ(parsed.Bytes, c.Bytes) << c.Slot;
+    EXPECT_EQ(parsed.ShapeError, c.Shape) << c.Slot;
+    EXPECT_EQ(parsed.Unit, c.Unit) << c.Slot;
+    EXPECT_TRUE(parsed.IsRead()) << c.Slot;
   }
   TAddressCarry carry;
-  EXPECT_EQ(ParseEntrySpec("MW4: t;s;Time", &carry).ShapeErrorText,
+  EXPECT_EQ(ParseEntry("MW4: t;s;Time", &carry).ShapeErrorText,
             "Time needs a double word (MW4: t)");
-  EXPECT_EQ(ParseEntrySpec("MD4: t;s;S5Time", &carry).ShapeErrorText,
-            "S5Time needs a word (MD4: t)");
-  EXPECT_EQ(ParseEntrySpec("MB0: r;;String[300]", &carry).ShapeErrorText,
+  EXPECT_EQ(ParseEntry("MD4: t;s;S5Time", &carry).ShapeErrorText, "S5Time needs a word (MD4: t)");
+  EXPECT_EQ(ParseEntry("MB0: r;;String[300]", &carry).ShapeErrorText,
             "'String[300]' names no length of 1 to 254 characters: write the length the text is "
             "declared with, e.g. 'String[20]', or 'String' for 254 (MB0: r)");
-  EXPECT_EQ(ParseEntrySpec("MB0: r;;String[20", &carry).ShapeErrorText,
+  EXPECT_EQ(ParseEntry("MB0: r;;String[20", &carry).ShapeErrorText,
             "'String[20' has no ']' after its length: write the length in brackets right after "
             "String, e.g. 'String[20]' (MB0: r)");
 }
 
 // Counters (Z, also written C) and timers (T): numbered 0 to 65535, one element of two bytes,
 // their type from their area, whatever type word follows.
-TEST(EntrySpecParserTest, CountersAndTimers) {
+TEST(EntryParserTest, CountersAndTimers) {
   struct TCase {
     std::string Slot;
     std::string AreaCode;
@@ -224,21 +223,21 @@ TEST(EntrySpecParserTest, CountersAndTimers) {
   };
   for (const TCase& c : cases) {
     TAddressCarry carry{7, 3};
-    const TEntrySpec spec = ParseEntrySpec(c.Slot, &carry);
-    EXPECT_EQ(spec.AreaCode, c.AreaCode) << c.Slot;
-    EXPECT_EQ(spec.Area, c.Area) << c.Slot;
-    EXPECT_EQ(spec.Valid, c.Valid) << c.Slot;
-    EXPECT_EQ(spec.Bytes, 2) << c.Slot;
-    EXPECT_EQ(spec.Items(), 1) << c.Slot;
-    ASSERT_NE(spec.Type, nullptr) << c.Slot;
-    EXPECT_EQ(spec.Type->Name, c.Type) << c.Slot;
+    const TParsedEntry parsed = ParseEntry(c.Slot, &carry);
+    EXPECT_EQ(parsed.AreaCode, c.AreaCode) << c.Slot;
+    EXPECT_EQ(parsed.Area, c.Area) << c.Slot;
+    EXPECT_EQ(parsed.Valid, c.Valid) << c.Slot;
+    EXPECT_EQ(parsed.Bytes, 2) << c.Slot;
+    EXPECT_EQ(parsed.Items(), 1) << c.Slot;
+    ASSERT_NE(parsed.Type, nullptr) << c.Slot;
+    EXPECT_EQ(parsed.Type->Name, c.Type) << c.Slot;
     // Neither the carried data block nor the carried bit number changes.
     EXPECT_EQ(carry.DbNumber, 7) << c.Slot;
     EXPECT_EQ(carry.BitNumber, 3) << c.Slot;
     if (!c.Valid) continue;
-    EXPECT_EQ(spec.Start, c.Start) << c.Slot;
-    EXPECT_EQ(spec.ChannelName, c.Channel) << c.Slot;
-    EXPECT_EQ(spec.Unit, c.Unit) << c.Slot;
+    EXPECT_EQ(parsed.Start, c.Start) << c.Slot;
+    EXPECT_EQ(parsed.ChannelName, c.Channel) << c.Slot;
+    EXPECT_EQ(parsed.Unit, c.Unit) << c.Slot;
   }
 }
 
@@ -249,7 +248,7 @@ namespace kelvarn {
 namespace {
 
 // Scaling follows the same placement as the thresholds; what cannot be read is the entry's error.
-TEST(EntrySpecParserTest, ScalingIsAnOption) {
+TEST(EntryParserTest, ScalingIsAnOption) {
   struct TCase {
     std::string Slot;
     std::string Unit;
@@ -266,13 +265,13 @@ TEST(EntrySpecParserTest, ScalingIsAnOption) {
   };
   for (const TCase& c : cases) {
     TAddressCarry carry;
-    const TEntrySpec spec = ParseEntrySpec(c.Slot, &carry);
-    EXPECT_EQ(spec.Unit, c.Unit) << c.Slot;
-    EXPECT_EQ(spec.Scaling.has_value(), c.Scaled) << c.Slot;
-    EXPECT_EQ(spec.ShapeError, c.Error) << c.Slot;
+    const TParsedEntry parsed = ParseEntry(c.Slot, &carry);
+    EXPECT_EQ(parsed.Unit, c.Unit) << c.Slot;
+    EXPECT_EQ(parsed.Scaling.has_value(), c.Scaled) << c.Slot;
+    EXPECT_EQ(parsed.ShapeError, c.Error) << c.Slot;
     if (c.Error != TReadingError::None) {
-      EXPECT_NE(spec.ShapeErrorText.find("is no scaling"), std::string::npos)
-          << spec.ShapeErrorText;
+      EXPECT_NE(parsed.ShapeErrorText.find("is no scaling"), std::string::npos)
+          << parsed.ShapeErrorText;
     }
   }
 }

@@ -11,12 +11,12 @@
 #include "values/value_type.h"
 
 // One entry of the profile as the run reads it, parsed once from its entry text by the profile
-// reader (profile/entry_spec_parser.h): where its bytes are, how many to read, what type they
+// reader (profile/entry_parser.h): where its bytes are, how many to read, what type they
 // are, and the channel they give. Everything after the parse works on this value; nothing else
 // parses entry text.
 namespace kelvarn {
 
-struct TEntrySpec {
+struct TParsedEntry {
   // The entry text as the table holds it ("DB10.DBW2: Level;cm"), and as the run shows it after
   // the data-block rewrite ("DW2: Level;cm").
   std::string OriginalText;

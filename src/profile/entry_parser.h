@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "common/entry_table.h"
-#include "values/entry_spec.h"
+#include "values/parsed_entry.h"
 
-// The one parser of entry text: turns the entries of the table, in entry order, into entry
-// specifications (values/entry_spec.h). The run, the profile checker and the probe all take their
+// The one parser of entry text: turns the entries of the table, in entry order, into parsed
+// entries (values/parsed_entry.h). The run, the profile checker and the probe all take their
 // entries from here.
 namespace kelvarn {
 
@@ -20,11 +20,11 @@ struct TAddressCarry {
 };
 
 // Parses one slot's entry text. `carry` is read and updated as the entry order requires.
-TEntrySpec ParseEntrySpec(const std::string& slot, TAddressCarry* carry);
+TParsedEntry ParseEntry(const std::string& slot, TAddressCarry* carry);
 
 // Parses the table's entries in order: slots from the first up to the first empty one, at most
 // kEntriesRead of them.
-std::vector<TEntrySpec> ParseEntrySpecs(const TEntryTable& table);
+std::vector<TParsedEntry> ParseEntries(const TEntryTable& table);
 
 // An entry text's name part: the text before its first ";", or all of it.
 std::string EntryNamePart(const std::string& entry_text);

@@ -1,4 +1,4 @@
-#include "profile/entry_spec_parser.h"
+#include "profile/entry_parser.h"
 
 #include <string_view>
 
@@ -84,13 +84,13 @@ bool IsDataBlockSlot(const std::string& slot) {
 
 // Start address and bit number from the text before the first ":" (from its third character).
 // The start is 0 unless the text gives one; the bit number changes only when a "." is there.
-bool ParseStartAndBit(const std::string& text, TEntrySpec* spec, TAddressCarry* carry) {
+bool ParseStartAndBit(const std::string& text, TParsedEntry* parsed, TAddressCarry* carry) {
   const int colon = Pos(":", text);
   const std::string address = Copy(colon > 0 ? text.substr(0, colon - 1) : std::string(), 3);
-  spec->Start = 0;
+  parsed->Start = 0;
   const int dot = Pos(".", address);
-  if (dot == 0) return ParseDecimal(address, &spec->Start);
-  const bool start_ok = ParseDecimal(address.substr(0, dot - 1), &spec->Start);
+  if (dot == 0) return ParseDecimal(address, &parsed->Start);
+  const bool start_ok = ParseDecimal(address.substr(0, dot - 1), &parsed->Start);
   const bool bit_ok = ParseDecimal(Copy(address, dot + 1), &carry->BitNumber);
   return start_ok && bit_ok;
 }
@@ -98,26 +98,26 @@ bool ParseStartAndBit(const std::string& text, TEntrySpec* spec, TAddressCarry* 
 // A counter or timer: its letter as written, its area's letter, and its number 0 to 65535 from
 // the text before the first ":". It reads one element of two bytes, and its area chooses its
 // type. The carried data block and bit number stay as they are.
-void ParseElement(const std::string& text, const TArea& area, TEntrySpec* spec) {
-  spec->AreaCode = Copy(text, 1, 1);
-  spec->Area = area.Letter;
+void ParseElement(const std::string& text, const TArea& area, TParsedEntry* parsed) {
+  parsed->AreaCode = Copy(text, 1, 1);
+  parsed->Area = area.Letter;
   const int colon = Pos(":", text);
   const std::string number = colon > 0 ? text.substr(1, colon - 2) : std::string();
-  spec->Valid = ParseDecimal(number, &spec->Start) && spec->Start >= 0 &&
-                spec->Start <= kHighestElementNumber;
-  spec->Width = TEntryWidth::Word;
-  spec->Bytes = ElementBytes(area);
-  spec->Type = FindValueType(area.ValueType);
+  parsed->Valid = ParseDecimal(number, &parsed->Start) && parsed->Start >= 0 &&
+                  parsed->Start <= kHighestElementNumber;
+  parsed->Width = TEntryWidth::Word;
+  parsed->Bytes = ElementBytes(area);
+  parsed->Type = FindValueType(area.ValueType);
 }
 
 // Area, data block, start, bit and width; the data-block rewrite of the entry text.
-void ParseAddress(const std::string& slot, TEntrySpec* spec, TAddressCarry* carry) {
+void ParseAddress(const std::string& slot, TParsedEntry* parsed, TAddressCarry* carry) {
   std::string text = slot;
   bool valid = true;
   const TArea* area = FindArea(slot.empty() ? '\0' : slot[0]);
   if (area != nullptr && area->Numbered) {
-    spec->EntryText = text;
-    ParseElement(text, *area, spec);
+    parsed->EntryText = text;
+    ParseElement(text, *area, parsed);
     return;
   }
   if (IsDataBlockSlot(slot)) {
@@ -127,75 +127,75 @@ void ParseAddress(const std::string& slot, TEntrySpec* spec, TAddressCarry* carr
     // DB10.DBW2: ... becomes DW2: ... (the "DB" after the dot is dropped).
     text = "D" + (dot > 0 ? Copy(slot, dot + 3) : std::string());
   }
-  spec->EntryText = text;
-  spec->AreaCode = Copy(text, 1, 2);
-  spec->Area = spec->AreaCode.empty() ? '\0' : spec->AreaCode[0];
-  valid = ParseStartAndBit(text, spec, carry) && valid;
-  spec->BitNumber = carry->BitNumber;
-  spec->DbNumber = spec->Area == 'D' ? carry->DbNumber : -1;
-  spec->Width = WidthOfAreaCode(spec->AreaCode);
-  spec->Valid = valid;
-  spec->Bytes = WidthBytes(spec->Width);
+  parsed->EntryText = text;
+  parsed->AreaCode = Copy(text, 1, 2);
+  parsed->Area = parsed->AreaCode.empty() ? '\0' : parsed->AreaCode[0];
+  valid = ParseStartAndBit(text, parsed, carry) && valid;
+  parsed->BitNumber = carry->BitNumber;
+  parsed->DbNumber = parsed->Area == 'D' ? carry->DbNumber : -1;
+  parsed->Width = WidthOfAreaCode(parsed->AreaCode);
+  parsed->Valid = valid;
+  parsed->Bytes = WidthBytes(parsed->Width);
 }
 
-std::string DbPrefix(const TEntrySpec& spec) {
-  if (spec.Area != 'D') return std::string();
-  return "DB" + IntToStr(spec.DbNumber) + ".DB";
+std::string DbPrefix(const TParsedEntry& parsed) {
+  if (parsed.Area != 'D') return std::string();
+  return "DB" + IntToStr(parsed.DbNumber) + ".DB";
 }
 
 // A bit's channel: the usual bit address as its name (M10.3 rather than MX10.3), and everything
 // after the first ";" as its unit, "State" without one. `text` is the entry text without options.
-void NameBit(const std::string& text, TEntrySpec* spec) {
+void NameBit(const std::string& text, TParsedEntry* parsed) {
   std::string name = EntryNamePart(text);
-  if (spec->BitNumber < 0 || spec->BitNumber > 7) {
-    spec->ShapeError = TReadingError::BitNumber;
-    spec->ShapeErrorText = "Bit number must be 0 to 7 (" + name + ")";
+  if (parsed->BitNumber < 0 || parsed->BitNumber > 7) {
+    parsed->ShapeError = TReadingError::BitNumber;
+    parsed->ShapeErrorText = "Bit number must be 0 to 7 (" + name + ")";
   }
   const int semicolon = Pos(";", text);
   // Thresholds after a type word (which a bit has no use for) are no part of its unit either.
-  spec->Unit = semicolon > 0 ? BeforeOptionWords(Copy(text, semicolon + 1, 99)) : "State";
-  if (spec->Area == 'D') {
-    name = DbPrefix(*spec) + Copy(name, 2, 99);
+  parsed->Unit = semicolon > 0 ? BeforeOptionWords(Copy(text, semicolon + 1, 99)) : "State";
+  if (parsed->Area == 'D') {
+    name = DbPrefix(*parsed) + Copy(name, 2, 99);
   } else if (name.size() >= 2 && name[1] == 'X') {
     name.erase(1, 1);
   }
-  spec->ChannelName = name;
+  parsed->ChannelName = name;
 }
 
 // The type of a byte, word or double word from its type words, and the bytes it reads: those of
 // its width, or of the type when it has its own. A type the width cannot hold, and a sized type
 // word written wrong, are the entry's shape error: the entry reads its width's bytes and reports
 // it. `text` is the entry text without options.
-void ChooseType(const std::string& text, TEntrySpec* spec) {
-  const TTypeChoice choice = EntryTypeChoice(spec->Width, text);
-  spec->Type = choice.Type;
+void ChooseType(const std::string& text, TParsedEntry* parsed) {
+  const TTypeChoice choice = EntryTypeChoice(parsed->Width, text);
+  parsed->Type = choice.Type;
   if (!choice.Problem.empty()) {
-    spec->ShapeError = TReadingError::TypeLength;
-    spec->ShapeErrorText = choice.Problem + " (" + EntryNamePart(text) + ")";
-  } else if (!spec->Type->DecodesWidth(spec->Width)) {
-    spec->ShapeError = TReadingError::WrongWidth;
-    spec->ShapeErrorText =
-        std::string(spec->Type->WrongWidthText) + " (" + EntryNamePart(text) + ")";
-  } else if (spec->Type->OwnBytes > 0) {
-    spec->Bytes = spec->Type->OwnBytes + (spec->Type->Sized ? choice.Length : 0);
+    parsed->ShapeError = TReadingError::TypeLength;
+    parsed->ShapeErrorText = choice.Problem + " (" + EntryNamePart(text) + ")";
+  } else if (!parsed->Type->DecodesWidth(parsed->Width)) {
+    parsed->ShapeError = TReadingError::WrongWidth;
+    parsed->ShapeErrorText =
+        std::string(parsed->Type->WrongWidthText) + " (" + EntryNamePart(text) + ")";
+  } else if (parsed->Type->OwnBytes > 0) {
+    parsed->Bytes = parsed->Type->OwnBytes + (parsed->Type->Sized ? choice.Length : 0);
   }
 }
 
 // A value's channel: its unit the field after the first ";" (the type's name without one), its
 // name the text before it. `text` is the entry text without options.
-void NameValue(const std::string& text, TEntrySpec* spec) {
+void NameValue(const std::string& text, TParsedEntry* parsed) {
   std::string name = text;
-  spec->Unit = spec->Type->NameOn(spec->Width);
+  parsed->Unit = parsed->Type->NameOn(parsed->Width);
   const int semicolon = Pos(";", text);
   if (semicolon > 0) {
-    spec->Unit = Copy(text, semicolon + 1, 99);
+    parsed->Unit = Copy(text, semicolon + 1, 99);
     name = text.substr(0, semicolon - 1);
   }
-  const int unit_end = Pos(";", spec->Unit);
-  if (unit_end > 0) spec->Unit.resize(unit_end - 1);
+  const int unit_end = Pos(";", parsed->Unit);
+  if (unit_end > 0) parsed->Unit.resize(unit_end - 1);
   // A data block entry reads D<width><address>; the prefix gives back DB<n>.DB<width><address>.
-  if (spec->Area == 'D') name = Copy(name, 2, 99);
-  spec->ChannelName = DbPrefix(*spec) + name;
+  if (parsed->Area == 'D') name = Copy(name, 2, 99);
+  parsed->ChannelName = DbPrefix(*parsed) + name;
 }
 
 }  // namespace
@@ -216,47 +216,47 @@ TEntryWidth WidthOfAreaCode(const std::string& area_code) {
   return TEntryWidth::None;
 }
 
-TEntrySpec ParseEntrySpec(const std::string& slot, TAddressCarry* carry) {
-  TEntrySpec spec;
-  spec.OriginalText = slot;
-  spec.NamePart = EntryNamePart(WithoutOptions(slot));
-  spec.Address = AddressPart(slot);
-  ParseAddress(slot, &spec, carry);
-  if (spec.Width == TEntryWidth::None) return spec;
-  const std::string& text = spec.EntryText;
+TParsedEntry ParseEntry(const std::string& slot, TAddressCarry* carry) {
+  TParsedEntry parsed;
+  parsed.OriginalText = slot;
+  parsed.NamePart = EntryNamePart(WithoutOptions(slot));
+  parsed.Address = AddressPart(slot);
+  ParseAddress(slot, &parsed, carry);
+  if (parsed.Width == TEntryWidth::None) return parsed;
+  const std::string& text = parsed.EntryText;
   const size_t options = UnitOptionsStart(text);
   if (options != std::string::npos) {
-    spec.Options = text.substr(options);
+    parsed.Options = text.substr(options);
   } else if (const size_t first = text.find(';'); first != std::string::npos) {
     const size_t second = text.find(';', first + 1);
-    if (second != std::string::npos) spec.Options = OptionWords(text.substr(second + 1));
+    if (second != std::string::npos) parsed.Options = OptionWords(text.substr(second + 1));
   }
   const std::string body = WithoutOptions(text);
-  if (spec.Width == TEntryWidth::Bit) {
-    NameBit(body, &spec);
+  if (parsed.Width == TEntryWidth::Bit) {
+    NameBit(body, &parsed);
   } else {
     // A counter or timer has the type of its area; the other entries name theirs.
-    if (spec.Type == nullptr) ChooseType(body, &spec);
-    NameValue(body, &spec);
+    if (parsed.Type == nullptr) ChooseType(body, &parsed);
+    NameValue(body, &parsed);
   }
-  spec.Limits =
-      options != std::string::npos ? ThresholdsOfWords(spec.Options) : EntryThresholds(text);
+  parsed.Limits =
+      options != std::string::npos ? ThresholdsOfWords(parsed.Options) : EntryThresholds(text);
   std::string scaling_error;
-  if (!ScalingOfWords(spec.Options, &spec.Scaling, &scaling_error) &&
-      spec.ShapeError == TReadingError::None) {
-    spec.ShapeError = TReadingError::BadScaling;
-    spec.ShapeErrorText = scaling_error + " (" + spec.NamePart + ")";
+  if (!ScalingOfWords(parsed.Options, &parsed.Scaling, &scaling_error) &&
+      parsed.ShapeError == TReadingError::None) {
+    parsed.ShapeError = TReadingError::BadScaling;
+    parsed.ShapeErrorText = scaling_error + " (" + parsed.NamePart + ")";
   }
-  return spec;
+  return parsed;
 }
 
-std::vector<TEntrySpec> ParseEntrySpecs(const TEntryTable& table) {
-  std::vector<TEntrySpec> specs;
+std::vector<TParsedEntry> ParseEntries(const TEntryTable& table) {
+  std::vector<TParsedEntry> parsed_entries;
   TAddressCarry carry;
   for (int i = 0; i < kEntriesRead && table[i] != kEmptySlot; ++i) {
-    specs.push_back(ParseEntrySpec(table[i], &carry));
+    parsed_entries.push_back(ParseEntry(table[i], &carry));
   }
-  return specs;
+  return parsed_entries;
 }
 
 }  // namespace kelvarn
