@@ -1,11 +1,8 @@
 #pragma once
 
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <string>
+
+#include "support/command_with_input.h"
 
 // What the monitoring community's own parser (Monitoring::Plugin, through
 // tests/nagios/check_plugin_output.pl, whose path the test program gets as KELVARN_PLUGIN_CHECK)
@@ -14,26 +11,11 @@
 namespace kelvarn {
 
 inline std::string PluginVerdict(const std::string& document, int exit_code) {
-  char path[] = "/tmp/kelvarn-plugin-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return "cannot create a scratch file";
-  const bool written =
-      write(fd, document.data(), document.size()) == static_cast<ssize_t>(document.size());
-  close(fd);
-  std::string said;
-  if (!written) said = "cannot write the scratch file";
-  const std::string command =
-      "perl " KELVARN_PLUGIN_CHECK " " + std::to_string(exit_code) + " < " + path + " 2>&1";
-  FILE* pipe = written ? popen(command.c_str(), "r") : nullptr;
-  if (written && pipe == nullptr) said = "cannot start perl";
-  if (pipe != nullptr) {
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr) said += buffer;
-    const int status = pclose(pipe);
-    if ((!WIFEXITED(status) || WEXITSTATUS(status) != 0) && said.empty()) said = "failed";
-  }
-  unlink(path);
-  return said;
+  const TCommandRun run =
+      RunWithInput("perl " KELVARN_PLUGIN_CHECK " " + std::to_string(exit_code), document, "perl");
+  if (!run.Problem.empty()) return run.Problem;
+  // The parser's findings, or "failed" when it failed without a word.
+  return !run.Succeeded && run.Output.empty() ? "failed" : run.Output;
 }
 
 }  // namespace kelvarn
