@@ -389,17 +389,6 @@ void CheckType(const TCheckedEntry& entry, TFindings* findings) {
   }
 }
 
-std::string WidthWord(TEntryWidth width) {
-  switch (width) {
-    case TEntryWidth::Byte:
-      return "byte";
-    case TEntryWidth::DoubleWord:
-      return "double word";
-    default:
-      return "word";
-  }
-}
-
 // Thresholds whose range cannot be read: the Nagios dialect cannot judge the entry.
 void CheckThresholds(const TCheckedEntry& entry, TFindings* findings) {
   for (const std::string& word : entry.Parsed.Limits.Malformed) {
@@ -468,7 +457,7 @@ void CheckReadEntry(const TCheckedEntry& entry, TFindings* findings) {
     const bool double_word = address.Type->DecodesWidth(TEntryWidth::DoubleWord);
     const std::string letter = double_word ? "D" : "W";
     add(TFindingKind::WrongWidth,
-        Quoted(written) + " is a " + WidthWord(address.Width) + ", and " +
+        Quoted(written) + " is a " + std::string(WidthWord(address.Width)) + ", and " +
             std::string(address.Type->WrongWidthText) +
             ": the sensor reports a read error for this entry on every scan. Write a " +
             (double_word ? "double word" : "word") + " (" +

@@ -31,18 +31,9 @@ std::string WidthName(const TParsedEntry& address) {
       address.ShapeError == TReadingError::None) {
     return IntToStr(address.Bytes) + " bytes";
   }
-  switch (address.Width) {
-    case TEntryWidth::Byte:
-      return "byte";
-    case TEntryWidth::Word:
-      return "word";
-    case TEntryWidth::DoubleWord:
-      return "double word";
-    case TEntryWidth::Bit:
-      return "bit " + IntToStr(address.BitNumber);
-    default:
-      return "no width";
-  }
+  if (address.Width == TEntryWidth::Bit) return "bit " + IntToStr(address.BitNumber);
+  if (address.Width == TEntryWidth::None) return "no width";
+  return std::string(WidthWord(address.Width));
 }
 
 std::string EntryRow(const TCheckedEntry& entry) {

@@ -244,6 +244,21 @@ int32_t WidthBytes(TEntryWidth width) {
   }
 }
 
+std::string_view WidthWord(TEntryWidth width) {
+  switch (width) {
+    case TEntryWidth::Byte:
+      return "byte";
+    case TEntryWidth::Word:
+      return "word";
+    case TEntryWidth::DoubleWord:
+      return "double word";
+    case TEntryWidth::Bit:
+      return "bit";
+    default:
+      return "";
+  }
+}
+
 std::span<const TValueType> ValueTypes() { return kTypes; }
 
 const TValueType& DefaultValueType() { return kTypes[0]; }

@@ -34,6 +34,9 @@ inline constexpr TWidthSet kWideWidths =
 // 0 for no width.
 int32_t WidthBytes(TEntryWidth width);
 
+// The width as the tools' texts name it: "byte", "word", "double word" or "bit"; "" for none.
+std::string_view WidthWord(TEntryWidth width);
+
 // Where in an entry a type word counts.
 enum class TWordPlace {
   // Anywhere right after a ";", followed by a blank or the end of the text: the words profiles
