@@ -121,8 +121,7 @@ TDecodeOutcome DecodeBcd(TEntryWidth, std::span<const uint8_t> bytes, const TDec
     for (const int digit : {byte >> 4, byte & 0x0F}) {
       if (digit > 9) {
         // Shown as -1, as profiles have always shown it: no error of the entry.
-        *value = TValue();
-        value->Form = TValueForm::NotANumber;
+        *value = NotANumberValue();
         return {};
       }
       number = number * 10 + digit;

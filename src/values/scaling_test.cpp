@@ -25,7 +25,7 @@ TEST(ScalingTest, OptionsAndTheirValues) {
       {"offset=100", SignedValue(-5), true, "95", "95"},
       {"warn=10 crit=20", SignedValue(7), false, "7", "7"},
       // BCD digits that are no number stay no number.
-      {"factor=2", TValue{TValueForm::NotANumber}, true, "-1", ""},
+      {"factor=2", NotANumberValue(), true, "-1", ""},
   };
   for (const TCase& c : cases) {
     std::optional<TScaling> scaling;

@@ -61,6 +61,13 @@ inline TValue DecimalValue(int64_t units, int scale) {
   return result;
 }
 
+// Digits that are no number (a BCD digit above 9).
+inline TValue NotANumberValue() {
+  TValue result;
+  result.Form = TValueForm::NotANumber;
+  return result;
+}
+
 inline TValue TextValue(std::string text) {
   TValue result;
   result.Form = TValueForm::Text;

@@ -20,7 +20,6 @@ class TFakePlatform : public TPlatform {
   std::map<std::string, std::string> Files;  // path -> raw bytes
   std::set<std::string> Unreadable;          // exist, but reading fails
   std::set<std::string> Uncreatable;         // creating fails ("Permission denied")
-  std::set<std::string> Directories;         // directories that exist
   // Files that exist but cannot be looked at or read, with the system's reason: FileExists is
   // false for them, as stat() fails.
   std::map<std::string, std::string> Problems;
@@ -41,7 +40,8 @@ class TFakePlatform : public TPlatform {
   bool FileExists(const std::string& path) override {
     return Files.count(path) > 0 && Problems.count(path) == 0;
   }
-  bool DirectoryExists(const std::string& path) override { return Directories.count(path) > 0; }
+  // The fake holds files only.
+  bool DirectoryExists(const std::string&) override { return false; }
   std::string FileProblem(const std::string& path) override {
     auto it = Problems.find(path);
     if (it != Problems.end()) return it->second;
