@@ -322,8 +322,7 @@ void CheckType(const TCheckedEntry& entry, TFindings* findings) {
     return;
   }
   if (IsNumbered(parsed)) {
-    if (fields.size() >= 3 && !Trim(fields[2]).empty() && !Trim(fields[2]).starts_with("warn=") &&
-        !Trim(fields[2]).starts_with("crit=")) {
+    if (fields.size() >= 3 && !Trim(fields[2]).empty() && !IsOptionWord(Trim(fields[2]))) {
       add(TFindingKind::TypeIgnored,
           "a " + ElementWord(parsed) + " has no type word: the sensor reads " + Quoted(address) +
               " as " + TypeInWords(*parsed.Type, width, parsed.Bytes) + " and ignores " +
@@ -352,9 +351,9 @@ void CheckType(const TCheckedEntry& entry, TFindings* findings) {
   }
   if (fields.size() < 3) return;
   if (typed.empty()) {
-    // Thresholds without a type word leave the type to the width.
+    // Options without a type word leave the type to the width.
     const std::string third = Trim(fields[2]);
-    if (third.empty() || third.starts_with("warn=") || third.starts_with("crit=")) return;
+    if (third.empty() || IsOptionWord(third)) return;
     const std::string meant(MeantTypeWord(fields[2]));
     // Both kinds of words, each with where it counts; a word meant as one of them is answered
     // with its spelling.

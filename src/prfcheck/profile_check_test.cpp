@@ -146,6 +146,8 @@ TEST(ProfileCheckTest, OneFaultEach) {
       {"start above the end", 8, "* MD24: Flow;;DInt crit=20:10 warn=5", {{8, K::BadThreshold}}},
       {"span of three numbers", 8, "* MW24: Level;%;Int span=0:27648:0", {{8, K::BadScaling}}},
       {"scaling after the unit", 8, "* MW24: Level;% span=0:27648:0:100", {}},
+      {"scaling without a type", 8, "* MW24: Level;cm;factor=2", {}},
+      {"scaling of a counter", 8, "* Z5: Parts;pcs;offset=100", {}},
       // The forms of the type field, counters and timers.
       {"types of their own width", 8, "* DB10.DBD8: Energy;kWh;LReal", {}},
       {"a text", 8, "* DB10.DBB8: Recipe;;String[20]", {{8, K::TextNoChannel}}},

@@ -11,12 +11,16 @@ namespace {
 // The keys of the options an entry may carry: thresholds and scaling.
 constexpr std::string_view kOptionKeys[] = {"warn=", "crit=", "factor=", "offset=", "span="};
 
+}  // namespace
+
 bool IsOptionWord(std::string_view word) {
   for (std::string_view key : kOptionKeys) {
     if (word.starts_with(key)) return true;
   }
   return false;
 }
+
+namespace {
 
 // Where the options of an entry text without a type field begin: the first word after a blank
 // that begins with an option key, in the unit field (after the first ";") or, without a ";", after

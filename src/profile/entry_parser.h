@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/entry_table.h"
@@ -18,6 +19,10 @@ struct TAddressCarry {
   int32_t DbNumber = 0;
   int32_t BitNumber = 0;
 };
+
+// Whether a word is one of an entry's options: a threshold (warn=, crit=) or a scaling (factor=,
+// offset=, span=).
+bool IsOptionWord(std::string_view word);
 
 // Parses one slot's entry text. `carry` is read and updated as the entry order requires.
 TParsedEntry ParseEntry(const std::string& slot, TAddressCarry* carry);
