@@ -22,9 +22,14 @@ std::string Label(const std::string& text) {
 // a value that is no number.
 std::string SampleValue(const TChannel& channel) {
   if (!channel.Number.empty()) return channel.Number;
-  if (channel.Reading.Form == TValueForm::Single) {
-    const uint32_t bits = channel.Reading.RealBits;
-    if ((bits & 0x7FFFFFFF) == 0x7F800000) return (bits >> 31) != 0 ? "-Inf" : "+Inf";
+  const TValue& value = channel.Reading;
+  if (value.Form == TValueForm::Single && (value.RealBits & 0x7FFFFFFF) == 0x7F800000) {
+    return (value.RealBits >> 31) != 0 ? "-Inf" : "+Inf";
+  }
+  // An LReal, or a scaled value that overflowed.
+  if (value.Form == TValueForm::Double &&
+      (value.DoubleBits & 0x7FFFFFFFFFFFFFFFull) == 0x7FF0000000000000ull) {
+    return (value.DoubleBits >> 63) != 0 ? "-Inf" : "+Inf";
   }
   return "NaN";
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "output/dialects.h"
@@ -76,6 +77,38 @@ TEST(PrometheusWriterTest, TheExpositionOfARun) {
           "kelvarn_threshold_state{" + p + ",address=\"MW10\",channel=\"MW10: Speed\"} 1\n" +
           GaugeHeader("kelvarn_scan_duration_seconds", "How long the scan took.") +
           "kelvarn_scan_duration_seconds{" + p + "} 0.250\n");
+}
+
+// A value that is no number is the format's NaN, an infinity its +Inf or -Inf: a Real's, an
+// LReal's and a scaled value's alike.
+TEST(PrometheusWriterTest, NoNumberIsNaNOrAnInfinity) {
+  struct TCase {
+    TValue Reading;
+    const char* Sample;
+  } const cases[] = {
+      {SingleValue(0x7F800000), "+Inf"},
+      {SingleValue(0xFF800000), "-Inf"},
+      {SingleValue(0x7FC00000), "NaN"},
+      {DoubleValue(std::numeric_limits<double>::infinity()), "+Inf"},
+      {DoubleValue(-std::numeric_limits<double>::infinity()), "-Inf"},
+      {DoubleValue(std::numeric_limits<double>::quiet_NaN()), "NaN"},
+      {NotANumberValue(), "NaN"},
+  };
+  for (const TCase& c : cases) {
+    testing::TFakePlatform os;
+    os.Args = {"P.Prf"};
+    auto writer = MakePrometheusWriter(os);
+    TChannel channel = PromChannel("MD4", "MD4: Flow", "", "");
+    channel.Reading = c.Reading;
+    writer->Channel(channel);
+    writer->End(TRunFacts{});
+    EXPECT_NE(os.Stdout.find("kelvarn_value{profile=\"P.Prf\",address=\"MD4\",channel=\"MD4: "
+                             "Flow\",unit=\"\"} " +
+                             std::string(c.Sample) + "\n"),
+              std::string::npos)
+        << c.Sample << "\n"
+        << os.Stdout;
+  }
 }
 
 // A scan that reaches no controller, or ends early: up 0 with the first reason, no entries.

@@ -133,9 +133,7 @@ TDecodeOutcome DecodeBcd(TEntryWidth, std::span<const uint8_t> bytes, const TDec
 
 TDecodeOutcome DecodeReal(TEntryWidth, std::span<const uint8_t> bytes, const TDecodeContext&,
                           TValue* value) {
-  *value = TValue();
-  value->Form = TValueForm::Single;
-  value->RealBits = static_cast<uint32_t>(BigEndian(bytes.first(4)));
+  *value = SingleValue(static_cast<uint32_t>(BigEndian(bytes.first(4))));
   return {};
 }
 

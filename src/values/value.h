@@ -46,6 +46,14 @@ inline TValue SignedValue(int64_t value) {
   return result;
 }
 
+// A 32-bit IEEE 754 number by its bit pattern.
+inline TValue SingleValue(uint32_t bits) {
+  TValue result;
+  result.Form = TValueForm::Single;
+  result.RealBits = bits;
+  return result;
+}
+
 inline TValue DoubleValue(double value) {
   TValue result;
   result.Form = TValueForm::Double;
