@@ -131,12 +131,11 @@ class TPrometheusWriter : public TDocumentWriter {
   }
 
   std::string Document(const TRunFacts& facts) {
-    std::string text = GaugeHeader("kelvarn_up", kUpHelp) + "kelvarn_up{profile=" + profile_ +
-                       "} " + (error_.empty() ? "1" : "0") + "\n";
-    if (!error_.empty()) {
-      text += GaugeHeader("kelvarn_error_info", kErrorInfoHelp) +
-              "kelvarn_error_info{profile=" + profile_ + ",error=" + Label(error_) + "} 1\n";
-    }
+    // A failed scan starts as the exporter answers a probe it could not run.
+    std::string text =
+        error_.empty()
+            ? GaugeHeader("kelvarn_up", kUpHelp) + "kelvarn_up{profile=" + profile_ + "} 1\n"
+            : FailedScanExposition(PrintableText(os_.Argument(1)), PrintableText(error_));
     for (const TFamily* family : {&values_, &read_ok_, &read_errors_, &thresholds_}) {
       text += family->Text();
     }
