@@ -194,8 +194,8 @@ class TPackedReader {
     // entries first. A request of one entry that travelled alone is that entry's own read, and
     // its failure stands.
     const bool own_read = window_.Results.size() == 1 && EntriesOf(request) == 1;
-    if (window_.WasConnected && !own_read && !reconnected_ && !budget_.UsedUp()) {
-      reconnected_ = true;
+    // Reading on after a reconnect leaves the packed course for good: it is tried once a run.
+    if (window_.WasConnected && !own_read && !budget_.UsedUp()) {
       // Each exchange of the new connection (connect, connection request, setup) waits only as
       // long as the run's budget has left.
       client_.SetDeadline(static_cast<int32_t>(budget_.Remaining().count()));
@@ -271,7 +271,6 @@ class TPackedReader {
   TWindow window_;
   TFallback state_ = TFallback::Packed;
   int item_cap_ = kMaxItemsPerRequest;
-  bool reconnected_ = false;
   int broken_code_ = 0;
   bool broken_shown_ = false;
   int reconnect_failure_ = 0;
@@ -289,16 +288,10 @@ TReading ReadSingleEntry(TS7Client& client, const TRunBudget& budget, const TPar
 }
 
 std::vector<TReading> ReadEntryReadings(TS7Client& client, const TRunBudget& budget,
-                                        const std::vector<TParsedEntry>& entries, TReadMode mode,
+                                        const std::vector<TParsedEntry>& entries,
                                         const TDecodeContext& context) {
   std::vector<TReading> readings(entries.size());
-  if (mode == TReadMode::Single) {
-    for (size_t i = 0; i < entries.size(); ++i) {
-      if (entries[i].IsRead()) readings[i] = ReadSingleEntry(client, budget, entries[i], context);
-    }
-  } else {
-    TPackedReader(client, budget, context, entries, readings).Run();
-  }
+  TPackedReader(client, budget, context, entries, readings).Run();
   return readings;
 }
 

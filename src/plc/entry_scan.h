@@ -23,10 +23,10 @@ enum class TReadMode {
 TReading ReadSingleEntry(TS7Client& client, const TRunBudget& budget, const TParsedEntry& entry,
                          const TDecodeContext& context);
 
-// Reads and decodes the entries that are read (TParsedEntry::IsRead) in the given mode and the
-// run's context: one reading per entry, in entry order (the others keep an empty reading).
+// Reads and decodes the entries that are read (TParsedEntry::IsRead), packed, in the run's
+// context: one reading per entry, in entry order (the others keep an empty reading).
 //
-// Packed, entries go by the scan plan, whose requests go out in windows of as many as the
+// The entries go by the scan plan, whose requests go out in windows of as many as the
 // controller keeps in flight at once, their answers taken in plan order whatever order they
 // arrive in. What packing does when the controller does not answer as asked:
 // - an item that fails and covers several entries, or travelled with other items, is read again
@@ -44,7 +44,7 @@ TReading ReadSingleEntry(TS7Client& client, const TRunBudget& budget, const TPar
 // Once the run's time budget is used up no exchange starts; the entries not read by then are
 // OutOfTime.
 std::vector<TReading> ReadEntryReadings(TS7Client& client, const TRunBudget& budget,
-                                        const std::vector<TParsedEntry>& entries, TReadMode mode,
+                                        const std::vector<TParsedEntry>& entries,
                                         const TDecodeContext& context);
 
 }  // namespace kelvarn

@@ -136,8 +136,7 @@ TConnectCheck ConnectAndRead(TProfileCheck& check, TPlatform& os) {
   const std::vector<TCheckedEntry>& entries = check.Line ? check.Line->Entries : check.Entries;
   std::vector<TParsedEntry> parsed_entries;
   for (const TCheckedEntry& entry : entries) parsed_entries.push_back(entry.Parsed);
-  const std::vector<TReading> readings =
-      ReadEntryReadings(client, budget, parsed_entries, TReadMode::Packed, context);
+  const std::vector<TReading> readings = ReadEntryReadings(client, budget, parsed_entries, context);
   client.Disconnect();
 
   result.Report += std::string(check.Line ? "Entries of the parameter line" : "Entries") +

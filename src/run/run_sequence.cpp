@@ -51,7 +51,7 @@ void ReadEntries(TRunContext& ctx, TReadMode mode, const TDecodeContext& context
   // hangs ends at the entry in flight.
   std::vector<TReading> readings;
   if (mode == TReadMode::Packed) {
-    readings = ReadEntryReadings(*ctx.Client, budget, entries, mode, context);
+    readings = ReadEntryReadings(*ctx.Client, budget, entries, context);
   }
   for (size_t i = 0; i < entries.size(); ++i) {
     const TParsedEntry& entry = entries[i];
