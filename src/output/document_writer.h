@@ -15,7 +15,6 @@ namespace kelvarn {
 // What a writer may need of the whole run when it ends.
 struct TRunFacts {
   std::string Description;  // the profile's description
-  std::string ProfileFile;  // the profile as named on the command line
   double Seconds = 0;       // how long the run took
   // Why the run read no entry (no Scan= keyword, a filter that matched none, ...); empty when it
   // had entries to read.

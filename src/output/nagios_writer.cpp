@@ -24,7 +24,7 @@ class TNagiosWriter : public TDocumentWriter {
   void Close() override {}
   // A check command is not kept waiting; the monitor shows the reason as UNKNOWN.
   void TraceFileFailed(const std::string& path, const std::string& reason) override {
-    SetupError("Trace-File failed...", TraceFileFailedText(path, reason));
+    if (result_.SetupError.empty()) result_.SetupError = TraceFileFailedText(path, reason);
   }
 
   int End(const TRunFacts& facts) override {

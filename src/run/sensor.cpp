@@ -56,7 +56,6 @@ TRunFacts Facts(TRunContext& ctx) {
   TRunFacts facts;
   facts.Description = ctx.Description;
   facts.NothingRead = NothingReadText(ctx);
-  facts.ProfileFile = ctx.Os->Argument(1);
   facts.Seconds = std::chrono::duration<double>(ctx.Os->SteadyNow() - ctx.RunStart).count();
   return facts;
 }
