@@ -446,10 +446,9 @@ void CheckReadEntry(const TCheckedEntry& entry, TFindings* findings) {
     }
   }
   if (address.ShapeError == TReadingError::BadScaling) {
-    add(TFindingKind::BadScaling,
-        address.ShapeErrorText.substr(0, address.ShapeErrorText.rfind(" (")) +
-            ". The sensor reports a read error for this entry on every "
-            "scan.");
+    add(TFindingKind::BadScaling, address.ShapeProblem +
+                                      ". The sensor reports a read error for this entry on every "
+                                      "scan.");
     return;
   }
   if (address.ShapeError == TReadingError::WrongWidth) {

@@ -205,6 +205,10 @@ TEST(ProfileCheckTest, TypeFieldFormsAreExplained) {
       {"* Tank: Level", dlXml,
        "'Tank' is no counter or timer, which are written with their number right after the "
        "letter"},
+      // A name with " (" in it stays out of the finding's sentence.
+      {"* MW10: Temp (raw);cm;Int factor=abc", dlXml,
+       "'factor=abc' is no scaling: write a plain decimal, e.g. factor=0.1. The sensor reports a "
+       "read error for this entry on every scan."},
   };
   for (const TCase& c : cases) {
     TLines lines = kClean;

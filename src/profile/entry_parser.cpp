@@ -147,13 +147,20 @@ std::string DbPrefix(const TParsedEntry& parsed) {
   return "DB" + IntToStr(parsed.DbNumber) + ".DB";
 }
 
+// The entry's shape error: its kind, the problem, and the text that names the entry after it.
+void SetShapeError(TParsedEntry* parsed, TReadingError kind, const std::string& problem,
+                   const std::string& name) {
+  parsed->ShapeError = kind;
+  parsed->ShapeProblem = problem;
+  parsed->ShapeErrorText = problem + " (" + name + ")";
+}
+
 // A bit's channel: the usual bit address as its name (M10.3 rather than MX10.3), and everything
 // after the first ";" as its unit, "State" without one. `text` is the entry text without options.
 void NameBit(const std::string& text, TParsedEntry* parsed) {
   std::string name = EntryNamePart(text);
   if (parsed->BitNumber < 0 || parsed->BitNumber > 7) {
-    parsed->ShapeError = TReadingError::BitNumber;
-    parsed->ShapeErrorText = "Bit number must be 0 to 7 (" + name + ")";
+    SetShapeError(parsed, TReadingError::BitNumber, "Bit number must be 0 to 7", name);
   }
   const int semicolon = Pos(";", text);
   // Thresholds after a type word (which a bit has no use for) are no part of its unit either.
@@ -174,12 +181,10 @@ void ChooseType(const std::string& text, TParsedEntry* parsed) {
   const TTypeChoice choice = EntryTypeChoice(parsed->Width, text);
   parsed->Type = choice.Type;
   if (!choice.Problem.empty()) {
-    parsed->ShapeError = TReadingError::TypeLength;
-    parsed->ShapeErrorText = choice.Problem + " (" + EntryNamePart(text) + ")";
+    SetShapeError(parsed, TReadingError::TypeLength, choice.Problem, EntryNamePart(text));
   } else if (!parsed->Type->DecodesWidth(parsed->Width)) {
-    parsed->ShapeError = TReadingError::WrongWidth;
-    parsed->ShapeErrorText =
-        std::string(parsed->Type->WrongWidthText) + " (" + EntryNamePart(text) + ")";
+    SetShapeError(parsed, TReadingError::WrongWidth, std::string(parsed->Type->WrongWidthText),
+                  EntryNamePart(text));
   } else if (parsed->Type->OwnBytes > 0) {
     parsed->Bytes = parsed->Type->OwnBytes + (parsed->Type->Sized ? choice.Length : 0);
   }
@@ -248,8 +253,7 @@ TParsedEntry ParseEntry(const std::string& slot, TAddressCarry* carry) {
   std::string scaling_error;
   if (!ScalingOfWords(parsed.Options, &parsed.Scaling, &scaling_error) &&
       parsed.ShapeError == TReadingError::None) {
-    parsed.ShapeError = TReadingError::BadScaling;
-    parsed.ShapeErrorText = scaling_error + " (" + parsed.NamePart + ")";
+    SetShapeError(&parsed, TReadingError::BadScaling, scaling_error, parsed.NamePart);
   }
   return parsed;
 }

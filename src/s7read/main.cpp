@@ -184,7 +184,6 @@ bool ParseProbe(const std::string& given, TProbe* probe) {
   const std::string line = "* " + address + ": " + address + (type.empty() ? "" : ";;" + type);
   const kelvarn::TEntryTest refused = kelvarn::FailedEntryTest(line, "All", "");
   const char* reason = nullptr;
-  std::string type_problem;
   kelvarn::TAddressCarry carry;
   probe->Given = given;
   probe->Text = address;
@@ -201,8 +200,7 @@ bool ParseProbe(const std::string& given, TProbe* probe) {
   } else if (probe->Address.Width == TEntryWidth::None) {
     reason = "no area code the sensor reads";
   } else if (probe->Address.ShapeError == kelvarn::TReadingError::TypeLength) {
-    type_problem = kelvarn::EntryTypeChoice(probe->Address.Width, ";;" + type).Problem;
-    reason = type_problem.c_str();
+    reason = probe->Address.ShapeProblem.c_str();
   }
   if (reason != nullptr) {
     std::fprintf(stderr, "s7read: %s is no address of a profile: %s (see --help)\n",

@@ -56,9 +56,11 @@ struct TParsedEntry {
   std::optional<TScaling> Scaling;
 
   // Why the bytes give no channel whatever they hold (a bit number beyond 7, a type the width
-  // cannot hold): the entry is read and dumped, then reported with this text. None when they give
-  // a channel.
+  // cannot hold): the entry is read and dumped, then reported with the text, which names the
+  // entry after the problem ("Time needs a double word (MW12: Run)"). None when they give a
+  // channel.
   TReadingError ShapeError = TReadingError::None;
+  std::string ShapeProblem;  // the problem alone, for the tools' own sentences
   std::string ShapeErrorText;
 
   bool IsRead() const { return Valid && Bytes > 0; }
