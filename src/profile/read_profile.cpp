@@ -172,7 +172,9 @@ void ReadProfileLines(const std::vector<std::string>& lines, const std::string& 
     profile->Entries[count++] = EntrySortKey(line) + Copy(line, 3, kStoredLineLength);
   }
 
-  profile->NothingRead = WhyNothingIsRead(lines, scan_filter, area_filter);
+  // Why nothing is read is looked for only when nothing is: the loop has told whether anything is.
+  profile->NothingRead =
+      count > 0 ? TNothingRead::No : WhyNothingIsRead(lines, scan_filter, area_filter);
   SortEntries(profile->Entries, kEntrySlots - 1);
   for (std::string& slot : profile->Entries) {
     if (slot != kEmptySlot) slot = Copy(slot, kKeyLength + 1);
