@@ -248,8 +248,7 @@ TParsedEntry ParseEntry(const std::string& slot, TAddressCarry* carry) {
     if (parsed.Type == nullptr) ChooseType(body, &parsed);
     NameValue(body, &parsed);
   }
-  parsed.Limits =
-      options != std::string::npos ? ThresholdsOfWords(parsed.Options) : EntryThresholds(text);
+  parsed.Limits = ThresholdsOfWords(parsed.Options);
   std::string scaling_error;
   if (!ScalingOfWords(parsed.Options, &parsed.Scaling, &scaling_error) &&
       parsed.ShapeError == TReadingError::None) {
