@@ -15,6 +15,12 @@ constexpr bool IsLeapYear(int64_t year) {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
+// The days of a month (1..12) of a year.
+constexpr int DaysInMonth(int64_t year, int64_t month) {
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
 // Days from 1 January 1970 to a date (month 1..12, day 1..31), negative before it: the
 // well-known civil-days method, counting 400-year eras of 146097 days from 1 March 0000.
 constexpr int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
@@ -25,6 +31,9 @@ constexpr int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
   const int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
   return era * 146097 + day_of_era - 719468;
 }
+
+// 30 December 1899, day 0 of the controllers' date-time values, counted from 1 January 1970.
+inline constexpr int64_t kDateTimeEpoch = DaysFromCivil(1899, 12, 30);
 
 }  // namespace kelvarn::calendar
 

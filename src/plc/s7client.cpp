@@ -106,12 +106,8 @@ int32_t TS7Client::ParallelJobs() {
 namespace {
 
 using kelvarn::calendar::DaysFromCivil;
-using kelvarn::calendar::IsLeapYear;
-
-int DaysInMonth(int64_t year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
+using kelvarn::calendar::DaysInMonth;
+using kelvarn::calendar::kDateTimeEpoch;
 
 void CivilFromDays(int64_t days, int64_t* year, int* month, int* day) {
   days += 719468;
@@ -126,9 +122,6 @@ void CivilFromDays(int64_t days, int64_t* year, int* month, int* day) {
   *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
   *year = year_of_era + era * 400 + (*month <= 2);
 }
-
-// 30 December 1899, day 0 of a date-time value, counted from 1 January 1970.
-const int64_t kDateTimeEpoch = DaysFromCivil(1899, 12, 30);
 
 }  // namespace
 

@@ -9,17 +9,13 @@
 namespace kelvarn {
 namespace {
 
+using calendar::DaysInMonth;
+using calendar::kDateTimeEpoch;
+
 constexpr int64_t kMsPerDay = 86400000;
-// Date-time values count days from 30.12.1899.
-constexpr int64_t kDateTimeEpoch = calendar::DaysFromCivil(1899, 12, 30);
 
 TDecodeOutcome Failed(TReadingError error, std::string detail = {}) {
   return TDecodeOutcome{error, std::move(detail)};
-}
-
-int DaysInMonth(int64_t year, int64_t month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && calendar::IsLeapYear(year) ? 29 : kDays[month - 1];
 }
 
 // A calendar date and time of day, as a controller's date types hold it.
