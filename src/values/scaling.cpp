@@ -70,22 +70,13 @@ TValue ApplyScaling(const TScaling& scaling, const TValue& value) {
       value.Form == TValueForm::None) {
     return value;
   }
+  // Integers as they are; Reals, doubles and decimals as the number their full text shows; INF
+  // and NaN, which have no such number, pass as themselves.
   double raw = 0;
-  switch (value.Form) {
-    case TValueForm::Unsigned:
-      raw = static_cast<double>(value.Unsigned);
-      break;
-    case TValueForm::Signed:
-      raw = static_cast<double>(value.Signed);
-      break;
-    default:
-      // Reals, doubles and decimals as the number their full text shows; INF and NaN pass as
-      // themselves.
-      if (!JudgedNumber(value, &raw)) {
-        raw = value.Form == TValueForm::Single
-                  ? static_cast<double>(std::bit_cast<float>(value.RealBits))
-                  : std::bit_cast<double>(value.DoubleBits);
-      }
+  if (!JudgedNumber(value, &raw)) {
+    raw = value.Form == TValueForm::Single
+              ? static_cast<double>(std::bit_cast<float>(value.RealBits))
+              : std::bit_cast<double>(value.DoubleBits);
   }
   return DoubleValue(raw * scaling.Factor + scaling.Offset);
 }
