@@ -22,8 +22,7 @@ TChannelCount CountOfScan(const std::vector<std::string>& lines, const std::stri
   TChannelCount count{keywords, 0, NagiosOutputBytes(entries)};
   for (const TParsedEntry& entry : entries) {
     // A text gives no channel in the dialects whose channels the monitor counts.
-    const bool text = entry.Type != nullptr && entry.Type->Text;
-    if (entry.IsRead() && entry.ShapeError == TReadingError::None && !text) ++count.Channels;
+    if (entry.GivesValue() && !entry.IsText()) ++count.Channels;
   }
   return count;
 }

@@ -491,9 +491,7 @@ void CheckChannelLimits(const std::vector<TCheckedEntry>& entries, TFindings* fi
 }
 
 bool GivesChannel(const TCheckedEntry& entry) {
-  const TParsedEntry& parsed = entry.Parsed;
-  return parsed.IsRead() && parsed.ShapeError == TReadingError::None &&
-         !(parsed.Type != nullptr && parsed.Type->Text);
+  return entry.Parsed.GivesValue() && !entry.Parsed.IsText();
 }
 
 void CheckTextEntries(const std::vector<TCheckedEntry>& entries, std::optional<TDialect> dialect,
@@ -501,10 +499,7 @@ void CheckTextEntries(const std::vector<TCheckedEntry>& entries, std::optional<T
   if (!dialect || (*dialect != dlXml && *dialect != dlStatistic && *dialect != dlContext)) return;
   for (const TCheckedEntry& entry : entries) {
     const TParsedEntry& parsed = entry.Parsed;
-    if (!parsed.IsRead() || parsed.ShapeError != TReadingError::None || parsed.Type == nullptr ||
-        !parsed.Type->Text) {
-      continue;
-    }
+    if (!parsed.GivesValue() || !parsed.IsText()) continue;
     findings->push_back(
         {entry.Line, TFindingKind::TextNoChannel,
          Quoted(parsed.Address) + " is read as " +

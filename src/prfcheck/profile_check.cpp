@@ -68,7 +68,7 @@ std::string EntryRow(const TCheckedEntry& entry) {
                   address.Scaling->Factor, address.Scaling->Offset);
     row += scaled;
   }
-  if (address.Type != nullptr && address.Type->Text) {
+  if (address.IsText()) {
     row +=
         " (a text: a long-text line in the Nagios dialect, no channel in the XML and line "
         "dialects)";

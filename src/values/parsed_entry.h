@@ -64,6 +64,10 @@ struct TParsedEntry {
   std::string ShapeErrorText;
 
   bool IsRead() const { return Valid && Bytes > 0; }
+  // Read, and its bytes can give a value: no shape error.
+  bool GivesValue() const { return IsRead() && ShapeError == TReadingError::None; }
+  // Its type is a text (a STRING), which only the Nagios dialect shows.
+  bool IsText() const { return Type != nullptr && Type->Text; }
   // Elements of its area the read names, as the trace's "Items=" shows them: its bytes, or one
   // counter or timer (of two bytes).
   int32_t Items() const {
