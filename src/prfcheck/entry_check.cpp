@@ -18,12 +18,6 @@ namespace {
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
-// A counter or timer, numbered after its letter.
-bool IsNumbered(const TParsedEntry& parsed) {
-  const TArea* area = FindArea(parsed.Area);
-  return area != nullptr && area->Numbered;
-}
-
 std::string ElementWord(const TParsedEntry& parsed) {
   return parsed.Area == 'Z' ? "counter" : "timer";
 }
@@ -264,7 +258,7 @@ std::vector<int> SlotLines(const std::vector<std::string>& lines, const TProfile
 
 std::string InvalidAddressReason(const TParsedEntry& address) {
   const std::string& text = address.OriginalText;
-  if (IsNumbered(address)) {
+  if (address.IsNumbered()) {
     return Quoted(address.Address) + " names no " + ElementWord(address) + ": its number is 0 to " +
            IntToStr(kHighestElementNumber) + ", written right after the letter (" +
            Quoted(address.AreaCode + "5") + ")";
@@ -321,7 +315,7 @@ void CheckType(const TCheckedEntry& entry, TFindings* findings) {
     }
     return;
   }
-  if (IsNumbered(parsed)) {
+  if (parsed.IsNumbered()) {
     if (fields.size() >= 3 && !Trim(fields[2]).empty() && !IsOptionWord(Trim(fields[2]))) {
       add(TFindingKind::TypeIgnored,
           "a " + ElementWord(parsed) + " has no type word: the sensor reads " + Quoted(address) +

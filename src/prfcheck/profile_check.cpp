@@ -41,8 +41,7 @@ std::string EntryRow(const TCheckedEntry& entry) {
   std::string row = "  line " + IntToStr(entry.Line) + ": " + address.Address + " - ";
   if (!address.Valid) return row + "not read: invalid address";
   if (address.Width == TEntryWidth::None) return row + "not read: no area code the sensor reads";
-  const TArea* area = FindArea(address.Area);
-  if (area != nullptr && area->Numbered) {
+  if (address.IsNumbered()) {
     row += (address.Area == 'Z' ? "counter " : "timer ") + IntToStr(address.Start);
   } else {
     row += AreaName(address) + ", byte " + IntToStr(address.Start) + ", " + WidthName(address);

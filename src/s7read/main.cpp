@@ -192,8 +192,7 @@ bool ParseProbe(const std::string& given, TProbe* probe) {
     reason = "write the address alone, e.g. MW10";
   } else if (refused != kelvarn::TEntryTest::Passed) {
     reason = RefusalReason(refused);
-  } else if (!probe->Address.Valid && kelvarn::FindArea(probe->Address.Area) != nullptr &&
-             kelvarn::FindArea(probe->Address.Area)->Numbered) {
+  } else if (!probe->Address.Valid && probe->Address.IsNumbered()) {
     reason = "a counter or timer is numbered 0 to 65535";
   } else if (!probe->Address.Valid) {
     reason = "a number of the address is no whole decimal number";

@@ -68,12 +68,14 @@ struct TParsedEntry {
   bool GivesValue() const { return IsRead() && ShapeError == TReadingError::None; }
   // Its type is a text (a STRING), which only the Nagios dialect shows.
   bool IsText() const { return Type != nullptr && Type->Text; }
+  // A counter or timer: an element of a numbered area.
+  bool IsNumbered() const {
+    const TArea* area = FindArea(Area);
+    return area != nullptr && area->Numbered;
+  }
   // Elements of its area the read names, as the trace's "Items=" shows them: its bytes, or one
   // counter or timer (of two bytes).
-  int32_t Items() const {
-    const TArea* area = FindArea(Area);
-    return area != nullptr && area->Numbered ? Bytes / ElementBytes(*area) : Bytes;
-  }
+  int32_t Items() const { return IsNumbered() ? Bytes / ElementBytes(*FindArea(Area)) : Bytes; }
 };
 
 }  // namespace kelvarn
