@@ -65,6 +65,17 @@ bool ParseDecimal(std::string_view text, int32_t* value) {
 
 std::string IntToStr(int64_t value) { return std::to_string(value); }
 
+std::string HexBytes(std::span<const uint8_t> bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  for (uint8_t byte : bytes) {
+    if (!text.empty()) text += ' ';
+    text += kHex[byte >> 4];
+    text += kHex[byte & 0x0F];
+  }
+  return text;
+}
+
 int HexToInt(std::string_view text) {
   if (!text.empty() && text[0] == '$') text = text.substr(1, 4);
   if (text.size() != 4) return 0;

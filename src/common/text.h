@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -44,5 +45,8 @@ std::string IntToStr(int64_t value);
 // is skipped, anything but exactly four characters gives 0, and a character that is not a digit
 // 1-9 or a letter A-F (either case) counts 0.
 int HexToInt(std::string_view text);
+
+// Bytes as upper-case hexadecimal pairs separated by a blank: "0A FF".
+std::string HexBytes(std::span<const uint8_t> bytes);
 
 }  // namespace kelvarn

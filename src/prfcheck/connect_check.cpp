@@ -1,6 +1,5 @@
 #include "prfcheck/connect_check.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "common/run_budget.h"
@@ -13,17 +12,6 @@
 
 namespace kelvarn {
 namespace {
-
-std::string Hex(const uint8_t* bytes, int count) {
-  std::string text;
-  char pair[4];
-  for (int i = 0; i < count; ++i) {
-    std::snprintf(pair, sizeof pair, "%02X", bytes[i]);
-    if (i > 0) text += ' ';
-    text += pair;
-  }
-  return text;
-}
 
 // Connects as the sensor does, telling in the report how it goes. Returns the library's result
 // of the last connect call.
@@ -96,7 +84,7 @@ bool ReportEntry(const TCheckedEntry& entry, const TReading& reading, std::strin
     default:
       break;
   }
-  *report += "bytes " + Hex(reading.Bytes.data(), static_cast<int>(reading.Bytes.size()));
+  *report += "bytes " + HexBytes(reading.Bytes);
   if (!reading.HasValue()) {
     *report += ", no channel: " + ReadingErrorText(address, reading) + "\n";
     return false;

@@ -351,12 +351,7 @@ int ReadProbes(const Options& o, kelvarn::TS7Client& client,
       result = 1;
       continue;
     }
-    std::string hex = "bytes";
-    for (uint8_t byte : bytes) {
-      char pair[4];
-      std::snprintf(pair, sizeof pair, " %02X", byte);
-      hex += pair;
-    }
+    const std::string hex = "bytes " + kelvarn::HexBytes(bytes);
     const kelvarn::TReading reading = kelvarn::DecodeReading(probe.Address, bytes, context);
     if (!reading.HasValue()) {
       Print("%s, no value: %s\n", hex.c_str(),

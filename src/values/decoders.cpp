@@ -63,11 +63,6 @@ bool BcdByte(uint8_t byte, int64_t* number) {
   return true;
 }
 
-std::string HexByte(uint8_t byte) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  return std::string{kHex[byte >> 4], kHex[byte & 0x0F]};
-}
-
 // Three BCD digits in the low twelve bits of a word; false when one is above 9.
 bool ThreeBcdDigits(uint16_t word, int64_t* number) {
   const int hundreds = (word >> 8) & 0x0F, tens = (word >> 4) & 0x0F, units = word & 0x0F;
@@ -171,7 +166,7 @@ TDecodeOutcome DecodeS5Time(TEntryWidth, std::span<const uint8_t> bytes, const T
   int64_t count = 0;
   if (!ThreeBcdDigits(word, &count)) {
     return Failed(TReadingError::InvalidValue,
-                  "a BCD digit above 9 in " + HexByte(bytes[0]) + " " + HexByte(bytes[1]));
+                  "a BCD digit above 9 in " + HexBytes(bytes.first(2)));
   }
   // The time base: 10 ms, 100 ms, 1 s or 10 s per count.
   switch ((word >> 12) & 0x03) {
@@ -198,13 +193,13 @@ TDecodeOutcome DecodeDtAge(TEntryWidth, std::span<const uint8_t> bytes,
     if (!BcdByte(bytes[i], &fields[i])) {
       return Failed(TReadingError::InvalidDate, "BCD digits above 9 in byte " +
                                                     IntToStr(static_cast<int64_t>(i)) + " (" +
-                                                    HexByte(bytes[i]) + ")");
+                                                    HexBytes(bytes.subspan(i, 1)) + ")");
     }
   }
   const int64_t ms_units = bytes[7] >> 4;
   if (ms_units > 9) {
     return Failed(TReadingError::InvalidDate,
-                  "BCD digit above 9 in byte 7 (" + HexByte(bytes[7]) + ")");
+                  "BCD digit above 9 in byte 7 (" + HexBytes(bytes.subspan(7, 1)) + ")");
   }
   TDateTime at;
   at.Year = fields[0] + (fields[0] >= 90 ? 1900 : 2000);
@@ -300,7 +295,7 @@ TDecodeOutcome DecodeCounter(TEntryWidth, std::span<const uint8_t> bytes, const 
   int64_t count = 0;
   if ((word >> 12) != 0 || !ThreeBcdDigits(word, &count)) {
     return Failed(TReadingError::InvalidValue,
-                  HexByte(bytes[0]) + " " + HexByte(bytes[1]) + " is no count of three BCD digits");
+                  HexBytes(bytes.first(2)) + " is no count of three BCD digits");
   }
   *value = UnsignedValue(static_cast<uint64_t>(count));
   return {};
