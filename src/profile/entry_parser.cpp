@@ -234,12 +234,8 @@ TParsedEntry ParseEntry(const std::string& slot, TAddressCarry* carry) {
   if (parsed.Width == TEntryWidth::None) return parsed;
   const std::string& text = parsed.EntryText;
   const size_t options = UnitOptionsStart(text);
-  if (options != std::string::npos) {
-    parsed.Options = text.substr(options);
-  } else if (const size_t first = text.find(';'); first != std::string::npos) {
-    const size_t second = text.find(';', first + 1);
-    if (second != std::string::npos) parsed.Options = OptionWords(text.substr(second + 1));
-  }
+  parsed.Options =
+      options != std::string::npos ? text.substr(options) : OptionWords(TypeField(text));
   const std::string body = WithoutOptions(text);
   if (parsed.Width == TEntryWidth::Bit) {
     NameBit(body, &parsed);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "values/value_text.h"
+#include "values/value_type.h"
 
 namespace kelvarn {
 namespace {
@@ -120,11 +121,7 @@ TThresholds ThresholdsOfWords(std::string_view words) {
 }
 
 TThresholds EntryThresholds(std::string_view entry_text) {
-  const size_t first = entry_text.find(';');
-  if (first == std::string_view::npos) return {};
-  const size_t second = entry_text.find(';', first + 1);
-  if (second == std::string_view::npos) return {};
-  return ThresholdsOfWords(entry_text.substr(second + 1));
+  return ThresholdsOfWords(TypeField(entry_text));
 }
 
 }  // namespace kelvarn

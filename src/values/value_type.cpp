@@ -171,11 +171,7 @@ bool HoldsTypeWord(std::string_view text, std::string_view word) {
 // The first word of the type field: the text after the second ";" up to its first blank. Empty
 // for a text with fewer than two ";".
 std::string_view TypeFieldWord(std::string_view text) {
-  const size_t first = text.find(';');
-  if (first == std::string_view::npos) return {};
-  const size_t second = text.find(';', first + 1);
-  if (second == std::string_view::npos) return {};
-  const std::string_view field = text.substr(second + 1);
+  const std::string_view field = TypeField(text);
   return field.substr(0, field.find(' '));
 }
 
@@ -242,6 +238,14 @@ int32_t WidthBytes(TEntryWidth width) {
     default:
       return 0;
   }
+}
+
+std::string_view TypeField(std::string_view entry_text) {
+  const size_t first = entry_text.find(';');
+  if (first == std::string_view::npos) return {};
+  const size_t second = entry_text.find(';', first + 1);
+  if (second == std::string_view::npos) return {};
+  return entry_text.substr(second + 1);
 }
 
 std::string_view WidthWord(TEntryWidth width) {

@@ -137,6 +137,9 @@ struct TTypeChoice {
 TTypeChoice EntryTypeChoice(TEntryWidth width, std::string_view entry_text);
 const TValueType& EntryValueType(TEntryWidth width, std::string_view entry_text);
 
+// The type field of an entry text: the text after its second ";"; empty when it has fewer.
+std::string_view TypeField(std::string_view entry_text);
+
 // The type a field of an entry names as its type word: `field` equal to a word (`last`: the field
 // ends the text) or beginning with the word and a blank; a sized word also with "[" after it.
 // nullptr when it names none. *word is set to the spelling found.
