@@ -29,7 +29,8 @@ std::vector<std::string> SplitWords(std::string_view line) {
 // line was applied.
 using TWords = std::vector<std::string>;
 
-std::string ApplyRackOrSlot(const TWords& args, int max, int* out) {
+// One number from 0 to `max`.
+std::string ApplyNumber(const TWords& args, int max, int* out) {
   int64_t value = 0;
   if (args.size() != 1 || !ParseNumber(args[0], 0, max, &value)) {
     return "expects a number 0.." + std::to_string(max);
@@ -69,12 +70,10 @@ std::string ApplyDataBlock(const TWords& args, TSimConfig* config) {
 
 // "counters N", "timers N": how many exist.
 std::string ApplyCounterTimerCount(TArea area, const TWords& args, TSimConfig* config) {
-  int64_t count = 0;
-  if (args.size() != 1 || !ParseNumber(args[0], 0, kMaxCountersOrTimers, &count)) {
-    return "expects a number 0.." + std::to_string(kMaxCountersOrTimers);
-  }
-  config->Memory.Define(area, 0, static_cast<uint32_t>(count * 2));
-  return "";
+  int count = 0;
+  std::string error = ApplyNumber(args, kMaxCountersOrTimers, &count);
+  if (error.empty()) config->Memory.Define(area, 0, static_cast<uint32_t>(count * 2));
+  return error;
 }
 
 std::string ApplySet(const TWords& args, TSimConfig* config) {
@@ -139,8 +138,8 @@ std::string ApplyClock(const TWords& args, TClockSetting* clock) {
 }
 
 std::string ApplyLine(const std::string& key, const TWords& args, TSimConfig* config) {
-  if (key == "rack") return ApplyRackOrSlot(args, 7, &config->Rack);
-  if (key == "slot") return ApplyRackOrSlot(args, 31, &config->Slot);
+  if (key == "rack") return ApplyNumber(args, 7, &config->Rack);
+  if (key == "slot") return ApplyNumber(args, 31, &config->Slot);
   if (key == "local_tsap") return ApplyTsap(args, &config->LocalTsap, config);
   if (key == "remote_tsap") return ApplyTsap(args, &config->RemoteTsap, config);
   if (key == "tsap_reject") {

@@ -1,6 +1,7 @@
 #include "s7sim/connect_answer.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "s7/src/codec/iso_transport.h"
 
@@ -16,13 +17,11 @@ constexpr uint16_t kServerReference = 0x0044;
 // 1024 bytes or to a smaller tpdu_size; a tpdu_size above 1024 and a tpdu_code as they stand.
 uint8_t ConfirmedTpduCode(const TSimFaults& faults, std::optional<uint8_t> wish) {
   if (faults.TpduCode >= 0) return static_cast<uint8_t>(faults.TpduCode);
-  uint8_t largest = kCotpTpduSize1024;
-  const auto limit = static_cast<size_t>(faults.TpduLimit);
-  if (limit > (size_t{1} << largest)) {
-    while ((size_t{1} << largest) < limit) ++largest;
-    return largest;
-  }
-  while (limit > 0 && (size_t{1} << largest) > limit) --largest;
+  // A size code is the power of two of the size; tpdu_size takes only powers of two.
+  const auto limit = static_cast<unsigned>(faults.TpduLimit);
+  const auto largest =
+      static_cast<uint8_t>(limit == 0 ? kCotpTpduSize1024 : std::countr_zero(limit));
+  if (largest > kCotpTpduSize1024) return largest;
   return std::min(wish.value_or(kCotpTpduSize1024), largest);
 }
 

@@ -9,10 +9,19 @@ namespace {
 
 constexpr int64_t kMaxCount = 1000000;
 
+// The one argument of a fault as a number from `min` to `max`; false with `usage` as the error
+// otherwise.
+bool ParseOneNumber(const std::vector<std::string>& args, int64_t min, int64_t max,
+                    const std::string& usage, int64_t* value, std::string* error) {
+  if (args.size() == 1 && ParseNumber(args[0], min, max, value)) return true;
+  *error = usage;
+  return false;
+}
+
 bool ParseCount(const std::vector<std::string>& args, int64_t min, int* out, std::string* error) {
   int64_t value = 0;
-  if (args.size() != 1 || !ParseNumber(args[0], min, kMaxCount, &value)) {
-    *error = "expects one number from " + std::to_string(min);
+  if (!ParseOneNumber(args, min, kMaxCount, "expects one number from " + std::to_string(min),
+                      &value, error)) {
     return false;
   }
   *out = static_cast<int>(value);
@@ -84,9 +93,11 @@ bool ParseMultiItemReply(const std::vector<std::string>& args, TSimFaults* fault
 }
 
 bool ParseTpduLimit(const std::vector<std::string>& args, TSimFaults* faults, std::string* error) {
+  const std::string usage = "expects 128, 256, 512, 1024, 2048, 4096 or 8192";
   int64_t value = 0;
-  if (args.size() != 1 || !ParseNumber(args[0], 128, 8192, &value) || (value & (value - 1)) != 0) {
-    *error = "expects 128, 256, 512, 1024, 2048, 4096 or 8192";
+  if (!ParseOneNumber(args, 128, 8192, usage, &value, error)) return false;
+  if ((value & (value - 1)) != 0) {
+    *error = usage;
     return false;
   }
   faults->TpduLimit = static_cast<int>(value);
@@ -95,8 +106,7 @@ bool ParseTpduLimit(const std::vector<std::string>& args, TSimFaults* faults, st
 
 bool ParseTpduCode(const std::vector<std::string>& args, TSimFaults* faults, std::string* error) {
   int64_t value = 0;
-  if (args.size() != 1 || !ParseNumber(args[0], 0, 0xFF, &value)) {
-    *error = "expects a TPDU size code 0x00..0xFF";
+  if (!ParseOneNumber(args, 0, 0xFF, "expects a TPDU size code 0x00..0xFF", &value, error)) {
     return false;
   }
   faults->TpduCode = static_cast<int>(value);
@@ -106,8 +116,8 @@ bool ParseTpduCode(const std::vector<std::string>& args, TSimFaults* faults, std
 bool ParseAlternateItemRc(const std::vector<std::string>& args, TSimFaults* faults,
                           std::string* error) {
   int64_t value = 0;
-  if (args.size() != 1 || !ParseNumber(args[0], 1, 0xFE, &value)) {
-    *error = "expects an item return code 0x01..0xFE, e.g. 0x05";
+  if (!ParseOneNumber(args, 1, 0xFE, "expects an item return code 0x01..0xFE, e.g. 0x05", &value,
+                      error)) {
     return false;
   }
   faults->AlternateItemRc = static_cast<uint8_t>(value);
@@ -148,8 +158,7 @@ bool ParseFaultLine(std::string_view key, const std::vector<std::string>& args, 
   }
   if (key == "grant_pdu") {
     int64_t value = 0;
-    if (args.size() != 1 || !ParseNumber(args[0], 64, 8192, &value)) {
-      *error = "expects a PDU length 64..8192";
+    if (!ParseOneNumber(args, 64, 8192, "expects a PDU length 64..8192", &value, error)) {
       return false;
     }
     faults->GrantPdu = static_cast<int>(value);
