@@ -114,8 +114,9 @@ TItemAnswer Fail(uint8_t return_code) {
 // one is an address outside the area, answered as a read past the end of the flags is (0x05);
 // 0x0A stays for an object that does not exist at all, such as a data block.
 TItemAnswer ReadCountersOrTimers(const TSimConfig& config, const ReadItem& item) {
-  const uint8_t own_size = item.area == kAreaCounters ? kTsCounter : kTsTimer;
-  if (item.transport_size != own_size) return Fail(kItemTypeNotSupported);
+  if (item.transport_size != CounterTimerTransportSize(item.area)) {
+    return Fail(kItemTypeNotSupported);
+  }
   const TArea area = static_cast<TArea>(item.area);
   if (uint8_t forced = ForcedItemReturnCode(config.Faults, area, 0, item.address, item.count)) {
     return Fail(forced);

@@ -47,7 +47,7 @@ int Client::ReadArea(uint8_t area, int db_number, int start, int amount, void* b
   }
   if (area == kAreaDataBlock && (db_number < 1 || db_number > 0xFFFF)) return kErrInvalidArgument;
   if (!connected_) return NotConnected();
-  const size_t element = IsCounterOrTimerArea(area) ? kCounterTimerSize : 1;
+  const size_t element = DROVIK_READ_ITEM_DATA_BYTES(area, size_t{1});
   const size_t chunk_max = (WorkingPdu() - kReadResponseOverhead) / element;
   auto* out = static_cast<uint8_t*>(buffer);
   for (size_t done = 0; done < static_cast<size_t>(amount);) {

@@ -55,7 +55,7 @@ ReadItem AreaReadItem(uint8_t area, uint16_t db_number, uint32_t start, uint16_t
   item.count = count;
   if (IsCounterOrTimerArea(area)) {
     // Counters and timers are counted and numbered, not addressed by bit.
-    item.transport_size = area == kAreaCounters ? kTsCounter : kTsTimer;
+    item.transport_size = CounterTimerTransportSize(area);
     item.address = start;
   } else {
     item.db_number = area == kAreaDataBlock ? db_number : 0;

@@ -31,6 +31,10 @@ struct ReadItem {
 inline bool IsCounterOrTimerArea(uint8_t area) {
   return area == kAreaCounters || area == kAreaTimers;
 }
+// The transport size a counter or timer item names: counters and timers each have their own.
+inline uint8_t CounterTimerTransportSize(uint8_t area) {
+  return area == kAreaCounters ? kTsCounter : kTsTimer;
+}
 // The item that reads `count` bytes from byte `start` of an area (kAreaInputs..kAreaDataBlock;
 // db_number only for data blocks), or `count` counters or timers from number `start`.
 ReadItem AreaReadItem(uint8_t area, uint16_t db_number, uint32_t start, uint16_t count);
