@@ -144,13 +144,17 @@ int Client::Exchange(uint16_t ref, std::string_view request, std::string* respon
   const Deadline deadline = DueIn(kReplyTimeout);
   int rc = SendPdu(request, deadline);
   if (rc != 0) return rc;
-  // A second reply to a job answered before is a duplicate: dropped, and the wait for our own
-  // goes on until the same deadline.
+  rc = ReceiveReply(ref, deadline, response);
+  if (rc == 0) window_.MarkAnswered(ref);
+  return rc;
+}
+
+int Client::ReceiveReply(uint16_t ref, Deadline deadline, std::string* response) {
   uint16_t got = 0;
+  int rc = 0;
   do {
     rc = ReceivePdu(deadline, response);
   } while (rc == 0 && PeekPduRef(*response, &got) && got != ref && window_.WasAnswered(got));
-  if (rc == 0) window_.MarkAnswered(ref);
   return rc;
 }
 

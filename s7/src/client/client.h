@@ -83,6 +83,10 @@ class Client {
   int SendPdu(std::string_view request, Deadline deadline);
   // Receives the frames of one response PDU and joins them into *response.
   int ReceivePdu(Deadline deadline, std::string* response);
+  // Receives the reply to the one job in flight, of reference `ref`: a second reply to a job
+  // answered before is a duplicate, dropped, and the wait goes on until the same deadline. Any
+  // other reply is returned, whatever reference it names.
+  int ReceiveReply(uint16_t ref, Deadline deadline, std::string* response);
 
   // The one rule for a failed step of any call (set-up, area read, job, clock): the jobs in
   // flight end with `code`, and a failure that leaves the connection unusable, or leaves replies

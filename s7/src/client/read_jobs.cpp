@@ -137,7 +137,11 @@ void Client::FinishNextJob() {
   // still owes it.
   JobWindow::Slot* first_due = window_.FirstDue();
   std::string& pdu = window_.reply().pdu;
-  const int rc = ReceivePdu(first_due->due, &pdu);
+  // One job at a time: a duplicate of an earlier job's reply is dropped while the job in flight
+  // waits on for its own until it is due.
+  const bool one_at_a_time = window_.capacity() == 1;
+  const int rc = one_at_a_time ? ReceiveReply(first_due->ref, first_due->due, &pdu)
+                               : ReceivePdu(first_due->due, &pdu);
   if (rc != 0) {
     Fail(rc);
     return;
@@ -152,11 +156,9 @@ void Client::FinishNextJob() {
     TakeJobReply(answered);
     return;
   }
-  if (window_.capacity() == 1) {
-    // One job at a time: a second reply to a job answered before is a duplicate, dropped, and
-    // the job in flight waits on for its own until it is due. A reference never sent fails the
-    // check of the job in flight.
-    if (!window_.WasAnswered(ref)) TakeJobReply(first_due);
+  if (one_at_a_time) {
+    // A reference never sent fails the check of the job in flight.
+    TakeJobReply(first_due);
     return;
   }
   // With several jobs in flight, a reply naming a job already answered or never sent shows that
