@@ -104,9 +104,9 @@ class Client {
   // Checks a job's items and turns them into *out; kErrInvalidArgument for items that name no
   // area, range or buffer.
   static int TakeJobItems(const DrovikReadItem* items, int count, std::vector<ReadItem>* out);
-  // Checks and sends the job at `index` into a free slot, or ends it at once (invalid, not
+  // Checks and sends the job at `index` into the free `slot`, or ends it at once (invalid, not
   // connected, too large for the PDU, or a failed send).
-  void StartJob(int index);
+  void StartJob(int index, JobWindow::Slot* slot);
   // Waits for the next reply and ends the job it answers, or every job in flight when the
   // connection fails.
   void FinishNextJob();

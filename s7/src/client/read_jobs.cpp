@@ -103,14 +103,17 @@ void Client::RunJobs(DrovikReadJob* jobs, int count, int capacity) {
   } abandon{this};
   int next = 0;
   while (next < count || window_.in_flight() > 0) {
-    while (next < count && window_.FreeSlot() != nullptr) StartJob(next++);
+    while (next < count) {
+      JobWindow::Slot* slot = window_.FreeSlot();
+      if (slot == nullptr) break;
+      StartJob(next++, slot);
+    }
     if (window_.in_flight() > 0) FinishNextJob();
   }
 }
 
-void Client::StartJob(int index) {
+void Client::StartJob(int index, JobWindow::Slot* slot) {
   DrovikReadJob& job = window_.job(index);
-  JobWindow::Slot* slot = window_.FreeSlot();
   job.Result = TakeJobItems(job.Items, job.Count, &slot->items);
   if (job.Result != 0) return;
   if (!connected_) {
