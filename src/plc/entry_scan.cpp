@@ -150,8 +150,7 @@ class TPackedReader {
     for (size_t i = 0; i < items->size(); ++i) {
       const TPlanRange& range = request.Ranges[i];
       const int library_area = FindArea(range.Area)->LibraryArea;
-      (*buffers)[i].assign(
-          static_cast<size_t>(DROVIK_READ_ITEM_DATA_BYTES(library_area, range.Size)), '\0');
+      (*buffers)[i].assign(static_cast<size_t>(DataBytes(range)), '\0');
       (*items)[i] = DrovikReadItem{library_area,         range.Area == 'D' ? range.DbNumber : 0,
                                    range.Start,          range.Size,
                                    (*buffers)[i].data(), 0};

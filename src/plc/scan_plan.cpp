@@ -29,11 +29,6 @@ bool TravelsInARange(const TParsedEntry& entry) {
          (entry.DbNumber >= kLowestDbNumber && entry.DbNumber <= kHighestDbNumber);
 }
 
-// The bytes of a range's data in the reply: its size counts counters and timers of two bytes.
-int32_t DataBytes(const TPlanRange& range) {
-  return DROVIK_READ_ITEM_DATA_BYTES(FindArea(range.Area)->LibraryArea, range.Size);
-}
-
 using TGroupKey = std::pair<char, int32_t>;
 
 // One entry in plan order, with the gap of unused bytes before it in its group (negative when it
@@ -75,8 +70,9 @@ std::vector<TPlanRange> Ranges(const std::vector<TParsedEntry>& entries,
 bool Fits(const std::vector<TPlanRange>& ranges, int32_t pdu, int32_t max_size, int max_items) {
   std::vector<int32_t> sizes;
   for (const TPlanRange& range : ranges) {
-    if (DataBytes(range) > max_size) return false;
-    sizes.push_back(DataBytes(range));
+    const int32_t bytes = DataBytes(range);
+    if (bytes > max_size) return false;
+    sizes.push_back(bytes);
   }
   return static_cast<int>(sizes.size()) <= max_items &&
          ReadRequestBytes(static_cast<int>(sizes.size())) <= pdu && ReadReplyBytes(sizes) <= pdu;
@@ -167,6 +163,10 @@ std::vector<TSlotInPlan> PlanOrder(const std::vector<TParsedEntry>& entries,
 }
 
 }  // namespace
+
+int32_t DataBytes(const TPlanRange& range) {
+  return DROVIK_READ_ITEM_DATA_BYTES(FindArea(range.Area)->LibraryArea, range.Size);
+}
 
 int32_t ReadRequestBytes(int item_count) { return DROVIK_READ_REQUEST_BYTES(item_count); }
 

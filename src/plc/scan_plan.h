@@ -21,6 +21,9 @@ struct TPlanRange {
   std::vector<int> Entries;  // indices into the entry list, ascending
 };
 
+// The bytes of a range's data in the reply: its size counts counters and timers of two bytes.
+int32_t DataBytes(const TPlanRange& range);
+
 // One read request: ranges that fit one request and its reply in the negotiated PDU.
 struct TPlanRequest {
   std::vector<TPlanRange> Ranges;
