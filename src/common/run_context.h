@@ -39,9 +39,6 @@ struct TRunContext : TProfile {
   // The profile's header values and entries are the TProfile part of the record.
 
   // Run sequence.
-  int32_t Rack = 0;
-  int32_t Slot = 0;
-  std::string PlcAddress;
   TS7Client* Client = nullptr;  // owned by the run sequence
 
   // The result document: an error was reported (no summary then), channels written so far, and

@@ -44,14 +44,14 @@ void ReportConnectStep(TRunContext& ctx, TConnectStep step) {
   }
 }
 
-bool ReportConnection(TRunContext& ctx, int code) {
+bool ReportConnection(TRunContext& ctx, const TConnection& connection, int code) {
   if (!CheckResult(ctx, code, "Unit Connection")) return false;
-  if (ConnectsByTsap(ctx.PlcType)) {
-    Trace(ctx, "SPS Connected: " + ctx.PlcAddress + ", LTsap=" + ctx.LocalTsapText +
-                   ", RTsap=" + ctx.RemoteTsapText);
+  if (connection.ByTsap) {
+    Trace(ctx, "SPS Connected: " + connection.Address + ", LTsap=" + connection.LocalTsapText +
+                   ", RTsap=" + connection.RemoteTsapText);
   } else {
-    Trace(ctx, "SPS Connected: " + ctx.PlcAddress + " Rack=" + IntToStr(ctx.Rack) +
-                   ", Slot=" + IntToStr(ctx.Slot));
+    Trace(ctx, "SPS Connected: " + connection.Address + " Rack=" + IntToStr(connection.Rack) +
+                   ", Slot=" + IntToStr(connection.Slot));
   }
   TracePdu(ctx);
   return true;

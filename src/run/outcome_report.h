@@ -21,7 +21,7 @@ void ReportConnectStep(TRunContext& ctx, TConnectStep step);
 
 // The outcome of the connection set-up: a failure through CheckResult under "Unit Connection";
 // success as the trace lines of the connection and of the PDU sizes. True when connected.
-bool ReportConnection(TRunContext& ctx, int code);
+bool ReportConnection(TRunContext& ctx, const TConnection& connection, int code);
 
 // An entry that cannot be addressed, read or decoded: traces "SPS <area code>-Read --> <text>"
 // and reports "<area code>-Read: <text>" as a read error of `entry`. The run goes on with the

@@ -151,20 +151,21 @@ class ReportConnectionTest : public ::testing::Test {
   void SetUp() override {
     testing::ResetFakeCli();
     FakeCli().ErrorTexts[3] = "TCP : Connection refused";
-    run.ctx.PlcAddress = "10.0.0.5";
-    run.ctx.Rack = 0;
-    run.ctx.Slot = 2;
+    connection.Address = "10.0.0.5";
+    connection.Rack = 0;
+    connection.Slot = 2;
     run.ctx.Client = &client;
     ASSERT_TRUE(run.Traced());
   }
   testing::TTestRun run{dlStatistic};
   TS7Client client;
+  TConnection connection;
 };
 
 TEST_F(ReportConnectionTest, ConnectedByRackAndSlot) {
   run.ctx.ConnType = 2;
   ReportConnectStep(run.ctx, TConnectStep::TypeSet);
-  EXPECT_TRUE(ReportConnection(run.ctx, 0));
+  EXPECT_TRUE(ReportConnection(run.ctx, connection, 0));
   EXPECT_EQ(run.TraceLines(),
             (TLines{"SPS Connection-Type: OP", "SPS Connected: 10.0.0.5 Rack=0, Slot=2",
                     "PDU Requested = 480", "PDU Negotiated = 240"}));
@@ -173,17 +174,17 @@ TEST_F(ReportConnectionTest, ConnectedByRackAndSlot) {
 }
 
 TEST_F(ReportConnectionTest, ConnectedByTsaps) {
-  run.ctx.PlcType = "LOGO!";
-  run.ctx.LocalTsapText = "01.00";
-  run.ctx.RemoteTsapText = "02.00";
-  EXPECT_TRUE(ReportConnection(run.ctx, 0));
+  connection.ByTsap = true;
+  connection.LocalTsapText = "01.00";
+  connection.RemoteTsapText = "02.00";
+  EXPECT_TRUE(ReportConnection(run.ctx, connection, 0));
   EXPECT_EQ(run.TraceLines()[0], "SPS Connected: 10.0.0.5, LTsap=01.00, RTsap=02.00");
 }
 
 TEST_F(ReportConnectionTest, FailureIsOneReportAfterTheRetryLine) {
   ReportConnectStep(run.ctx, TConnectStep::TypeSet);
   ReportConnectStep(run.ctx, TConnectStep::Retrying);
-  EXPECT_FALSE(ReportConnection(run.ctx, 3));
+  EXPECT_FALSE(ReportConnection(run.ctx, connection, 3));
   EXPECT_EQ(run.TraceLines(), (TLines{"SPS Connection-Type: PG", "SPS Connection failed - Retry",
                                       "SPS Unit Connection --> SPS TCP : Connection refused"}));
   EXPECT_EQ(run.os.Stdout, "# Error: Unit Connection: SPS TCP : Connection refused\r\n");

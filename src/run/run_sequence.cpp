@@ -74,9 +74,6 @@ void RunSequence(TRunContext& ctx) {
     CloseTraceFile(ctx);
     return;
   }
-  ctx.Rack = connection.Rack;
-  ctx.Slot = connection.Slot;
-  ctx.PlcAddress = connection.Address;
   Trace(ctx, "SNS " + ctx.ProgramName + " Ver " + ctx.Version + " / " + ctx.BuildDate);
   Trace(ctx, "SNS Params: " + ShortenedParams(ctx));
   Trace(ctx, "SNS IP=" + ctx.IpText + ",SPS=" + ctx.PlcType);
@@ -87,10 +84,10 @@ void RunSequence(TRunContext& ctx) {
   OpenDocument(ctx);
   const int connect_result = ConnectPlc(
       *client, *ctx.Os, connection, [&](TConnectStep step, int) { ReportConnectStep(ctx, step); });
-  if (ReportConnection(ctx, connect_result)) {
+  if (ReportConnection(ctx, connection, connect_result)) {
     // A LOGO! has no clock to read; the entries that are ages say so.
     TDecodeContext context = NoClockContext();
-    if (ctx.PlcType != "LOGO!") {
+    if (!connection.ByTsap) {
       // A failed read leaves the clock at 0 (30.12.99 00:00); only an exception ends the run.
       double plc_clock = 0;
       int clock_result = 0;
