@@ -10,9 +10,7 @@ void TLineWriter::ReadError(const std::string& message, const TParsedEntry*) {
   TDocumentLines().Add("# Error: " + Trim(PrintableText(message))).WriteTo(os_);
 }
 
-void TLineWriter::FatalError(const std::string& message) {
-  TDocumentLines().Add("# Error: " + Trim(PrintableText(message))).WriteTo(os_);
-}
+void TLineWriter::FatalError(const std::string& message) { ReadError(message, nullptr); }
 
 void TLineWriter::SetupError(const std::string& message, const std::string&) {
   // The line dialects take a setup error as the bare message, blanks and all.
@@ -24,10 +22,6 @@ void TLineWriter::Summary(const std::string& text) {
 }
 
 void TLineWriter::Close() { TDocumentLines().Empty().WriteTo(os_); }
-
-void TLineWriter::TraceFileFailed(const std::string&, const std::string&) {
-  WriteTraceFileFailed(os_);
-}
 
 std::string SanitiseName(const std::string& name) {
   static constexpr std::string_view kUnfit = " /\\[]*():";

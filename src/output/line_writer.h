@@ -2,17 +2,16 @@
 
 #include <string>
 
-#include "output/document_lines.h"
-#include "output/document_writer.h"
+#include "output/prtg_writer.h"
 
 // What the two line dialects (Statistic and ConText) write alike: "# Error: " lines, the
 // "# " summary, a setup error as the bare message, an empty line at the end. Each writes its
 // channels its own way.
 namespace kelvarn {
 
-class TLineWriter : public TDocumentWriter {
+class TLineWriter : public TPrtgWriter {
  public:
-  explicit TLineWriter(TPlatform& os) : os_(os) {}
+  using TPrtgWriter::TPrtgWriter;
 
   void Open() override {}
   void ReadError(const std::string& message, const TParsedEntry* entry) override;
@@ -20,14 +19,6 @@ class TLineWriter : public TDocumentWriter {
   void SetupError(const std::string& message, const std::string& with_cause) override;
   void Summary(const std::string& text) override;
   void Close() override;
-  void TraceFileFailed(const std::string& path, const std::string& reason) override;
-  int End(const TRunFacts&) override { return 0; }
-  // The monitor sees the document as far as it came; the exit code says it is not whole.
-  int Abandon(const std::string&) override { return 1; }
-  bool PausesAtEnd() const override { return true; }
-
- protected:
-  TPlatform& os_;
 };
 
 // The channel name made fit for the keys of the line dialects: blank, "/", "\", "[", "]", "*",

@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "output/dialects.h"
 #include "output/document_lines.h"
+#include "output/prtg_writer.h"
 
 namespace kelvarn {
 namespace {
@@ -71,9 +72,9 @@ void AddError(TDocumentLines& lines, const std::string& message) {
   lines.Add("<Error>1</Error>").Add(TextElement(PrintableText(message))).Empty();
 }
 
-class TXmlWriter : public TDocumentWriter {
+class TXmlWriter : public TPrtgWriter {
  public:
-  explicit TXmlWriter(TPlatform& os) : os_(os) {}
+  using TPrtgWriter::TPrtgWriter;
 
   void Open() override { TDocumentLines().Empty().Add("<Prtg>").WriteTo(os_); }
 
@@ -119,18 +120,6 @@ class TXmlWriter : public TDocumentWriter {
   }
 
   void Close() override { TDocumentLines().Empty().Add("</Prtg>").Empty().WriteTo(os_); }
-
-  void TraceFileFailed(const std::string&, const std::string&) override {
-    WriteTraceFileFailed(os_);
-  }
-
-  int End(const TRunFacts&) override { return 0; }
-  // The monitor sees the document as far as it came; the exit code says it is not whole.
-  int Abandon(const std::string&) override { return 1; }
-  bool PausesAtEnd() const override { return true; }
-
- private:
-  TPlatform& os_;
 };
 
 }  // namespace
