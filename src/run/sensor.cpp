@@ -18,11 +18,8 @@ namespace {
 void RunSteps(TRunContext& ctx) {
   if (!StartUp(ctx)) return;
   if (!ReadProfile(ctx)) {
-    const std::string problem = ctx.Os->FileProblem(ctx.ProfilePath);
-    ReportSetupError(
-        ctx, "Error 1006: Profile " + ctx.ProfilePath + " cannot be read...",
-        problem.empty() ? ""
-                        : "Error 1006: Profile " + ctx.ProfilePath + " cannot be read: " + problem);
+    ReportSetupError(ctx, "Error 1006: Profile " + ctx.ProfilePath + " cannot be read...",
+                     ProfileProblemText(ctx));
     CloseTraceFile(ctx);
     return;
   }

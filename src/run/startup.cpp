@@ -193,11 +193,8 @@ bool StartUp(TRunContext& ctx) {
   ctx.RackText.clear();
   ctx.SlotText.clear();
   if (!os.FileExists(ctx.ProfilePath)) {
-    const std::string problem = os.FileProblem(ctx.ProfilePath);
-    ReportSetupError(
-        ctx, "Error 1006: Profile " + ctx.ProfilePath + " missing...",
-        problem.empty() ? ""
-                        : "Error 1006: Profile " + ctx.ProfilePath + " cannot be read: " + problem);
+    ReportSetupError(ctx, "Error 1006: Profile " + ctx.ProfilePath + " missing...",
+                     ProfileProblemText(ctx));
     return false;
   }
 
@@ -209,6 +206,12 @@ bool StartUp(TRunContext& ctx) {
     return false;
   }
   return true;
+}
+
+std::string ProfileProblemText(TRunContext& ctx) {
+  const std::string problem = ctx.Os->FileProblem(ctx.ProfilePath);
+  if (problem.empty()) return std::string();
+  return "Error 1006: Profile " + ctx.ProfilePath + " cannot be read: " + problem;
 }
 
 }  // namespace kelvarn

@@ -27,4 +27,8 @@ bool ReadKeywords(TRunContext& ctx);
 // or the trace file could not be created).
 bool StartUp(TRunContext& ctx);
 
+// Error 1006 with the system's reason why the profile cannot be read ("Permission denied"), for
+// the dialect that shows causes; empty when the system gives none.
+std::string ProfileProblemText(TRunContext& ctx);
+
 }  // namespace kelvarn
