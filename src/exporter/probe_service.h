@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ struct THttpCall {
   std::vector<TQueryParam> Params;
   bool EscapesOk = true;                     // false: the target held a bad percent-encoding
   std::optional<std::string> ScrapeTimeout;  // X-Prometheus-Scrape-Timeout-Seconds
+  // True once the client has closed its connection or the connection failed: nobody waits for
+  // the answer any more. Cheap (asks the socket without waiting); empty in calls made by tests
+  // without a connection, which are never gone.
+  std::function<bool()> ClientGone;
 };
 
 struct TServiceSettings {
