@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -30,8 +31,21 @@ MHD_Result CollectParam(void* cls, MHD_ValueKind, const char* key, size_t key_si
   return MHD_YES;
 }
 
+// Whether the peer of `fd` has closed its side or the connection failed. While a request is
+// being answered the library reads nothing more from the socket, so a shutdown or reset shows
+// in the socket's state alone; bytes the client sends ahead (a pipelined request) do not count.
+bool PeerGone(int fd) {
+  pollfd state = {fd, POLLRDHUP, 0};
+  return poll(&state, 1, 0) > 0 && (state.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
+}
+
 THttpCall DecodedCall(MHD_Connection* connection, const char* url, const char* method) {
   THttpCall call;
+  if (const MHD_ConnectionInfo* info =
+          MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD)) {
+    const int fd = info->connect_fd;
+    call.ClientGone = [fd] { return PeerGone(fd); };
+  }
   call.Method = method;
   call.Path = url;
   MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND, CollectParam, &call.Params);
