@@ -17,10 +17,10 @@ examples/Plant1.Prf with its IP-Addr pointed at it (Plant001.Prf ... Plant200.Pr
    must be the scan's own document, equal to the sensor's but for the scan's duration.
 2. Debian's Prometheus, on loopback with a temporary storage directory, scrapes all 200
    targets through the exporter every 15 s (scrape_timeout 10 s), for 5 minutes unless told.
-   From Prometheus' API: the scrapes (samples of `up`), the failed ones (`up` 0 or
-   `kelvarn_up` 0; goal: none) and the scrape durations; from the exporter's /metrics and /proc:
-   the probes answered by outcome, the CPU time per probe, and its resident memory (at the
-   start of the phase, the peak of its life, and at the end).
+   From Prometheus' API: the scrapes (samples of `up`, in all and the fewest and most of one
+   target), the failed ones (`up` 0 or `kelvarn_up` 0; goal: none) and the scrape durations;
+   from the exporter's /metrics and /proc: the probes answered by outcome, the CPU time per
+   probe, and its resident memory (at the start of the phase, its peak, and at the end).
 
 The machine is shared and noisy: medians, and ratios rather than absolute times, are what to
 compare.
@@ -38,6 +38,7 @@ Exits 1 when an answer is wrong, a scrape failed, or a probe's overhead is above
 build), 2 when the plant cannot be set up.
 """
 import argparse
+import collections
 import http.client
 import json
 import os
@@ -145,6 +146,11 @@ def read(path):
         return f.read()
 
 
+def log_tail(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read()[-1500:]
+
+
 def write(path, text):
     with open(path, "w", encoding="latin-1") as f:
         f.write(text)
@@ -201,7 +207,7 @@ class Exporter:
         match = re.search(r"http://(127\.0\.0\.1:\d+)/", line)
         if not match:
             raise SetupError("the exporter of %s did not start: %r (log %s)"
-                             % (build.directory, line, read(log_path)[-2000:]))
+                             % (build.directory, line, log_tail(log_path)))
         self.address = match.group(1)
         self.pid = self.process.pid
 
@@ -412,7 +418,7 @@ class Prometheus:
         deadline = time.monotonic() + 60
         while http_get(self.api + "/-/ready", timeout=5)[0] != 200:
             if time.monotonic() > deadline or self.process.poll() is not None:
-                raise SetupError("Prometheus did not become ready: " + read(self.log_path)[-2000:])
+                raise SetupError("Prometheus did not become ready: " + log_tail(self.log_path))
             time.sleep(0.5)
 
     def query(self, expression, at):
@@ -448,18 +454,23 @@ def scrape_phase(children, work, exporters, profiles, minutes):
     while time.monotonic() < end:
         time.sleep(min(5.0, max(0.0, end - time.monotonic())))
         if prometheus.process.poll() is not None:
-            raise SetupError("Prometheus ended: " + read(prometheus.log_path)[-2000:])
+            raise SetupError("Prometheus ended: " + log_tail(prometheus.log_path))
         peaks = [max(p, e.memory_kib()[0]) for p, e in zip(peaks, exporters)]
         if time.monotonic() >= next_report and time.monotonic() < end:
             next_report += 60
             print("  %.0f of %g minutes" % ((time.time() - started) / 60, minutes), flush=True)
     after = [e.snapshot() for e in exporters]
     at = time.time()
+    # A sample bears the time its scrape started; the scrapes started before `at` are all
+    # stored once their timeout has passed.
+    time.sleep(SCRAPE_TIMEOUT_S + 1)
     window = "[%ds]" % int(at - started + 2 * SCRAPE_INTERVAL_S)
     results = []
     for exporter, first, last, peak in zip(exporters, before, after, peaks):
         job = 'job="%s"' % job_name(exporter.build)
-        up = [v for _, v in prometheus.samples("up{%s}%s" % (job, window), at)]
+        up_samples = prometheus.samples("up{%s}%s" % (job, window), at)
+        up = [v for _, v in up_samples]
+        per_target = collections.Counter(labels.get("instance") for labels, _ in up_samples)
         kelvarn_up = [v for _, v in prometheus.samples("kelvarn_up{%s}%s" % (job, window), at)]
         durations = [1000 * v for _, v in prometheus.samples(
             "scrape_duration_seconds{%s}%s" % (job, window), at)]
@@ -467,7 +478,8 @@ def scrape_phase(children, work, exporters, profiles, minutes):
             "kelvarn_error_info{%s}%s" % (job, window), at)})
         targets = prometheus.targets(job_name(exporter.build))
         answered = last["answered"] - first["answered"]
-        rss_now, rss_peak = exporter.memory_kib()
+        # The kernel updates VmHWM lazily; a reading of VmRSS can be above it.
+        rss_peak = max(peak, last["rss"], exporter.memory_kib()[1])
         results.append({
             "targets": len(targets),
             "targets_down": [(t["labels"].get("instance"), t.get("lastError"))
@@ -475,13 +487,13 @@ def scrape_phase(children, work, exporters, profiles, minutes):
             "scrapes": len(up), "up_0": up.count(0.0),
             "kelvarn_up": len(kelvarn_up), "kelvarn_up_0": kelvarn_up.count(0.0),
             "errors": errors, "durations": durations,
-            "expected": len(profiles) * (at - started) / SCRAPE_INTERVAL_S,
+            "per_target": [per_target.get(profile, 0) for profile in profiles],
             "answered": answered,
             "outcomes": {k: v - first["outcomes"].get(k, 0) for k, v in last["outcomes"].items()
                          if v - first["outcomes"].get(k, 0)},
             "cpu_per_probe": (last["cpu"] - first["cpu"]) * 1000 / max(1, answered),
-            "rss_start": first["rss"], "rss_peak_sampled": peak, "rss_peak": rss_peak,
-            "rss_end": rss_now, "open_files": exporter.open_files(),
+            "rss_start": first["rss"], "rss_peak": rss_peak, "rss_end": last["rss"],
+            "open_files": exporter.open_files(),
         })
     return results, prometheus
 
@@ -509,7 +521,9 @@ def row(label, values, form="%.1f", ratio=True):
     """One measure per build; with two builds also B/A."""
     cells = ["%12s" % (form % v) for v in values]
     if len(values) == 2 and ratio:
-        cells.append("%7s" % ("%.2f" % (values[1] / values[0]) if values[0] else "-"))
+        # A difference of medians can come out at or below 0 on a noisy machine: no ratio then.
+        meaningful = values[0] > 0 and values[1] >= 0
+        cells.append("%7s" % ("%.2f" % (values[1] / values[0]) if meaningful else "-"))
     print("%-46s %s" % (label, " ".join(cells)))
 
 
@@ -542,7 +556,8 @@ def report_scrapes(results, builds):
     row("targets (health up at the end)",
         [r["targets"] - len(r["targets_down"]) for r in results], "%d")
     row("scrapes (samples of up)", [r["scrapes"] for r in results], "%d")
-    row("  expected, about (targets x time / interval)", [r["expected"] for r in results], "%.0f")
+    row("scrapes per target, fewest", [min(r["per_target"]) for r in results], "%d")
+    row("scrapes per target, most", [max(r["per_target"]) for r in results], "%d")
     row("failed scrapes: up 0", [r["up_0"] for r in results], "%d")
     row("failed scrapes: kelvarn_up 0", [r["kelvarn_up_0"] for r in results], "%d")
     row("samples of kelvarn_up", [r["kelvarn_up"] for r in results], "%d")
@@ -554,9 +569,7 @@ def report_scrapes(results, builds):
     row("exporter CPU per probe (itself + scan) ms", [r["cpu_per_probe"] for r in results],
         "%.2f")
     row("exporter resident KiB, phase start", [r["rss_start"] for r in results], "%d")
-    row("exporter resident KiB, peak in phase (5 s)", [r["rss_peak_sampled"] for r in results],
-        "%d")
-    row("exporter resident KiB, peak of its life", [r["rss_peak"] for r in results], "%d")
+    row("exporter resident KiB, peak", [r["rss_peak"] for r in results], "%d")
     row("exporter resident KiB, end", [r["rss_end"] for r in results], "%d")
     row("exporter open files, end", [r["open_files"] for r in results], "%d")
     for build, result in zip(builds, results):
@@ -635,9 +648,11 @@ def main():
         overhead_results = overhead_phase(exporters, sensor_dir, profiles, options.probes)
         overhead = report_overhead(overhead_results, builds)
         print()
-        print("phase 2: Prometheus scrapes %d targets%s every %d s (timeout %d s) for %g minutes"
+        print("phase 2: Prometheus scrapes %d targets%s every %d s (timeout %d s) for %g minutes,"
+              " about %d scrapes a target"
               % (len(profiles), " per exporter" if len(builds) > 1 else "", SCRAPE_INTERVAL_S,
-                 SCRAPE_TIMEOUT_S, options.minutes), flush=True)
+                 SCRAPE_TIMEOUT_S, options.minutes, options.minutes * 60 / SCRAPE_INTERVAL_S),
+              flush=True)
         children.stage(grace=30)
         scrape_results, prometheus = scrape_phase(children, work, exporters, profiles,
                                                   options.minutes)
@@ -649,7 +664,9 @@ def main():
             misses = []
             if extra > OVERHEAD_GOAL_MS:
                 misses.append("probe overhead %.2f ms above %.0f ms" % (extra, OVERHEAD_GOAL_MS))
-            if second["up_0"] or second["kelvarn_up_0"] or not second["scrapes"]:
+            if not second["scrapes"]:
+                misses.append("Prometheus stored no scrape")
+            elif second["up_0"] or second["kelvarn_up_0"]:
                 misses.append("%d failed scrapes of %d" % (
                     second["up_0"] + second["kelvarn_up_0"], second["scrapes"]))
             if first["wrong"]:
@@ -661,10 +678,8 @@ def main():
                                    % OVERHEAD_GOAL_MS))
         if failed:
             for exporter in exporters:
-                print("--- %s, last lines:\n%s" % (exporter.log_path,
-                                                   read(exporter.log_path)[-1500:]))
-            print("--- %s, last lines:\n%s" % (prometheus.log_path,
-                                               read(prometheus.log_path)[-1500:]))
+                print("--- %s, last lines:\n%s" % (exporter.log_path, log_tail(exporter.log_path)))
+            print("--- %s, last lines:\n%s" % (prometheus.log_path, log_tail(prometheus.log_path)))
     except SetupError as error:
         print("setup failed: %s" % error, file=sys.stderr)
         sys.exit(2)
