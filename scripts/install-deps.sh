@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages a task needs (run as root):
 #   install-deps.sh build   the native build and the demo: compiler, CMake, Ninja, and GNU
-#                           libmicrohttpd (the exporter's HTTP) with pkg-config
+#                           libmicrohttpd (the exporter's HTTP) with pkg-config, yaml-cpp,
+#                           GnuTLS and libxcrypt (the exporter's web configuration: YAML, TLS,
+#                           bcrypt)
 #   install-deps.sh test    the build's, and what scripts/test.sh needs: GoogleTest, tshark (the
 #                           wire conformance test), the MinGW-w64 cross compiler and Wine, the
 #                           Monitoring::Plugin Perl modules (the Nagios dialect's documents are
@@ -25,7 +27,8 @@ export DEBIAN_FRONTEND=noninteractive
 here=$(cd "$(dirname "$0")" && pwd)
 set_name=${1:-all}
 
-build=(cmake ninja-build g++ pkg-config libmicrohttpd-dev)
+build=(cmake ninja-build g++ pkg-config libmicrohttpd-dev libyaml-cpp-dev libgnutls28-dev
+       libcrypt-dev)
 test=(googletest libgtest-dev libgmock-dev tshark
       g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine
       libmonitoring-plugin-perl python3)
