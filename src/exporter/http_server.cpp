@@ -8,8 +8,11 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
+#include "exporter/head_answer.h"
 #include "exporter/percent_decoding.h"
+#include "exporter/request_target.h"
 
 namespace kelvarn {
 namespace {
@@ -20,8 +23,32 @@ namespace {
 constexpr const char* kBadEscapeMark = "X-Kelvarn-Bad-Percent-Encoding";
 constexpr const char* kScrapeTimeoutHeader = "X-Prometheus-Scrape-Timeout-Seconds";
 
+// The realm a client is asked to log in to.
+constexpr const char* kRealm = "Kelvarn exporter";
+
 // The per-request marker the library keeps for us between its calls of the handler.
 struct TRequestMark {};
+
+// What the server keeps of one connection, from its start to its close (the library's socket
+// context).
+struct TConnectionState {
+  // The fault of the current request's target as the client sent it, and the status it is
+  // answered with; 0 when it has none.
+  int TargetStatus = 0;
+  std::string TargetProblem;
+};
+
+TConnectionState* StateOf(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info =
+      MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+  return info == nullptr ? nullptr : static_cast<TConnectionState*>(info->socket_context);
+}
+
+int SocketOf(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info =
+      MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+  return info == nullptr ? -1 : info->connect_fd;
+}
 
 MHD_Result CollectParam(void* cls, MHD_ValueKind, const char* key, size_t key_size,
                         const char* value, size_t value_size) {
@@ -41,9 +68,9 @@ bool PeerGone(int fd) {
 
 THttpCall DecodedCall(MHD_Connection* connection, const char* url, const char* method) {
   THttpCall call;
-  if (const MHD_ConnectionInfo* info =
-          MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD)) {
-    const int fd = info->connect_fd;
+  // The socket under TLS too: a client that closes its connection shows in the socket's state
+  // whatever was said over it.
+  if (const int fd = SocketOf(connection); fd >= 0) {
     call.ClientGone = [fd] { return PeerGone(fd); };
   }
   call.Method = method;
@@ -58,16 +85,50 @@ THttpCall DecodedCall(MHD_Connection* connection, const char* url, const char* m
   return call;
 }
 
-MHD_Result Queue(MHD_Connection* connection, const THttpAnswer& answer, bool close) {
+MHD_Response* Response(const THttpAnswer& answer, bool close) {
   MHD_Response* response = MHD_create_response_from_buffer(
       answer.Body.size(), const_cast<char*>(answer.Body.data()), MHD_RESPMEM_MUST_COPY);
-  if (response == nullptr) return MHD_NO;
+  if (response == nullptr) return nullptr;
   MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.ContentType.c_str());
   if (close) MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+  return response;
+}
+
+MHD_Result Queue(MHD_Connection* connection, const THttpAnswer& answer, bool close) {
+  MHD_Response* response = Response(answer, close);
+  if (response == nullptr) return MHD_NO;
   const MHD_Result queued =
       MHD_queue_response(connection, static_cast<unsigned>(answer.Status), response);
   MHD_destroy_response(response);
   return queued;
+}
+
+// 401 with the library's "WWW-Authenticate: Basic" challenge.
+MHD_Result QueueUnauthorized(MHD_Connection* connection) {
+  MHD_Response* response = Response(
+      {401, "text/plain; charset=utf-8", "unauthorized: log in with a user name and password\n"},
+      false);
+  if (response == nullptr) return MHD_NO;
+  const MHD_Result queued = MHD_queue_basic_auth_fail_response(connection, kRealm, response);
+  MHD_destroy_response(response);
+  return queued;
+}
+
+// The answer to a request whose target was refused; the connection is not kept.
+MHD_Result Refuse(MHD_Connection* connection, const TConnectionState& state) {
+  return Queue(connection,
+               {state.TargetStatus, "text/plain; charset=utf-8", state.TargetProblem + "\n"}, true);
+}
+
+// A text the library allocated, wiped (it may hold a password) and freed.
+void WipeAndFree(char* text) {
+  if (text == nullptr) return;
+  explicit_bzero(text, std::strlen(text));
+  MHD_free(text);
+}
+
+MHD_OptionItem TextOption(MHD_OPTION option, const std::string& value) {
+  return {option, 0, const_cast<char*>(value.c_str())};
 }
 
 bool ListenAddress(const TListenAddress& address, sockaddr_storage* storage, bool* ipv6) {
@@ -109,17 +170,84 @@ struct THttpServer::TCallbacks {
       *upload_data_size = 0;
       return MHD_YES;
     }
+    // The whole request is in: from here on it is answered, however long that takes.
+    server->deadlines_.Answering(connection);
     if (server->draining_) {
       return Queue(connection, {503, "text/plain; charset=utf-8", "the exporter is stopping\n"},
                    true);
     }
+    const TConnectionState* state = StateOf(connection);
+    const MHD_ConnectionInfo* head =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+    if (state != nullptr && state->TargetStatus == 414) return Refuse(connection, *state);
+    if (head != nullptr && head->header_size > server->limits_.MaxHeaderBytes) {
+      return Queue(connection,
+                   {431, "text/plain; charset=utf-8",
+                    "the request's headers are larger than " +
+                        std::to_string(server->limits_.MaxHeaderBytes) + " bytes\n"},
+                   true);
+    }
+    // Nothing of the request is looked at before the client is known; one hash check a request.
+    if (server->auth_ && !server->Authorized(connection)) return QueueUnauthorized(connection);
+    if (state != nullptr && state->TargetStatus != 0) return Refuse(connection, *state);
+    if (std::strcmp(method, MHD_HTTP_METHOD_HEAD) == 0) {
+      return Queue(connection, HeadAnswer(url), false);
+    }
     return Queue(connection, server->handler_(DecodedCall(connection, url, method)), false);
   }
 
-  static void Completed(void* cls, MHD_Connection*, void** request, MHD_RequestTerminationCode) {
-    if (*request == nullptr) return;
+  static void Completed(void* cls, MHD_Connection* connection, void** request,
+                        MHD_RequestTerminationCode) {
+    if (*request == nullptr) return;  // the library refused the request: it closes the connection
     *request = nullptr;
-    static_cast<THttpServer*>(cls)->RequestClosed();
+    auto* server = static_cast<THttpServer*>(cls);
+    server->deadlines_.Answered(connection);
+    server->RequestClosed();
+  }
+
+  // A connection starts or ends. A new TLS session has not begun its handshake yet: what it asks
+  // of the client's certificate is set here.
+  static void Connection(void* cls, MHD_Connection* connection, void** socket_context,
+                         MHD_ConnectionNotificationCode code) {
+    auto* server = static_cast<THttpServer*>(cls);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      *socket_context = new TConnectionState;
+      if (server->tls_) {
+        if (const MHD_ConnectionInfo* info =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_GNUTLS_SESSION)) {
+          ApplyClientAuth(info->tls_session, server->tls_->ClientAuth);
+        }
+      }
+      server->deadlines_.Watch(connection, SocketOf(connection));
+      return;
+    }
+    server->deadlines_.Forget(connection);
+    delete static_cast<TConnectionState*>(*socket_context);
+    *socket_context = nullptr;
+  }
+
+  // The request's target as the client sent it, before the library splits off the query and
+  // decodes it. A refused target's query is cut off here, in the library's own buffer (the text
+  // it is about to parse in place): the library then parses an empty query, where a query of
+  // hundreds of parameters would use up the connection's memory before the answer, and the
+  // client would get none.
+  static void* Target(void* cls, const char* uri, MHD_Connection* connection) {
+    const auto* server = static_cast<THttpServer*>(cls);
+    TConnectionState* state = StateOf(connection);
+    if (state == nullptr) return nullptr;
+    const std::size_t length = std::strlen(uri);
+    if (length > server->limits_.MaxTargetBytes) {
+      state->TargetStatus = 414;
+      state->TargetProblem = "the request target is longer than " +
+                             std::to_string(server->limits_.MaxTargetBytes) + " bytes";
+    } else {
+      state->TargetProblem = RequestTargetProblem(std::string_view(uri, length));
+      state->TargetStatus = state->TargetProblem.empty() ? 0 : 400;
+    }
+    if (state->TargetStatus != 0) {
+      if (char* question = std::strchr(const_cast<char*>(uri), '?')) question[1] = '\0';
+    }
+    return nullptr;
   }
 
   static size_t Unescape(void*, MHD_Connection* connection, char* text) {
@@ -131,18 +259,58 @@ struct THttpServer::TCallbacks {
   }
 };
 
+THttpServer::THttpServer(THandler handler, const THttpLimits& limits)
+    : handler_(std::move(handler)),
+      limits_(limits),
+      deadlines_(std::chrono::seconds(limits.RequestDeadlineSeconds)) {}
+
+bool THttpServer::Authorized(MHD_Connection* connection) const {
+  char* password = nullptr;
+  char* user = MHD_basic_auth_get_username_password(connection, &password);
+  const bool known = auth_->Check(user, password);
+  WipeAndFree(password);
+  WipeAndFree(user);
+  return known;
+}
+
 std::unique_ptr<THttpServer> THttpServer::Start(const TListenAddress& address, THandler handler,
                                                 const THttpLimits& limits, std::string* error) {
+  return Start(address, std::move(handler), limits, TWebConfig{}, error);
+}
+
+std::unique_ptr<THttpServer> THttpServer::Start(const TListenAddress& address, THandler handler,
+                                                const THttpLimits& limits, const TWebConfig& web,
+                                                std::string* error) {
   sockaddr_storage storage;
   bool ipv6 = false;
   if (!ListenAddress(address, &storage, &ipv6)) {
     *error = "'" + address.Host + "' is no IPv4 or IPv6 address";
     return nullptr;
   }
-  std::unique_ptr<THttpServer> server(new THttpServer(std::move(handler)));
+  std::unique_ptr<THttpServer> server(new THttpServer(std::move(handler), limits));
+  if (!web.Users.empty()) {
+    server->auth_ = TBasicAuth::Create(web.Users, error);
+    if (!server->auth_) return nullptr;
+  }
   unsigned flags =
       MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_AUTO | MHD_USE_ITC;
   if (ipv6) flags |= MHD_USE_IPv6;
+  // The TLS options, when there are any, come as an array; the library keeps pointers to the
+  // texts, which the server holds.
+  std::vector<MHD_OptionItem> tls_options;
+  if (web.Tls) {
+    flags |= MHD_USE_TLS;
+    server->tls_ = web.Tls;
+    server->tls_priorities_ = TlsPriorities(*web.Tls);
+    tls_options.push_back(TextOption(MHD_OPTION_HTTPS_MEM_CERT, server->tls_->CertPem));
+    tls_options.push_back(TextOption(MHD_OPTION_HTTPS_MEM_KEY, server->tls_->KeyPem));
+    tls_options.push_back(TextOption(MHD_OPTION_HTTPS_PRIORITIES, server->tls_priorities_));
+    // The client CA is the trust list GnuTLS checks a client's certificate against.
+    if (!server->tls_->ClientCaPem.empty()) {
+      tls_options.push_back(TextOption(MHD_OPTION_HTTPS_MEM_TRUST, server->tls_->ClientCaPem));
+    }
+  }
+  tls_options.push_back({MHD_OPTION_END, 0, nullptr});
   // One option and its values a line. No address reuse beyond the library's default: a second
   // exporter on the same port must fail, not share the port with the first.
   // clang-format off
@@ -151,9 +319,13 @@ std::unique_ptr<THttpServer> THttpServer::Start(const TListenAddress& address, T
       MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&storage),
       MHD_OPTION_CONNECTION_TIMEOUT, limits.IdleTimeoutSeconds,
       MHD_OPTION_CONNECTION_LIMIT, limits.MaxConnections,
-      MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.RequestMemoryBytes,
+      MHD_OPTION_PER_IP_CONNECTION_LIMIT, limits.MaxConnectionsPerClient,
+      MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.ConnectionMemoryBytes,
       MHD_OPTION_NOTIFY_COMPLETED, &TCallbacks::Completed, server.get(),
+      MHD_OPTION_NOTIFY_CONNECTION, &TCallbacks::Connection, server.get(),
+      MHD_OPTION_URI_LOG_CALLBACK, &TCallbacks::Target, server.get(),
       MHD_OPTION_UNESCAPE_CALLBACK, &TCallbacks::Unescape, nullptr,
+      MHD_OPTION_ARRAY, tls_options.data(),
       MHD_OPTION_END);
   // clang-format on
   if (server->daemon_ == nullptr) {

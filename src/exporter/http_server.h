@@ -9,12 +9,17 @@
 #include <mutex>
 #include <string>
 
+#include "exporter/basic_auth.h"
 #include "exporter/probe_service.h"
+#include "exporter/request_deadlines.h"
+#include "exporter/web_config.h"
 
+struct MHD_Connection;
 struct MHD_Daemon;
 
 // The exporter's HTTP server, over GNU libmicrohttpd: the library parses HTTP, keeps the
-// connections, and enforces the limits below; the handler sees decoded requests only.
+// connections, runs TLS, and enforces the limits below; the handler sees decoded requests of
+// authenticated clients only.
 namespace kelvarn {
 
 // Where the server listens: an IPv4 or IPv6 address literal and a port (0: any free port).
@@ -23,13 +28,31 @@ struct TListenAddress {
   std::uint16_t Port = 0;
 };
 
-// Limits that keep a misbehaving client from holding the server.
+// Limits that keep a misbehaving client from holding the server, or one client from shutting
+// out the others.
 struct THttpLimits {
   unsigned IdleTimeoutSeconds = 10;  // a connection that sends nothing for this long is closed
   unsigned MaxConnections = 256;     // connections at once; more are refused
-  // The request line and headers of one request must fit; a larger request line is answered 414,
-  // larger headers 431.
-  std::size_t RequestMemoryBytes = 16 * 1024;
+  // Connections at once from one client address; more from it are refused at once. Half of
+  // MaxConnections: one address can never hold every slot, so that another client always finds
+  // one free. Not less: Prometheus scrapes each target over a connection of its own, and a job of
+  // a hundred profiles whose probes wait in turn for one controller holds a hundred connections
+  // to the exporter at once, all from one address.
+  unsigned MaxConnectionsPerClient = 128;
+  // A whole request (request line, headers, any body) must arrive within this long of the
+  // connection's start, or of the previous answer on a kept-alive connection; else the connection
+  // is closed. The idle timeout alone would let a client that sends a byte now and then hold
+  // its connection for ever.
+  unsigned RequestDeadlineSeconds = 10;
+  // A request target (path and query) longer than this is answered 414; a request line and
+  // headers larger than this in all, 431.
+  std::size_t MaxTargetBytes = 16 * 1024;
+  std::size_t MaxHeaderBytes = 16 * 1024;
+  // The library's memory for one connection: the request as it arrives, and the answer's head.
+  // Twice the limits above, so that a request the limits refuse still leaves the room to answer
+  // it (the library closes, unanswered, a connection whose request filled the memory to just
+  // short of its own limit).
+  std::size_t ConnectionMemoryBytes = 32 * 1024;
 };
 
 class THttpServer {
@@ -37,7 +60,15 @@ class THttpServer {
   using THandler = std::function<THttpAnswer(const THttpCall&)>;
 
   // Starts serving in threads of its own (one per connection); nullptr with *error set when the
-  // address cannot be had.
+  // address cannot be had. With `web.Tls` it serves HTTPS alone, asking of a client's
+  // certificate what the settings say; with `web.Users` every request needs one of their user
+  // names and passwords (HTTP basic authentication), else it is answered 401 and reaches no
+  // handler. The raw request target is checked first (RequestTargetProblem: 400); HEAD is
+  // answered by HeadAnswer without the handler.
+  static std::unique_ptr<THttpServer> Start(const TListenAddress& address, THandler handler,
+                                            const THttpLimits& limits, const TWebConfig& web,
+                                            std::string* error);
+  // The same in plain HTTP without login.
   static std::unique_ptr<THttpServer> Start(const TListenAddress& address, THandler handler,
                                             const THttpLimits& limits, std::string* error);
   ~THttpServer();
@@ -54,11 +85,17 @@ class THttpServer {
   struct TCallbacks;
 
  private:
-  explicit THttpServer(THandler handler) : handler_(std::move(handler)) {}
+  THttpServer(THandler handler, const THttpLimits& limits);
   void RequestOpened();
   void RequestClosed();
+  bool Authorized(MHD_Connection* connection) const;
 
   THandler handler_;
+  const THttpLimits limits_;
+  TRequestDeadlines deadlines_;
+  std::optional<TTlsSettings> tls_;  // the library reads the PEM texts from here
+  std::string tls_priorities_;
+  std::unique_ptr<TBasicAuth> auth_;  // none: no login
   MHD_Daemon* daemon_ = nullptr;
   int listen_fd_ = -1;  // kept after the server stops taking connections, closed at the end
   std::uint16_t port_ = 0;
