@@ -30,4 +30,40 @@ std::optional<TListenAddress> ParseListenArgument(std::string_view text) {
   return address;
 }
 
+std::optional<TServeArguments> ParseServeArguments(const std::vector<std::string_view>& arguments,
+                                                   std::string* error) {
+  constexpr std::string_view kWebConfig = "--web.config.file";
+  error->clear();
+  TServeArguments parsed;
+  bool have_address = false;
+  bool have_web_config = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (argument == kWebConfig || argument.rfind(std::string(kWebConfig) + "=", 0) == 0) {
+      std::string_view file;
+      if (argument == kWebConfig) {
+        if (i + 1 < arguments.size()) file = arguments[++i];
+      } else {
+        file = argument.substr(kWebConfig.size() + 1);
+      }
+      if (file.empty()) *error = "--web.config.file needs a file name";
+      if (have_web_config) *error = "--web.config.file is given twice";
+      if (!error->empty()) return std::nullopt;
+      parsed.WebConfigFile = std::string(file);
+      have_web_config = true;
+    } else if (argument.rfind("-", 0) == 0 && argument.size() > 1) {
+      *error = "unknown option " + std::string(argument);
+      return std::nullopt;
+    } else {
+      const std::optional<TListenAddress> address = ParseListenArgument(argument);
+      if (have_address) *error = "--serve takes one listen address";
+      if (!address) *error = "the listen address is not [ADDRESS:]PORT";
+      if (!error->empty()) return std::nullopt;
+      parsed.Address = *address;
+      have_address = true;
+    }
+  }
+  return parsed;
+}
+
 }  // namespace kelvarn

@@ -10,6 +10,7 @@
 #include "exporter/probe_service.h"
 #include "exporter/scan_runner.h"
 #include "exporter/sensor_dir.h"
+#include "exporter/web_config.h"
 
 namespace kelvarn {
 namespace {
@@ -20,9 +21,11 @@ constexpr int kMaxScans = 8;
 constexpr std::chrono::milliseconds kDrainLimit =
     kSensorBudget + kBudgetMargin + std::chrono::seconds(5);
 
-int Usage(const char* why) {
-  std::fprintf(stderr, "Kelvarn: %s\nusage: kelvarn --serve [ADDRESS:]PORT   (default %s:%u)\n",
-               why, kDefaultListenHost, kDefaultListenPort);
+int Usage(const std::string& why) {
+  std::fprintf(stderr,
+               "Kelvarn: %s\nusage: kelvarn --serve [ADDRESS:]PORT [--web.config.file=FILE]   "
+               "(default %s:%u)\n",
+               why.c_str(), kDefaultListenHost, kDefaultListenPort);
   return 2;
 }
 
@@ -39,11 +42,17 @@ sigset_t StopSignals() {
 }  // namespace
 
 int Serve(int argc, char** argv, TPlatform& os, const std::string& sensor_program) {
-  if (argc > 3) return Usage("--serve takes one argument");
-  std::optional<TListenAddress> address =
-      argc == 3 ? ParseListenArgument(argv[2])
-                : TListenAddress{kDefaultListenHost, kDefaultListenPort};
-  if (!address) return Usage("the listen address is not [ADDRESS:]PORT");
+  std::string error;
+  const std::optional<TServeArguments> arguments =
+      ParseServeArguments(std::vector<std::string_view>(argv + 2, argv + argc), &error);
+  if (!arguments) return Usage(error);
+  const TListenAddress* address = &arguments->Address;
+  // The web configuration is read whole before anything starts: a fault in it stops the start.
+  TWebConfig web;
+  if (!arguments->WebConfigFile.empty() && !ReadWebConfig(arguments->WebConfigFile, &web, &error)) {
+    std::fprintf(stderr, "Kelvarn: %s\n", error.c_str());
+    return 2;
+  }
   const std::optional<std::string> sensor_dir = ServedSensorDir(os);
   if (!sensor_dir) {
     std::fprintf(stderr,
@@ -59,18 +68,17 @@ int Serve(int argc, char** argv, TPlatform& os, const std::string& sensor_progra
 
   TProcessScanRunner runner(sensor_program);
   TExporterService service({*sensor_dir, kMaxScans}, os, runner);
-  std::string error;
   auto server = THttpServer::Start(
       *address, [&service](const THttpCall& call) { return service.Answer(call); }, THttpLimits{},
-      &error);
+      web, &error);
   if (!server) {
     std::fprintf(stderr, "Kelvarn: %s\n", error.c_str());
     return 2;
   }
   const std::string host =
       address->Host.find(':') == std::string::npos ? address->Host : "[" + address->Host + "]";
-  std::printf("Kelvarn exporter: serving http://%s:%u/ from the sensor directory %s\n",
-              host.c_str(), server->Port(), sensor_dir->c_str());
+  std::printf("Kelvarn exporter: serving %s://%s:%u/ from the sensor directory %s\n",
+              web.Tls ? "https" : "http", host.c_str(), server->Port(), sensor_dir->c_str());
   std::fflush(stdout);
 
   int signal_number = 0;
