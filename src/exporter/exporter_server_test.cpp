@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -69,6 +70,35 @@ TRawReply Exchange(std::uint16_t port, const std::string& request) {
   reply.Head = bytes.substr(0, split);
   reply.Body = bytes.substr(split + 4);
   return reply;
+}
+
+// A connection to the server from the loopback address `source` (127.0.0.2: another client than
+// 127.0.0.1); -1 when it cannot be made.
+int ConnectFromAddress(const char* source, std::uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  inet_pton(AF_INET, source, &local.sin_addr);
+  sockaddr_in server{};
+  server.sin_family = AF_INET;
+  server.sin_port = htons(port);
+  server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval timeout = {5, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Whether the server has closed `fd`: its end of the stream, or a reset, within `wait`.
+bool ClosedByServer(int fd, std::chrono::milliseconds wait) {
+  pollfd state = {fd, POLLIN, 0};
+  if (poll(&state, 1, static_cast<int>(wait.count())) <= 0) return false;
+  char byte;
+  return recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
 }
 
 TRawReply HttpGet(std::uint16_t port, const std::string& target, const std::string& headers = "") {
@@ -413,6 +443,150 @@ TEST_F(ExporterServerTest, IdleConnectionsTimeOutAndNeverHoldUpAProbe) {
     close(fd);
   }
   EXPECT_EQ(closed, 100);
+}
+
+// 300 connections from 127.0.0.1 that each send a byte every half second (so that no idle timeout
+// ever ends them) neither shut out a client of another address nor stay open past the request
+// deadline; nor does a kept-alive connection that drips its second request after an answer.
+TEST_F(ExporterServerTest, ASlowDripFromOneAddressShutsOutNoOtherClient) {
+  THttpLimits http;
+  http.RequestDeadlineSeconds = 2;
+  Serve("echo 'kelvarn_up 1'", Limits(), http);
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<int> drips;
+  for (int i = 0; i < 300; ++i) {
+    const int fd = ConnectLoopback(server_->Port());
+    ASSERT_GE(fd, 0);
+    send(fd, "G", 1, MSG_NOSIGNAL);
+    drips.push_back(fd);
+  }
+  // Another client's probe is answered, in its usual time (the bound only keeps a failure from
+  // hanging).
+  const int other = ConnectFromAddress("127.0.0.2", server_->Port());
+  ASSERT_GE(other, 0) << strerror(errno);
+  const std::string probe =
+      "GET /probe?profile=A.Prf HTTP/1.1\r\nHost: e\r\nConnection: close\r\n\r\n";
+  send(other, probe.data(), probe.size(), MSG_NOSIGNAL);
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t got; (got = recv(other, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, got);
+  close(other);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200 ", 0), 0u) << "another client was shut out: " << answer;
+  EXPECT_NE(answer.find("kelvarn_up 1"), std::string::npos) << answer;
+
+  // Every dripping connection is closed by the deadline, though each keeps sending; the loop
+  // stops at 8 s, four times the deadline.
+  std::vector<bool> closed(drips.size(), false);
+  std::size_t open = drips.size();
+  while (open > 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(8)) {
+    for (std::size_t i = 0; i < drips.size(); ++i) {
+      if (closed[i]) continue;
+      if (ClosedByServer(drips[i], milliseconds(0))) {
+        closed[i] = true;
+        --open;
+      } else {
+        send(drips[i], "E", 1, MSG_NOSIGNAL);
+      }
+    }
+    std::this_thread::sleep_for(milliseconds(500));
+  }
+  EXPECT_EQ(open, 0u) << "dripping connections still open after 8 s";
+  for (const int fd : drips) close(fd);
+
+  // A kept-alive connection of a third address: its first request is answered, and the deadline
+  // for its second, which it drips, counts from that answer.
+  const int kept = ConnectFromAddress("127.0.0.3", server_->Port());
+  ASSERT_GE(kept, 0);
+  const std::string request = "GET /metrics HTTP/1.1\r\nHost: e\r\n\r\n";
+  send(kept, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string first;
+  std::size_t head_end = std::string::npos;
+  std::size_t length = 0;
+  while (head_end == std::string::npos || first.size() < head_end + 4 + length) {
+    const ssize_t got = recv(kept, buffer, sizeof buffer, 0);
+    ASSERT_GT(got, 0) << "the kept-alive connection's first answer did not come whole: " << first;
+    first.append(buffer, got);
+    head_end = first.find("\r\n\r\n");
+    const std::size_t field = first.find("Content-Length: ");
+    if (field != std::string::npos) length = std::atoi(first.c_str() + field + 16);
+  }
+  EXPECT_EQ(first.rfind("HTTP/1.1 200 ", 0), 0u) << first;
+  EXPECT_EQ(first.find("Connection: close"), std::string::npos) << first;
+  const auto answered = std::chrono::steady_clock::now();
+  bool kept_closed = false;
+  while (!kept_closed && std::chrono::steady_clock::now() - answered < std::chrono::seconds(8)) {
+    send(kept, "G", 1, MSG_NOSIGNAL);
+    kept_closed = ClosedByServer(kept, milliseconds(500));
+  }
+  EXPECT_TRUE(kept_closed) << "the kept-alive connection's dripped request was never cut off";
+  close(kept);
+}
+
+// Targets the HTTP layer refuses before any page sees them, each answered with its status (none
+// left without an answer), and HEAD, which runs no scan: the stand-in never runs.
+TEST_F(ExporterServerTest, OversizedAndMalformedTargetsAreAnsweredAndHeadRunsNoScan) {
+  Serve("echo 'kelvarn_up 1'");
+  std::string many = "profile=A.Prf";
+  for (int i = 0; i < 500; ++i) many += "&p" + std::to_string(i) + "=1";
+  struct TCase {
+    std::string request;
+    int status;
+    const char* reason;
+  } cases[] = {
+      {"GET /probe?" + many, 400, "more than 16 parameters"},
+      {"GET /probe?profile=A.Prf&keywords=" + std::string(16000, 'x'), 400, "longer than 4096"},
+      {"GET /probe?profile=A.Prf&keywords=" + std::string(16 * 1024, 'x'), 414,
+       "longer than 16384"},
+      {"GET /probe%00junk?profile=A.Prf", 400, "encoded NUL"},
+      {"GET /metrics%00?profile=A.Prf", 400, "encoded NUL"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.request.substr(0, 60));
+    const TRawReply reply =
+        Exchange(server_->Port(), c.request + " HTTP/1.1\r\nHost: e\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(reply.Status, c.status) << reply.Head << reply.Body;
+    EXPECT_NE(reply.Body.find(c.reason), std::string::npos) << reply.Body;
+  }
+  // Every size of target around the limits gets an answer: none fills the connection's memory so
+  // far that the answer no longer fits (the library would then close without one).
+  for (std::size_t size = 15000; size <= 24000; size += 97) {
+    SCOPED_TRACE(size);
+    const std::string request = "GET /probe?profile=A.Prf&keywords=" + std::string(size, 'x') +
+                                " HTTP/1.1\r\nHost: e\r\nUser-Agent: Prometheus/2.42.0\r\n"
+                                "Accept: text/plain\r\nConnection: close\r\n\r\n";
+    const int status = Exchange(server_->Port(), request).Status;
+    EXPECT_TRUE(status == 400 || status == 414 || status == 431) << status;
+  }
+
+  // HEAD: the status and content type GET gives, no body, no scan.
+  for (const char* path : {"/probe?profile=A.Prf", "/metrics", "/", "/nothing"}) {
+    SCOPED_TRACE(path);
+    const TRawReply head =
+        Exchange(server_->Port(),
+                 std::string("HEAD ") + path + " HTTP/1.1\r\nHost: e\r\nConnection: close\r\n\r\n");
+    const std::string content_type = [](const std::string& head_text) {
+      const std::size_t at = head_text.find("Content-Type: ");
+      return at == std::string::npos ? "" : head_text.substr(at, head_text.find('\r', at) - at);
+    }(head.Head);
+    EXPECT_TRUE(head.Body.empty()) << head.Body;
+    if (std::string(path).rfind("/probe", 0) == 0) {
+      EXPECT_EQ(head.Status, 200);
+      EXPECT_EQ(content_type, std::string("Content-Type: ") + kExpositionContentType);
+    } else {
+      const TRawReply get = HttpGet(server_->Port(), path);
+      EXPECT_EQ(head.Status, get.Status);
+      EXPECT_NE(get.Head.find(content_type), std::string::npos) << get.Head << content_type;
+      EXPECT_FALSE(content_type.empty());
+    }
+  }
+  EXPECT_FALSE(Exists(marker_)) << "a refused request or a HEAD ran a scan";
+  EXPECT_EQ(ProbesCounted("scanned"), "0");
+
+  // A page that is not there is answered without a byte of what was asked for.
+  const TRawReply missing = Exchange(
+      server_->Port(), "GET /<script>\x7f\xfe%41 HTTP/1.1\r\nHost: e\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(missing.Status, 404);
+  EXPECT_EQ(missing.Body, "not found: the exporter serves /probe, /metrics and /\n");
 }
 
 TEST_F(ExporterServerTest, ASecondServerOnTheSamePortFails) {
