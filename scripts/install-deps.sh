@@ -7,8 +7,9 @@
 #   install-deps.sh test    the build's, and what scripts/test.sh needs: GoogleTest, tshark (the
 #                           wire conformance test), the MinGW-w64 cross compiler and Wine, the
 #                           Monitoring::Plugin Perl modules (the Nagios dialect's documents are
-#                           checked by them), Python (the tests of the README's check commands),
-#                           and the monitors those tests start (the set monitors)
+#                           checked by them), Python (the tests of the README's check commands;
+#                           its crypt module makes the exporter tests' bcrypt hashes), openssl (their
+#                           certificates), and the monitors those tests start (the set monitors)
 #   install-deps.sh monitors  the monitors: Icinga 2, Nagios 4's daemon alone (nagios4-core: the
 #                           nagios4 package adds its web interface, Apache and PHP), openssl for
 #                           the certificate of Icinga's API, and Prometheus (it scrapes the
@@ -31,7 +32,7 @@ build=(cmake ninja-build g++ pkg-config libmicrohttpd-dev libyaml-cpp-dev libgnu
        libcrypt-dev)
 test=(googletest libgtest-dev libgmock-dev tshark
       g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine
-      libmonitoring-plugin-perl python3)
+      libmonitoring-plugin-perl python3 openssl)
 monitors=(icinga2 nagios4-core openssl prometheus)
 tools=(libbenchmark-dev hyperfine clang libclang-rt-14-dev zip make)
 

@@ -34,5 +34,42 @@ TEST(ListenArgumentTest, PortAloneListensOnLoopback) {
   }
 }
 
+TEST(ListenArgumentTest, TheServeArgumentsTakeTheAddressAndTheWebConfigInAnyOrder) {
+  struct TCase {
+    std::vector<std::string_view> arguments;
+    const char* error;  // empty: accepted
+    const char* host;
+    unsigned port;
+    const char* web_config;
+  } cases[] = {
+      {{}, "", "127.0.0.1", 9952, ""},
+      {{"9100"}, "", "127.0.0.1", 9100, ""},
+      {{"--web.config.file=/etc/kelvarn/web.yml"}, "", "127.0.0.1", 9952, "/etc/kelvarn/web.yml"},
+      {{"--web.config.file=web.yml", "[::1]:9100"}, "", "::1", 9100, "web.yml"},
+      {{"0.0.0.0:9100", "--web.config.file", "web.yml"}, "", "0.0.0.0", 9100, "web.yml"},
+      {{"--web.config.file="}, "--web.config.file needs a file name", "", 0, ""},
+      {{"--web.config.file"}, "--web.config.file needs a file name", "", 0, ""},
+      {{"--web.config.file=a", "--web.config.file=b"},
+       "--web.config.file is given twice",
+       "",
+       0,
+       ""},
+      {{"9100", "9101"}, "--serve takes one listen address", "", 0, ""},
+      {{"localhost:x"}, "the listen address is not [ADDRESS:]PORT", "", 0, ""},
+      {{"--web-config=a"}, "unknown option --web-config=a", "", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.empty() ? "(none)" : std::string(c.arguments[0]));
+    std::string error = "left from before";
+    const auto parsed = ParseServeArguments(c.arguments, &error);
+    EXPECT_EQ(error, c.error);
+    ASSERT_EQ(parsed.has_value(), std::string(c.error).empty());
+    if (!parsed) continue;
+    EXPECT_EQ(parsed->Address.Host, c.host);
+    EXPECT_EQ(parsed->Address.Port, c.port);
+    EXPECT_EQ(parsed->WebConfigFile, c.web_config);
+  }
+}
+
 }  // namespace
 }  // namespace kelvarn
