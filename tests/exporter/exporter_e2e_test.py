@@ -8,15 +8,25 @@
               Cold1200.Prf through the exporter; the values it stores (read through its HTTP API)
               must equal what the sensor reads, and kelvarn_up must be 1 for both. Exits 77
               (skipped) when the prometheus package is not installed.
+  tls         the exporter with a web configuration file (certificates of a CA made by openssl
+              here, client certificates required and checked, a user with a bcrypt hash made
+              here): Prometheus scrapes /probe over HTTPS with the CA, its client certificate and
+              the password, and stores kelvarn_up 1; a job with a wrong password stores up 0, as
+              does one without a client certificate. Straight requests: a wrong or no password
+              is 401 with a Basic challenge; a client without the CA, and one without a client
+              certificate, fail the handshake. A faulty file stops the start (exit code 2, the
+              file and the reason on standard error). Exits 77 when prometheus is not installed.
 
-Usage: exporter_e2e_test.py drain|prometheus SOURCE_DIR BUILD_DIR
+Usage: exporter_e2e_test.py drain|prometheus|tls SOURCE_DIR BUILD_DIR
 """
+import base64
 import json
 import os
 import re
 import shutil
 import signal
 import socket
+import ssl
 import subprocess
 import sys
 import tempfile
@@ -25,6 +35,7 @@ import time
 import urllib.error
 import urllib.parse
 import urllib.request
+import warnings
 
 MODE, SOURCE, BUILD = sys.argv[1], sys.argv[2], sys.argv[3]
 KELVARN = os.path.join(BUILD, "bin", "kelvarn")
@@ -96,21 +107,22 @@ def sensor_dir(tmp, name, record, profiles):
     return directory
 
 
-def start_exporter(processes, directory):
+def start_exporter(processes, directory, options=(), **kwargs):
     env = clean_environment()
     env["KELVARN_SENSOR_DIR"] = directory
-    exporter = processes.start([KELVARN, "--serve", "127.0.0.1:0"], env=env,
-                               stdout=subprocess.PIPE, text=True)
+    exporter = processes.start([KELVARN, "--serve", "127.0.0.1:0", *options], env=env,
+                               stdout=subprocess.PIPE, text=True, **kwargs)
     line = exporter.stdout.readline()
-    match = re.search(r"http://(127\.0\.0\.1:\d+)/", line)
+    match = re.search(r"https?://(127\.0\.0\.1:\d+)/", line)
     if not match:
         raise SystemExit("the exporter did not start: %r" % line)
     return exporter, match.group(1)
 
 
-def http_get(url, timeout=30):
+def http_get(url, timeout=30, context=None, headers=None):
+    request = urllib.request.Request(url, headers=headers or {})
     try:
-        with urllib.request.urlopen(url, timeout=timeout) as answer:
+        with urllib.request.urlopen(request, timeout=timeout, context=context) as answer:
             return answer.status, answer.read().decode("utf-8", "replace")
     except urllib.error.HTTPError as error:
         return error.code, error.read().decode("utf-8", "replace")
@@ -265,11 +277,168 @@ def prometheus(tmp, processes):
     expect(lint.returncode == 0, "promtool finds fault with /metrics: %s" % (lint.stdout + lint.stderr))
 
 
+def make_certificates(directory):
+    """A CA, a server certificate it signed for 127.0.0.1, and a client certificate it signed."""
+    def openssl(*arguments):
+        subprocess.run(["openssl", *arguments], cwd=directory, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.crt",
+            "-days", "2", "-subj", "/CN=Kelvarn test CA")
+    for name, extensions in (("server", "subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth"),
+                             ("client", "extendedKeyUsage=clientAuth")):
+        write(os.path.join(directory, name + ".ext"), extensions + "\n")
+        openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", name + ".key", "-out",
+                name + ".csr", "-subj", "/CN=" + name)
+        openssl("x509", "-req", "-in", name + ".csr", "-CA", "ca.crt", "-CAkey", "ca.key",
+                "-CAcreateserial", "-out", name + ".crt", "-days", "2", "-extfile", name + ".ext")
+    return {name: os.path.join(directory, name) for name in
+            ("ca.crt", "server.crt", "server.key", "client.crt", "client.key")}
+
+
+def bcrypt_hash(password):
+    """A bcrypt hash by the system's crypt (Python's crypt module, deprecated but in Debian 12)."""
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", DeprecationWarning)
+        import crypt
+    return crypt.crypt(password, crypt.mksalt(crypt.METHOD_BLOWFISH, rounds=1 << 10))
+
+
+def https_answer(url, context, user=None, password=None):
+    """(status, WWW-Authenticate header) of a GET over TLS; (None, the failure) when the
+    connection or its handshake failed."""
+    headers = {}
+    if user is not None:
+        token = base64.b64encode(("%s:%s" % (user, password)).encode()).decode()
+        headers["Authorization"] = "Basic " + token
+    try:
+        with urllib.request.urlopen(urllib.request.Request(url, headers=headers), timeout=10,
+                                    context=context) as answer:
+            answer.read()
+            return answer.status, answer.headers.get("WWW-Authenticate")
+    except urllib.error.HTTPError as error:
+        return error.code, error.headers.get("WWW-Authenticate")
+    except (urllib.error.URLError, OSError) as failure:
+        return None, repr(failure)
+
+
+def tls_context(files, ca=True, client_cert=True):
+    context = ssl.create_default_context(cafile=files["ca.crt"] if ca else None)
+    if client_cert:
+        context.load_cert_chain(files["client.crt"], files["client.key"])
+    return context
+
+
+def tls(tmp, processes):
+    if shutil.which("prometheus") is None or shutil.which("openssl") is None:
+        print("prometheus or openssl not installed (Debian packages prometheus, openssl): skipped")
+        sys.exit(SKIPPED)
+    files = make_certificates(tmp)
+    password = "correct horse battery staple"
+    web_config = os.path.join(tmp, "web.yml")
+    # The certificates are named relative to the file's directory.
+    write(web_config,
+          "tls_server_config:\n"
+          "  cert_file: server.crt\n"
+          "  key_file: server.key\n"
+          "  client_auth_type: RequireAndVerifyClientCert\n"
+          "  client_ca_file: ca.crt\n"
+          "basic_auth_users:\n"
+          "  prometheus: %s\n" % bcrypt_hash(password))
+    sim = start_sim(processes, read(os.path.join(EXAMPLES, "plant1-sim.cfg")))
+    directory = sensor_dir(tmp, "sensor", "Xml", {"Plant1.Prf": sim})
+    log_path = os.path.join(tmp, "exporter.log")
+    log = open(log_path, "w")
+    exporter, address = start_exporter(processes, directory, ["--web.config.file=" + web_config],
+                                       stderr=log)
+
+    # Straight requests first: each kind of client the exporter must refuse, and the one it serves.
+    metrics = "https://%s/metrics" % address
+    right = https_answer(metrics, tls_context(files), "prometheus", password)
+    expect(right == (200, None), "the right client and password: %r" % (right,))
+    for what, user, given in (("a wrong password", "prometheus", "wrong"),
+                              ("an unknown user", "grafana", password),
+                              ("no password", None, None)):
+        status, challenge = https_answer(metrics, tls_context(files), user, given)
+        expect(status == 401 and challenge and challenge.startswith("Basic "),
+               "%s: answered %r with the challenge %r" % (what, status, challenge))
+    status, failure = https_answer(metrics, tls_context(files, ca=False), "prometheus", password)
+    expect(status is None and "CERTIFICATE_VERIFY_FAILED" in failure,
+           "a client without the CA was answered %r: %s" % (status, failure))
+    status, failure = https_answer(metrics, tls_context(files, client_cert=False), "prometheus",
+                                   password)
+    expect(status is None, "a client without a certificate was answered %r" % status)
+    status, failure = https_answer("http://%s/metrics" % address, None, "prometheus", password)
+    expect(status is None, "plain HTTP was answered %r" % status)
+
+    # Prometheus: the README's multi-target job over HTTPS with its client certificate and the
+    # password; the same with a wrong password, and without a client certificate.
+    def job(name, password_given, client_cert=True):
+        tls_config = "      ca_file: %s\n" % files["ca.crt"]
+        if client_cert:
+            tls_config += "      cert_file: %s\n      key_file: %s\n" % (files["client.crt"],
+                                                                         files["client.key"])
+        return ("  - job_name: %s\n"
+                "    scrape_interval: 2s\n"
+                "    scrape_timeout: 2s\n"
+                "    scheme: https\n"
+                "    metrics_path: /probe\n"
+                "    params:\n"
+                "      profile: [Plant1.Prf]\n"
+                "    tls_config:\n%s"
+                "    basic_auth:\n"
+                "      username: prometheus\n"
+                "      password: %s\n"
+                "    static_configs:\n"
+                "      - targets: [\"%s\"]\n") % (name, tls_config, json.dumps(password_given),
+                                                   address)
+    config_path = os.path.join(tmp, "prometheus.yml")
+    write(config_path, "scrape_configs:\n" + job("kelvarn", password) +
+          job("wrong_password", "wrong") + job("no_client_cert", password, client_cert=False))
+    web = "127.0.0.1:%d" % free_port()
+    prometheus_log = open(os.path.join(tmp, "prometheus.log"), "w")
+    processes.start(["prometheus", "--config.file=" + config_path,
+                     "--storage.tsdb.path=" + os.path.join(tmp, "data"),
+                     "--web.listen-address=" + web], stdout=prometheus_log,
+                    stderr=subprocess.STDOUT)
+    api = "http://" + web
+    wanted = {"kelvarn": "1", "wrong_password": "0", "no_client_cert": "0"}
+    deadline = time.monotonic() + 30
+    up, kelvarn_up = {}, []
+    while time.monotonic() < deadline:
+        try:
+            up = {r["metric"]["job"]: r["value"][1] for r in prometheus_query(api, "up")}
+            kelvarn_up = [r["value"][1] for r in prometheus_query(api, "kelvarn_up")]
+        except (OSError, ValueError, KeyError):
+            up, kelvarn_up = {}, []
+        if up == wanted and kelvarn_up == ["1"]:
+            break
+        time.sleep(0.5)
+    expect(up == wanted, "Prometheus' up by job: %r (wanted %r)" % (up, wanted))
+    expect(kelvarn_up == ["1"], "kelvarn_up as Prometheus stored it: %r" % kelvarn_up)
+
+    # Nothing the exporter wrote holds the password.
+    exporter.terminate()
+    exporter.wait(timeout=60)
+    log.close()
+    expect(password not in read(log_path), "the exporter's log holds the password")
+
+    # A file that names no client CA where the auth type needs one stops the start.
+    write(web_config, "tls_server_config:\n  cert_file: server.crt\n  key_file: server.key\n"
+                      "  client_auth_type: RequireAndVerifyClientCert\n")
+    env = clean_environment()
+    env["KELVARN_SENSOR_DIR"] = directory
+    run = subprocess.run([KELVARN, "--serve", "127.0.0.1:0", "--web.config.file=" + web_config],
+                         env=env, capture_output=True, text=True, timeout=30)
+    expect(run.returncode == 2 and web_config in run.stderr and "client_ca_file" in run.stderr,
+           "a faulty web config: exit code %r, %r" % (run.returncode, run.stderr))
+
+
 def main():
     tmp = tempfile.mkdtemp(prefix="kelvarn-exporter-e2e-")
     processes = Processes()
     try:
-        {"drain": drain, "prometheus": prometheus}[MODE](tmp, processes)
+        {"drain": drain, "prometheus": prometheus, "tls": tls}[MODE](tmp, processes)
     finally:
         processes.stop_all()
         shutil.rmtree(tmp, ignore_errors=True)
