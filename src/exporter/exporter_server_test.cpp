@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -587,6 +588,63 @@ TEST_F(ExporterServerTest, OversizedAndMalformedTargetsAreAnsweredAndHeadRunsNoS
       server_->Port(), "GET /<script>\x7f\xfe%41 HTTP/1.1\r\nHost: e\r\nConnection: close\r\n\r\n");
   EXPECT_EQ(missing.Status, 404);
   EXPECT_EQ(missing.Body, "not found: the exporter serves /probe, /metrics and /\n");
+}
+
+// A handler that waits for its client's hang-up sees it over TLS as over plain HTTP: the client
+// sends a whole request, then closes its connection while the answer is being made.
+TEST_F(ExporterServerTest, AClientThatHangsUpIsSeenGoneOverTlsAsOverPlainHttp) {
+  const std::string make = "cd '" + root_ +
+                           "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout tls.key -out "
+                           "tls.crt -days 2 -subj /CN=127.0.0.1 2>/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0) << "openssl could not make a certificate";
+  const auto text_of = [](const std::string& path) {
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  for (const bool tls : {false, true}) {
+    SCOPED_TRACE(tls ? "TLS" : "plain HTTP");
+    TWebConfig web;
+    if (tls) web.Tls = TTlsSettings{text_of(root_ + "/tls.crt"), text_of(root_ + "/tls.key")};
+    std::atomic<bool> answering{false};
+    std::atomic<bool> saw_gone{false};
+    std::string error;
+    auto server = THttpServer::Start(
+        {"127.0.0.1", 0},
+        [&](const THttpCall& call) {
+          answering = true;
+          const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+          while (!call.ClientGone() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(milliseconds(10));
+          }
+          saw_gone = call.ClientGone();
+          return THttpAnswer{200, "text/plain", "too late\n"};
+        },
+        THttpLimits{}, web, &error);
+    ASSERT_NE(server, nullptr) << error;
+    const std::string port = std::to_string(server->Port());
+    // The client sends its request, and hangs up a second later (openssl's client on the end of
+    // its input).
+    const std::string client =
+        tls ? "(printf 'GET / HTTP/1.1\\r\\nHost: e\\r\\n\\r\\n'; sleep 1) | "
+              "timeout 20 openssl s_client -connect 127.0.0.1:" +
+                  port + " >/dev/null 2>&1"
+            : "";
+    std::thread hang_up([&] {
+      if (tls) {
+        std::system(client.c_str());
+        return;
+      }
+      const int fd = ConnectLoopback(server->Port());
+      const std::string request = "GET / HTTP/1.1\r\nHost: e\r\n\r\n";
+      send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      close(fd);
+    });
+    hang_up.join();
+    EXPECT_TRUE(answering) << "the request never reached the handler";
+    server.reset();  // waits for the handler
+    EXPECT_TRUE(saw_gone) << "the client's hang-up was not seen";
+  }
 }
 
 TEST_F(ExporterServerTest, ASecondServerOnTheSamePortFails) {
