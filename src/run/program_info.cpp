@@ -12,7 +12,8 @@ std::string VersionLine() {
 
 constexpr const char* kHelpLines[] = {
     "usage: kelvarn <profile> [keywords...]      e.g.  kelvarn Plant1.Prf Scan=All",
-    "       kelvarn --serve [ADDRESS:]PORT   the Prometheus exporter (Linux)",
+    "       kelvarn --serve [ADDRESS:]PORT [--web.config.file=FILE]   the Prometheus exporter",
+    "                                                   (Linux)",
     "       kelvarn --help | --version",
     "",
     "Reads the controller the profile names and prints one channel per value in the monitor's",
@@ -34,7 +35,8 @@ constexpr const char* kHelpLines[] = {
     "the sensor directory in the Prometheus text format, /metrics with the exporter's own",
     "metrics, and / with a page naming the sensor directory; SIGTERM ends it after the scans in",
     "flight. It listens on 127.0.0.1:9952 unless told otherwise. Tracing (Profiler.Prf) cannot",
-    "be asked for over HTTP.",
+    "be asked for over HTTP. --web.config.file names a file in the Prometheus exporters' web",
+    "configuration format for TLS and basic authentication.",
     "",
     "Exit status: 0 after every scan, errors included (they are in the document); 1 when the",
     "document cannot be written (standard output closed, or its reader gone). In the Nagios",
