@@ -8,8 +8,10 @@
 #              BUILD_DIR/Kelvarn-VERSION-win32.zip
 #   JOBS       parallel build jobs (default 2)
 #
-# The binaries are cross-built as Release, checked (import and export tables) and stripped; text
-# files get CR LF line ends, as Windows editors and the monitor's administrators expect.
+# The binaries are cross-built as Release and their import and export tables checked; CPack then
+# makes the zip from the install rules (packaging/windows_kit.cmake: stripped binaries, text files
+# with CR LF line ends), the same rules the Debian package comes from. The kit is unpacked again
+# and checked as the administrator gets it.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -23,18 +25,9 @@ die() {
   exit 1
 }
 
-for tool in cmake zip "$triple-strip"; do
-  command -v "$tool" > /dev/null || die "$tool not found (Debian packages: cmake, zip, binutils-mingw-w64-i686)"
+for tool in cmake cpack "$triple-strip" "$triple-objdump"; do
+  command -v "$tool" > /dev/null || die "$tool not found (Debian packages: cmake, binutils-mingw-w64-i686)"
 done
-
-# The version the sensor reports is the kit's version.
-version=$(sed -n 's/.*kVersion = "\([^"]*\)".*/\1/p' "$repo/src/run/startup.h")
-[[ -n $version ]] || die "cannot find the version in src/run/startup.h"
-name=Kelvarn-$version-win32
-
-# The example profile is the one the README's demo uses.
-profile=$repo/examples/Plant1.Prf
-[[ -f $profile ]] || die "no example profile (examples/Plant1.Prf)"
 
 mkdir -p "$build"
 cmake -S "$repo" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-$triple.cmake" \
@@ -43,34 +36,32 @@ cmake -S "$repo" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-$trip
 cmake --build "$build" --target kelvarn prfcheck s7read -j "$jobs"
 "$repo/tests/windows/check_binaries.sh" "$build/bin"
 
-# Writes a text file with CR LF line ends, whatever the source's line ends are.
-to_crlf() { sed -e 's/\r$//' -e 's/$/\r/' "$1" > "$2"; }
+(cd "$build" && cpack -G ZIP) > "$build/cpack.log" 2>&1 || die "cpack failed; see $build/cpack.log"
+zip_file=$(sed -n 's/^CPack: - package: \(.*\.zip\) generated\.$/\1/p' "$build/cpack.log")
+[[ -f $zip_file ]] || die "cpack made no zip; see $build/cpack.log"
 
-stage=$build/release/$name
-rm -rf "$stage"
-mkdir -p "$stage"
-"$triple-strip" -o "$stage/Kelvarn.exe" "$build/bin/Kelvarn.exe"
-"$triple-strip" -o "$stage/Drovik.dll" "$build/bin/Drovik.dll"
-"$triple-strip" -o "$stage/Prfcheck.exe" "$build/bin/Prfcheck.exe"
-"$triple-strip" -o "$stage/s7read.exe" "$build/bin/s7read.exe"
-printf 'Xml\r\n' > "$stage/Kelvarn.Dialect"
-to_crlf "$profile" "$stage/Plant1.Prf"
-to_crlf "$here/INSTALL.txt" "$stage/INSTALL.txt"
-
-# The stripped copies must still be what was checked.
-"$repo/tests/windows/check_binaries.sh" "$stage" > /dev/null ||
+# The kit as the administrator unpacks it: one folder with exactly these files, the binaries
+# still what was checked after stripping, the text files with CR LF line ends.
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+(cd "$unpacked" && cmake -E tar xf "$zip_file")
+name=$(basename "$zip_file" .zip)
+kit=$unpacked/$name
+expected="Drovik.dll INSTALL.txt Kelvarn.Dialect Kelvarn.exe Plant1.Prf Prfcheck.exe s7read.exe"
+found=$(cd "$unpacked" && find . -mindepth 1 -printf '%P\n' | sort | tr '\n' ' ')
+wanted=$(printf '%s\n' "$name" $expected | sed "2,\$s|^|$name/|" | sort | tr '\n' ' ')
+[[ $found == "$wanted" ]] || die "the kit holds: $found; expected: $wanted"
+"$repo/tests/windows/check_binaries.sh" "$kit" > /dev/null ||
   die "the stripped binaries fail the import/export check"
-for tool in Prfcheck.exe s7read.exe; do
-  [[ -f $stage/$tool ]] || die "no $tool in the kit"
-done
 for text in Kelvarn.Dialect Plant1.Prf INSTALL.txt; do
-  if grep -q $'[^\r]$\|^$' "$stage/$text"; then
+  if grep -q $'[^\r]$\|^$' "$kit/$text"; then
     die "$text has a line that does not end in CR LF"
   fi
 done
+printf 'Xml\r\n' | cmp -s - "$kit/Kelvarn.Dialect" || die "the kit's dialect record is not Xml"
+for binary in Kelvarn.exe Drovik.dll Prfcheck.exe s7read.exe; do
+  "$triple-objdump" -t "$kit/$binary" | grep -qx 'no symbols' || die "$binary is not stripped"
+done
 
-zip_file=$build/$name.zip
-rm -f "$zip_file"
-(cd "$build/release" && zip -q -X -r "$zip_file" "$name")
 echo "make_release: $zip_file"
-unzip -l "$zip_file" 2> /dev/null || zip -sf "$zip_file"
+cmake -E tar tvf "$zip_file"

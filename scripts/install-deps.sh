@@ -3,13 +3,15 @@
 #   install-deps.sh build   the native build and the demo: compiler, CMake, Ninja, and GNU
 #                           libmicrohttpd (the exporter's HTTP) with pkg-config, yaml-cpp,
 #                           GnuTLS and libxcrypt (the exporter's web configuration: YAML, TLS,
-#                           bcrypt)
+#                           bcrypt); dpkg-dev and file, with which CPack computes the Debian
+#                           package's dependencies
 #   install-deps.sh test    the build's, and what scripts/test.sh needs: GoogleTest, tshark (the
 #                           wire conformance test), the MinGW-w64 cross compiler and Wine, the
 #                           Monitoring::Plugin Perl modules (the Nagios dialect's documents are
 #                           checked by them), Python (the tests of the README's check commands;
 #                           its crypt module makes the exporter tests' bcrypt hashes), openssl (their
-#                           certificates), and the monitors those tests start (the set monitors)
+#                           certificates), lintian (the package's check), and the monitors those
+#                           tests start (the set monitors)
 #   install-deps.sh monitors  the monitors: Icinga 2, Nagios 4's daemon alone (nagios4-core: the
 #                           nagios4 package adds its web interface, Apache and PHP), openssl for
 #                           the certificate of Icinga's API, and Prometheus (it scrapes the
@@ -17,8 +19,7 @@
 #   install-deps.sh test-without-monitors  the set test less the monitors (scripts/test.sh
 #                           installs these first and the monitors beside the native build)
 #   install-deps.sh [all]   everything: also the benchmarks (Google Benchmark, hyperfine), the
-#                           fuzzers (clang with libFuzzer) and the Windows kit (zip,
-#                           make)
+#                           fuzzers (clang with libFuzzer) and make
 # Wine: 32-bit Wine (the i386 architecture) only where this machine can start 32-bit programs;
 # elsewhere 64-bit Wine and the 64-bit cross compiler, for which tests/windows/run_wine_suite.sh
 # then tests the 64-bit build of the same sources. Packages already installed are not asked for
@@ -29,12 +30,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 set_name=${1:-all}
 
 build=(cmake ninja-build g++ pkg-config libmicrohttpd-dev libyaml-cpp-dev libgnutls28-dev
-       libcrypt-dev)
+       libcrypt-dev dpkg-dev file)
 test=(googletest libgtest-dev libgmock-dev tshark
       g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine
-      libmonitoring-plugin-perl python3 openssl)
+      libmonitoring-plugin-perl python3 openssl lintian)
 monitors=(icinga2 nagios4-core openssl prometheus)
-tools=(libbenchmark-dev hyperfine clang libclang-rt-14-dev zip make)
+tools=(libbenchmark-dev hyperfine clang libclang-rt-14-dev make)
 
 if bash "$here/can-run-32bit.sh"; then
   wine_arch=i386

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs every test: the native unit, library, simulator and end-to-end tests; the Windows build's
-# checks and its end-to-end suite under Wine; and the whole native suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Installs the packages it needs first
-# (scripts/install-deps.sh test; --no-install skips that): the monitors, which only the native
-# tests need, beside the native build, the others before it.
+# checks and its end-to-end suite under Wine; the packages (the Debian package installed on this
+# machine, used and purged; the README's shell lines; the Windows kit); and the whole native
+# suite again under AddressSanitizer and UndefinedBehaviorSanitizer. Installs the packages it
+# needs first (scripts/install-deps.sh test; --no-install skips that): the monitors, which only
+# the native tests and the packages need, beside the native build, the others before it.
 #
 # Three trees are built: build/ (native), build-win32/ (the Windows programs, and build-win32-x64/
 # where the machine cannot start 32-bit programs) and build-asan/. The native tree is built
@@ -105,7 +106,7 @@ fi
 
 step "native tests"
 status=0
-ctest --test-dir "$root/build" --output-on-failure -j"$test_jobs" || status=$?
+ctest --test-dir "$root/build" --output-on-failure -j"$test_jobs" -LE package || status=$?
 done_phase "native tests" $status
 
 # after_build BUILD WAIT_LABEL LABEL COMMAND...: waits for the background build BUILD (a phase of
@@ -128,6 +129,14 @@ after_build wine-build "Windows build (wait)" "Windows under Wine" \
   bash "$root/tests/windows/run_wine_suite.sh" "$root/build-win32"
 after_build tables-build "32-bit build (wait)" "Windows tables" \
   env KELVARN_WINE_STEPS=tables bash "$root/tests/windows/run_wine_suite.sh" "$root/build-win32"
+# The packages: two of their tests install and remove system files (as root), so the phase runs
+# while no other test of this script does; the Windows kit is made from the 32-bit cross build.
+step "packages"
+status=0
+KELVARN_CROSS_BUILD=$root/build-win32 ctest --test-dir "$root/build" --output-on-failure -L package \
+  -j"$jobs" || status=$?
+done_phase "packages" $status
+
 after_build asan-build "sanitizer build (wait)" "sanitizer tests" \
   env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j"$last_test_jobs"
