@@ -129,7 +129,7 @@ def install(source, build, tmp):
     prefix = os.path.join(tmp, "prefix")
     subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True, capture_output=True)
     problems = [f"cmake --install did not put {name}"
-                for name in ("bin/kelvarn", "bin/prfcheck", "bin/s7read", "lib/libDrovik.so")
+                for name in ("bin/kelvarn", "bin/prfcheck", "bin/s7read", "lib/kelvarn/libDrovik.so")
                 if not os.path.isfile(os.path.join(prefix, name))]
     plugins = os.path.join(tmp, "plugins")
     os.makedirs(plugins)
