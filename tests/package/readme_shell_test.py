@@ -242,7 +242,7 @@ def mount_private_system(tmp):
 
 def story_package(source, build, tmp, failures):
     """The package's way: install, a profile checked as root and read as nagios, a traced run's
-    write access, the textfile job, remove, purge."""
+    write access, the textfile job, the configurations for many machines, remove, purge."""
     expect = failures.expect
     env = installed.clean_environment()
     apt_config = os.path.join(tmp, "apt.conf")
@@ -278,6 +278,7 @@ def story_package(source, build, tmp, failures):
     shell(source, build, cron.command, "the textfile job, controller gone", failures, user=cron.user)
     check_textfile(temporary, textfile, 0, failures)
 
+    check_scale_out_configs(source, tmp, failures)
     run(r"^apt remove kelvarn$", env=apt_env)
     expect(not os.path.exists("/usr/bin/kelvarn") and os.path.isfile("/etc/kelvarn/Kelvarn.Dialect"),
            "apt remove: the programs must go, the configuration stay")
@@ -297,6 +298,35 @@ def check_textfile(temporary, textfile, up, failures):
     promtool = subprocess.run(["promtool", "check", "metrics"], input=exposition, capture_output=True, text=True)
     failures.expect(promtool.returncode == 0, f"promtool on the textfile: {promtool.stdout}{promtool.stderr}")
     failures.expect(not os.path.exists(temporary), f"{temporary} stayed")
+
+
+def check_scale_out_configs(source, tmp, failures):
+    """The configurations of the README's section on many machines: each Prometheus one as
+    promtool reads it, the Icinga 2 zones as Icinga 2 validates them (it writes its cache into
+    /var, which is private here)."""
+    checked = []
+    for section, _, block in code_blocks(read_readme(source)):
+        if section != "Many plants, many machines":
+            continue
+        text = "\n".join(block).strip() + "\n"
+        if block[0] == "scrape_configs:":
+            path = os.path.join(tmp, f"prometheus-{len(checked)}.yml")
+            argv = ["promtool", "check", "config", path]
+        elif block[0].startswith("object Endpoint"):
+            # Icinga 2 reads its configuration as its own user, who may read /etc/icinga2.
+            path = "/etc/icinga2/readme-zones.conf"
+            argv = ["icinga2", "daemon", "-C", "-c", path]
+        else:
+            continue
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+        run = subprocess.run(argv, capture_output=True, text=True)
+        failures.expect(run.returncode == 0, f"the README's configuration {block[0]!r}...: "
+                                             f"{run.stdout[-800:]}{run.stderr[-800:]}")
+        checked.append(argv[0])
+    failures.expect(sorted(checked) == ["icinga2", "promtool", "promtool"],
+                    f"the section on many machines should hold two Prometheus configurations and "
+                    f"the Icinga 2 zones; checked: {checked}")
 
 
 def story_manual(source, build, tmp, failures):
