@@ -9,6 +9,14 @@
 set(KELVARN_LIBRARY_DIR lib/kelvarn)
 set(programs kelvarn kelvarn-exporter prfcheck s7read)
 set_target_properties(${programs} PROPERTIES INSTALL_RPATH "$ORIGIN/../${KELVARN_LIBRARY_DIR}:$ORIGIN")
+# An install from a tree that has not built all of them (the quick start builds only the sensor)
+# stops before it copies anything, and says what to run, rather than leaving a program without
+# its library.
+foreach(target ${programs} Drovik)
+  install(CODE "if(NOT EXISTS \"$<TARGET_FILE:${target}>\")
+    message(FATAL_ERROR \"$<TARGET_FILE_NAME:${target}> is not built: run cmake --build on this tree first\")
+  endif()" COMPONENT programs)
+endforeach()
 install(TARGETS ${programs} RUNTIME DESTINATION bin COMPONENT programs)
 install(TARGETS Drovik LIBRARY DESTINATION ${KELVARN_LIBRARY_DIR} COMPONENT programs)
 # The simulated controller stays out: it is a test tool that serves made-up controller memory on
