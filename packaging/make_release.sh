@@ -47,9 +47,9 @@ trap 'rm -rf "$unpacked"' EXIT
 (cd "$unpacked" && cmake -E tar xf "$zip_file")
 name=$(basename "$zip_file" .zip)
 kit=$unpacked/$name
-expected="Drovik.dll INSTALL.txt Kelvarn.Dialect Kelvarn.exe Plant1.Prf Prfcheck.exe s7read.exe"
+expected=(Drovik.dll INSTALL.txt Kelvarn.Dialect Kelvarn.exe Plant1.Prf Prfcheck.exe s7read.exe)
 found=$(cd "$unpacked" && find . -mindepth 1 -printf '%P\n' | sort | tr '\n' ' ')
-wanted=$(printf '%s\n' "$name" $expected | sed "2,\$s|^|$name/|" | sort | tr '\n' ' ')
+wanted=$(printf '%s\n' "$name" "${expected[@]/#/$name/}" | sort | tr '\n' ' ')
 [[ $found == "$wanted" ]] || die "the kit holds: $found; expected: $wanted"
 "$repo/tests/windows/check_binaries.sh" "$kit" > /dev/null ||
   die "the stripped binaries fail the import/export check"
