@@ -9,9 +9,9 @@
 set(KELVARN_LIBRARY_DIR lib/kelvarn)
 set(programs kelvarn kelvarn-exporter prfcheck s7read)
 set_target_properties(${programs} PROPERTIES INSTALL_RPATH "$ORIGIN/../${KELVARN_LIBRARY_DIR}:$ORIGIN")
-# An install from a tree that has not built all of them (the quick start builds only the sensor and the simulated controller)
-# stops before it copies anything, and says what to run, rather than leaving a program without
-# its library.
+# An install from a tree that has not built all of them (the quick start builds only the sensor
+# and the simulated controller) stops before it copies anything, and says what to run, rather
+# than leaving a program without its library.
 foreach(target ${programs} Drovik)
   install(CODE "if(NOT EXISTS \"$<TARGET_FILE:${target}>\")
     message(FATAL_ERROR \"$<TARGET_FILE_NAME:${target}> is not built: run cmake --build on this tree first\")
