@@ -133,8 +133,8 @@ after_build tables-build "32-bit build (wait)" "Windows tables" \
 # while no other test of this script does; the Windows kit is made from the 32-bit cross build.
 step "packages"
 status=0
-KELVARN_CROSS_BUILD=$root/build-win32 ctest --test-dir "$root/build" --output-on-failure -L package \
-  -j"$jobs" || status=$?
+KELVARN_CROSS_BUILD=$root/build-win32 \
+  ctest --test-dir "$root/build" --output-on-failure -L package -j"$jobs" || status=$?
 done_phase "packages" $status
 
 after_build asan-build "sanitizer build (wait)" "sanitizer tests" \
