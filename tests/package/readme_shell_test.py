@@ -333,6 +333,10 @@ def story_manual(source, build, tmp, failures):
     """The other distributions' way: the prefix install and by hand what the package does; then
     a check as nagios through the plugin link, and the exporter as the edited unit starts it."""
     expect = failures.expect
+    # As on a machine that never had the package: a user kelvarn that an earlier install left
+    # (Debian keeps system users) goes, in this private copy only.
+    subprocess.run(["userdel", "kelvarn"], capture_output=True)
+    subprocess.run(["groupdel", "kelvarn"], capture_output=True)
     for pattern, row in LINES:
         if row is MANUAL:
             shell(source, build, the_line(source, pattern).command, pattern, failures)
