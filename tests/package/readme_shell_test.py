@@ -173,6 +173,7 @@ LINES = [
     (r"^s7read 192\.168\.0\.10 ", NotRun("reads a controller of the plant network; tests reach "
                                          "loopback only, where s7read's tests read the same "
                                          "addresses from the simulated controller")),
+    (r"^kelvarn --serve \S+ --web\.config\.file=", Elsewhere("exporter.PrometheusScrapesOverTlsWithBasicAuth")),
     (r"^python3 (bench|tests/differential)/", BENCHMARKS),
     (r"^cmake -S \. -B build-bench ", BENCHMARKS),
     (r"^taskset -c 1 \./build-bench/", BENCHMARKS),
