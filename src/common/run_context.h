@@ -29,6 +29,9 @@ struct TRunContext : TProfile {
   // A dialect the caller names in the environment, which overrides the dialect record.
   std::optional<TDialect> ForcedDialect;
   std::string ProfilePath;
+  // The profile's bytes come on standard input (KELVARN_PROFILE_STDIN=1); ProfilePath still names
+  // it in every message.
+  bool ProfileFromStdin = false;
   std::string AreaFilter;
   std::string ScanFilter;
   bool TraceOn = false;

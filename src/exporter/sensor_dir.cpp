@@ -18,6 +18,7 @@ class TQuietPlatform : public TPlatform {
   TReadResult ReadLines(const std::string& path, std::vector<std::string>* lines) override {
     return os_.ReadLines(path, lines);
   }
+  TReadResult ReadStdinLines(std::vector<std::string>*) override { return TReadResult::Unreadable; }
   std::unique_ptr<TTextWriter> CreateTextFile(const std::string&, std::string*) override {
     return nullptr;
   }

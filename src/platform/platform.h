@@ -32,6 +32,11 @@ inline constexpr const char* kSingleReadsVariable = "KELVARN_SINGLE_READS";
 inline constexpr const char* kDialectVariable = "KELVARN_DIALECT";
 // a time budget below the 40 s, in milliseconds (the exporter's scans, cut to the scrape timeout).
 inline constexpr const char* kRunBudgetVariable = "KELVARN_RUN_BUDGET_MS";
+// "1": the profile's bytes come on standard input, not from the profile's file (the exporter's
+// scans: the exporter opens the profile once, checks the file it opened, and hands its bytes on,
+// so that no file swapped in after the check is ever read). The profile keeps its path in every
+// message.
+inline constexpr const char* kProfileStdinVariable = "KELVARN_PROFILE_STDIN";
 
 // Splits the bytes of a text file into lines ending with LF or CR LF; the break is not part of the
 // line; a last line without a break still counts; no bytes give no lines.
@@ -82,6 +87,9 @@ class TPlatform {
   // Reads the lines of a text file. Lines end with LF or CR LF; the break is not part of the
   // line; a last line without a break still counts; an empty file has no lines.
   virtual TReadResult ReadLines(const std::string& path, std::vector<std::string>* lines) = 0;
+  // Reads standard input to its end and splits it into lines as ReadLines does a file's.
+  // Unreadable when a read fails; a closed or empty input gives no lines.
+  virtual TReadResult ReadStdinLines(std::vector<std::string>* lines) = 0;
   // Creates (or replaces) a text file for writing. nullptr when it cannot be created; then
   // *reason (when given) holds the system's word for why ("Permission denied").
   virtual std::unique_ptr<TTextWriter> CreateTextFile(const std::string& path,

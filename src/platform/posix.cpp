@@ -128,6 +128,22 @@ class TPosixPlatform : public TPlatform {
     return TReadResult::Ok;
   }
 
+  TReadResult ReadStdinLines(std::vector<std::string>* lines) override {
+    std::string bytes;
+    char chunk[65536];
+    while (true) {
+      const ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
+      if (got == 0) break;
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return TReadResult::Unreadable;
+      }
+      bytes.append(chunk, static_cast<size_t>(got));
+    }
+    SplitLines(bytes, lines);
+    return TReadResult::Ok;
+  }
+
   std::unique_ptr<TTextWriter> CreateTextFile(const std::string& path,
                                               std::string* reason) override {
     std::FILE* file = std::fopen(path.c_str(), "wb");

@@ -160,6 +160,24 @@ class TWin32Platform : public TPlatform {
     return TReadResult::Ok;
   }
 
+  TReadResult ReadStdinLines(std::vector<std::string>* lines) override {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    std::string bytes;
+    char chunk[65536];
+    while (true) {
+      DWORD got = 0;
+      if (ReadFile(input, chunk, sizeof chunk, &got, nullptr) == 0) {
+        // A pipe whose writer has closed it ends so: that is its end, no failure.
+        if (GetLastError() == ERROR_BROKEN_PIPE) break;
+        return TReadResult::Unreadable;
+      }
+      if (got == 0) break;
+      bytes.append(chunk, got);
+    }
+    SplitLines(bytes, lines);
+    return TReadResult::Ok;
+  }
+
   std::unique_ptr<TTextWriter> CreateTextFile(const std::string& path,
                                               std::string* reason) override {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,

@@ -146,7 +146,9 @@ bool ReadProfile(TRunContext& ctx) {
   ClearEntries(&ctx.Entries);
   try {
     std::vector<std::string> lines;
-    if (ctx.Os->ReadLines(ctx.ProfilePath, &lines) != TReadResult::Ok) return false;
+    const TReadResult read = ctx.ProfileFromStdin ? ctx.Os->ReadStdinLines(&lines)
+                                                  : ctx.Os->ReadLines(ctx.ProfilePath, &lines);
+    if (read != TReadResult::Ok) return false;
     ReadProfileLines(lines, ctx.ScanFilter, ctx.AreaFilter, &ctx);
   } catch (const std::bad_alloc&) {
     // A profile larger than the memory the process can have is as unreadable as a locked one:

@@ -39,15 +39,16 @@ enum class TEntryTest {
   DataBlockDot,     // a data-block entry without a "." before its first ":"
 };
 
-// Reads the profile ctx.ProfilePath once: header lines set IpText, RackText, SlotText, PlcType,
-// LocalTsapText, RemoteTsapText, ConnType, ProfileName and Description (the last line of a key
-// wins); entry lines ("* " ...) that pass the entry tests, ScanFilter and AreaFilter fill
-// ctx.Entries from slot 0, sorted by area, address and text; every other slot holds kEmptySlot.
-// At most kEntrySlots entries are kept; later accepted lines are dropped. A PlcType beginning
-// "S7 - " is normalised to "S7-".
-// Returns false, with the table cleared, when the file is missing, cannot be read, or is too large
-// for the memory the process can have; the caller reports it. The header fields are untouched,
-// but for the last case, where those of lines read before memory ran out may be set.
+// Reads the profile ctx.ProfilePath once (or standard input to its end, when
+// ctx.ProfileFromStdin; the lines are taken the same way): header lines set IpText, RackText,
+// SlotText, PlcType, LocalTsapText, RemoteTsapText, ConnType, ProfileName and Description (the last
+// line of a key wins); entry lines ("* " ...) that pass the entry tests, ScanFilter and AreaFilter
+// fill ctx.Entries from slot 0, sorted by area, address and text; every other slot holds
+// kEmptySlot. At most kEntrySlots entries are kept; later accepted lines are dropped. A PlcType
+// beginning "S7 - " is normalised to "S7-". Returns false, with the table cleared, when the file is
+// missing, cannot be read, or is too large for the memory the process can have; the caller reports
+// it. The header fields are untouched, but for the last case, where those of lines read before
+// memory ran out may be set.
 bool ReadProfile(TRunContext& ctx);
 
 // What ReadProfile does with the lines of the profile once they are read: the header fields, the

@@ -192,7 +192,10 @@ bool StartUp(TRunContext& ctx) {
   ctx.IpText.clear();
   ctx.RackText.clear();
   ctx.SlotText.clear();
-  if (!os.FileExists(ctx.ProfilePath)) {
+  // The exporter hands over the bytes of the profile it opened and checked; the path is not
+  // looked at again, so that a file put in its place since is never read.
+  ctx.ProfileFromStdin = os.Environment(kProfileStdinVariable) == "1";
+  if (!ctx.ProfileFromStdin && !os.FileExists(ctx.ProfilePath)) {
     ReportSetupError(ctx, "Error 1006: Profile " + ctx.ProfilePath + " missing...",
                      ProfileProblemText(ctx));
     return false;
@@ -209,6 +212,8 @@ bool StartUp(TRunContext& ctx) {
 }
 
 std::string ProfileProblemText(TRunContext& ctx) {
+  // Standard input has no file whose state could explain it.
+  if (ctx.ProfileFromStdin) return std::string();
   const std::string problem = ctx.Os->FileProblem(ctx.ProfilePath);
   if (problem.empty()) return std::string();
   return "Error 1006: Profile " + ctx.ProfilePath + " cannot be read: " + problem;

@@ -23,8 +23,9 @@ bool ResolveSensorDir(TRunContext& ctx);
 // Sets AreaFilter and ScanFilter from Params; returns whether tracing is asked for.
 bool ReadKeywords(TRunContext& ctx);
 
-// The whole start-up on ctx.Os. Returns false when the run has ended (a setup error was written,
-// or the trace file could not be created).
+// The whole start-up on ctx.Os. With KELVARN_PROFILE_STDIN=1 the profile's bytes come on
+// standard input (ctx.ProfileFromStdin) and its file is not looked at. Returns false when the run
+// has ended (a setup error was written, or the trace file could not be created).
 bool StartUp(TRunContext& ctx);
 
 // Error 1006 with the system's reason why the profile cannot be read ("Permission denied"), for

@@ -25,6 +25,7 @@ class TFakePlatform : public TPlatform {
   std::map<std::string, std::string> Problems;
   std::string PathFileName = "C:\\Prtg_Path.Txt";
   std::map<std::string, std::string> Env;  // the environment variables that are set
+  std::optional<std::string> Stdin;        // standard input's bytes; nothing: reading it fails
   std::string Stdout;
   bool FailStdout = false;
   TClockTime Now{8, 5, 9};
@@ -52,6 +53,11 @@ class TFakePlatform : public TPlatform {
     if (it == Files.end()) return TReadResult::Missing;
     if (Unreadable.count(path)) return TReadResult::Unreadable;
     SplitLines(it->second, lines);
+    return TReadResult::Ok;
+  }
+  TReadResult ReadStdinLines(std::vector<std::string>* lines) override {
+    if (!Stdin) return TReadResult::Unreadable;
+    SplitLines(*Stdin, lines);
     return TReadResult::Ok;
   }
   std::unique_ptr<TTextWriter> CreateTextFile(const std::string& path,
