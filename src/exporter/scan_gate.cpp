@@ -2,7 +2,30 @@
 
 #include <algorithm>
 
+#include "common/text.h"
+
 namespace kelvarn {
+
+std::string ControllerKey(std::string_view text) {
+  const std::string trimmed = Trim(text);
+  const std::string_view address = trimmed;
+  // The library's rule: the text after the last ':' is the port, 1 to 5 digits, 1..65535.
+  const std::size_t colon = address.rfind(':');
+  std::string_view host = address.substr(0, colon);
+  unsigned long port = kDefaultS7Port;
+  if (colon != std::string_view::npos) {
+    const std::string_view digits = address.substr(colon + 1);
+    const bool number = !digits.empty() && digits.size() <= 5 &&
+                        digits.find_first_not_of("0123456789") == std::string_view::npos;
+    if (!number) return std::string(address);
+    port = std::stoul(std::string(digits));
+    if (port == 0 || port > 65535) return std::string(address);
+  }
+  if (host.empty()) return std::string(address);
+  std::string key;
+  for (const char c : host) key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return key + ":" + std::to_string(port);
+}
 
 TScanPass::TScanPass(TScanPass&& other) noexcept
     : gate_(other.gate_), controller_(std::move(other.controller_)) {
@@ -14,11 +37,11 @@ TScanPass::~TScanPass() {
 }
 
 TScanPass TScanGate::Enter(const std::string& controller,
-                           std::chrono::steady_clock::time_point deadline) {
+                           std::chrono::steady_clock::time_point deadline,
+                           const std::function<bool()>& gone) {
   std::unique_lock lock(mutex_);
   const std::uint64_t ticket = next_ticket_++;
-  TController& entry = controllers_[controller];
-  entry.Queue.push_back(ticket);
+  controllers_[controller].Queue.push_back(ticket);
   ++waiting_;
   // The controller first, then a slot: a probe waiting for a busy controller holds no slot that a
   // scan of another controller could use.
@@ -26,7 +49,19 @@ TScanPass TScanGate::Enter(const std::string& controller,
     const TController& now = controllers_.at(controller);
     return !now.Busy && now.Queue.front() == ticket && running_ < max_scans_;
   };
-  const bool entered = changed_.wait_until(lock, deadline, admitted);
+  bool entered = false;
+  while (true) {
+    using std::chrono::steady_clock;
+    const auto slice_end = gone ? std::min(deadline, steady_clock::now() + kGoneCheck) : deadline;
+    entered = changed_.wait_until(lock, slice_end, admitted);
+    if (entered || steady_clock::now() >= deadline) break;
+    // The client is asked without the gate's lock, so that the others come and go meanwhile; the
+    // ticket keeps this caller's place (and its controller's entry) in the queue.
+    lock.unlock();
+    const bool left = gone();
+    lock.lock();
+    if (left) break;
+  }
   --waiting_;
   TController& mine = controllers_.at(controller);
   mine.Queue.erase(std::find(mine.Queue.begin(), mine.Queue.end(), ticket));

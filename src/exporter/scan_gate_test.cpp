@@ -86,5 +86,57 @@ TEST(ScanGateTest, ACallerWhoseDeadlinePassesLeavesTheQueueToTheNext) {
   EXPECT_EQ(gate.Waiting(), 0);
 }
 
+// A caller whose client goes while it waits leaves the queue at once, well before its deadline,
+// and the one behind it moves up.
+TEST(ScanGateTest, ACallerWhoseClientGoesLeavesTheQueue) {
+  TScanGate gate(8);
+  TScanPass held = gate.Enter("plc:102", In(milliseconds(100)));
+  ASSERT_TRUE(held);
+  std::atomic<bool> gone{false};
+  std::atomic<bool> left{false};
+  std::thread abandoned([&] {
+    EXPECT_FALSE(gate.Enter("plc:102", In(milliseconds(60000)), [&] { return gone.load(); }));
+    left = true;
+  });
+  AwaitWaiting(gate, 1);
+  std::thread patient([&] { EXPECT_TRUE(gate.Enter("plc:102", In(milliseconds(60000)))); });
+  AwaitWaiting(gate, 2);
+  gone = true;
+  // Bounded generously: the deadline is a minute away.
+  const auto give_up = In(milliseconds(5000));
+  while (!left && GateClock::now() < give_up) std::this_thread::sleep_for(milliseconds(1));
+  EXPECT_TRUE(left);
+  EXPECT_EQ(gate.Waiting(), 1);
+  abandoned.join();
+  { TScanPass released = std::move(held); }
+  patient.join();
+  EXPECT_EQ(gate.Running(), 0);
+  EXPECT_EQ(gate.Waiting(), 0);
+}
+
+// The gate keys a controller as the library connects to it.
+TEST(ControllerKeyTest, HostAndPortAsTheLibraryConnects) {
+  struct TCase {
+    const char* address;
+    const char* key;
+  } cases[] = {
+      {"10.0.0.5", "10.0.0.5:102"},
+      {"10.0.0.5:102", "10.0.0.5:102"},
+      {" 10.0.0.5 ", "10.0.0.5:102"},
+      {"10.0.0.5:0102", "10.0.0.5:102"},
+      {"10.0.0.5:10102", "10.0.0.5:10102"},
+      {"PLC1", "plc1:102"},
+      {"plc1:102", "plc1:102"},
+      {"Plc1.Plant.Example", "plc1.plant.example:102"},
+      // Texts the library refuses key as they stand.
+      {"10.0.0.5:", "10.0.0.5:"},
+      {"10.0.0.5:0", "10.0.0.5:0"},
+      {"10.0.0.5:65536", "10.0.0.5:65536"},
+      {"10.0.0.5:1x", "10.0.0.5:1x"},
+      {":102", ":102"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(ControllerKey(c.address), c.key) << c.address;
+}
+
 }  // namespace
 }  // namespace kelvarn
