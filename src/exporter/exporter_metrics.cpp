@@ -6,7 +6,8 @@ namespace kelvarn {
 namespace {
 
 constexpr std::array<const char*, kProbeOutcomes> kOutcomeLabels = {
-    "scanned", "scan_failed", "timed_out", "busy", "unreadable", "not_found", "bad_request"};
+    "scanned",    "scan_failed", "timed_out",   "busy",
+    "unreadable", "not_found",   "bad_request", "abandoned"};
 
 // Seconds and bucket bounds in the shortest form that reads back as the same number ("0.025",
 // "40"), as the format's own clients write them.
@@ -22,6 +23,10 @@ void Describe(std::string* text, const char* name, const char* type, const char*
 }
 
 }  // namespace
+
+const char* OutcomeLabel(TProbeOutcome outcome) {
+  return kOutcomeLabels[static_cast<std::size_t>(outcome)];
+}
 
 void TExporterMetrics::CountProbe(TProbeOutcome outcome, std::chrono::steady_clock::duration took) {
   const double seconds = std::chrono::duration<double>(took).count();

@@ -13,14 +13,19 @@ namespace kelvarn {
 // How a probe ended, one counter each.
 enum class TProbeOutcome {
   Scanned,     // the scan's own document was answered
-  ScanFailed,  // the scan crashed, exited non-zero, printed too much or could not start
-  TimedOut,    // the scan outlived its budget and grace and was ended
+  ScanFailed,  // the scan crashed, exited non-zero, printed too much, could not start, or its
+               // output could not be read
+  TimedOut,    // the scan outlived its budget and grace, or its answer was due; it was ended
   Busy,        // the probe's budget ran out waiting for its controller or a scan slot
-  Unreadable,  // the sensor directory or the profile could not be read
+  Unreadable,  // the sensor directory or the profile could not be read, or it is too large
   NotFound,    // no such profile in the sensor directory
   BadRequest,  // the query was refused
+  Abandoned,   // the client closed its connection before the answer; its wait or scan was ended
 };
-inline constexpr std::size_t kProbeOutcomes = 7;
+inline constexpr std::size_t kProbeOutcomes = 8;
+
+// The outcome's label value ("scanned", "timed_out", ...), as /metrics and the log name it.
+const char* OutcomeLabel(TProbeOutcome outcome);
 
 class TExporterMetrics {
  public:

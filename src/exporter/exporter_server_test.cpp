@@ -21,6 +21,7 @@
 
 #include "exporter/http_server.h"
 #include "exporter/probe_service.h"
+#include "exporter/profile_file.h"
 #include "exporter/scan_runner.h"
 #include "output/exposition.h"
 
@@ -114,6 +115,20 @@ void WriteTextFile(const std::string& path, const std::string& text, mode_t mode
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
+std::string ReadFileText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Whether the process runs: it exists and is no zombie (a zombie has ended; only its parent
+// has not collected it).
+bool ProcessRuns(pid_t pid) {
+  std::ifstream stat_file("/proc/" + std::to_string(pid) + "/stat");
+  std::string ignored;
+  std::string state;
+  return static_cast<bool>(stat_file >> ignored >> ignored >> state) && state != "Z";
+}
+
 class ExporterServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -143,9 +158,13 @@ class ExporterServerTest : public ::testing::Test {
 
   void ServeProgram(const std::string& program, TScanLimits limits = Limits(),
                     THttpLimits http = THttpLimits{}) {
-    os_ = CreateSystemPlatform(0, nullptr);
     runner_ = std::make_unique<TProcessScanRunner>(program, limits);
-    service_ = std::make_unique<TExporterService>(TServiceSettings{sensor_dir_, 4}, *os_, *runner_);
+    TServiceSettings settings{sensor_dir_, 4};
+    settings.Log = [this](const std::string& line) {
+      std::lock_guard lock(logs_mutex_);
+      logs_.push_back(line);
+    };
+    service_ = std::make_unique<TExporterService>(settings, *runner_);
     std::string error;
     server_ = THttpServer::Start(
         {"127.0.0.1", 0}, [this](const THttpCall& call) { return service_->Answer(call); }, http,
@@ -174,10 +193,41 @@ class ExporterServerTest : public ::testing::Test {
                : body.substr(at + key.size(), body.find('\n', at) - at - key.size());
   }
 
+  // A sample of the exporter's own metrics as the service has it now, asked without a connection
+  // (all of them may be taken); "?" when there is none.
+  std::string MetricNow(const std::string& series) {
+    THttpCall call;
+    call.Method = "GET";
+    call.Path = "/metrics";
+    const std::string body = "\n" + service_->Answer(call).Body;
+    const std::size_t at = body.find("\n" + series + " ");
+    if (at == std::string::npos) return "?";
+    const std::size_t value = at + series.size() + 2;
+    return body.substr(value, body.find('\n', value) - value);
+  }
+
+  // Waits (at most `limit`) until the metric reads `value`; false when it never did.
+  bool AwaitMetric(const std::string& series, const std::string& value,
+                   milliseconds limit = milliseconds(10000)) {
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    while (MetricNow(series) != value) {
+      if (std::chrono::steady_clock::now() > give_up) return false;
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    return true;
+  }
+
+  // The log lines the service has written so far.
+  std::vector<std::string> Logs() {
+    std::lock_guard lock(logs_mutex_);
+    return logs_;
+  }
+
   std::string root_;
   std::string sensor_dir_;
   std::string marker_;
-  std::unique_ptr<TPlatform> os_;
+  std::mutex logs_mutex_;
+  std::vector<std::string> logs_;
   std::unique_ptr<TScanRunner> runner_;
   std::unique_ptr<TExporterService> service_;
   std::unique_ptr<THttpServer> server_;
@@ -211,10 +261,11 @@ TEST_F(ExporterServerTest, AScanRunsTheProgramWithTheContractsArgumentsAndEnviro
       "# env: " +
       sensor_dir_ + " Prometheus ";
   ASSERT_EQ(reply.Body.substr(0, expected_start.size()), expected_start) << reply.Body;
-  // The budget: the scrape timeout less the margin, less the little the probe took to start it.
+  // The budget: the scrape timeout less the answer's half second and the document's second, less
+  // the little the probe took to start it.
   const int budget = std::atoi(reply.Body.c_str() + expected_start.size());
-  EXPECT_LE(budget, 6500);
-  EXPECT_GT(budget, 6000);
+  EXPECT_LE(budget, 8500);
+  EXPECT_GT(budget, 8000);
   // Without the scraper's timeout the scan has the sensor's own budget.
   const std::string body = Probe("profile=B.Prf").Body;
   EXPECT_GT(std::atoi(body.c_str() + body.rfind(' ')), 39500) << body;
@@ -224,7 +275,7 @@ TEST_F(ExporterServerTest, AScanRunsTheProgramWithTheContractsArgumentsAndEnviro
 // Each kind of scan that gives no document of its own is answered 200 with kelvarn_up 0 and the
 // reason, counted under its outcome, and the server goes on serving.
 TEST_F(ExporterServerTest, AScanThatFailsInAnyWayIsAnsweredAsAScanThatReachedNoController) {
-  // The scans that hang get the shortest budget (a scrape timeout of 3 s leaves 250 ms); the
+  // The scans that hang get the shortest budget (a scrape timeout of 1 s leaves 250 ms); the
   // others a long one, so that a busy machine that starts a shell slowly cannot make them time out.
   struct TCase {
     const char* what;
@@ -250,7 +301,7 @@ TEST_F(ExporterServerTest, AScanThatFailsInAnyWayIsAnsweredAsAScanThatReachedNoC
     const auto start = std::chrono::steady_clock::now();
     const TRawReply reply =
         Probe("profile=A.Prf", std::string("X-Prometheus-Scrape-Timeout-Seconds: ") +
-                                   (c.hangs ? "3" : "30") + "\r\n");
+                                   (c.hangs ? "1" : "30") + "\r\n");
     // A scan that hangs is ended: the probe never waits for it.
     if (c.hangs) {
       EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
@@ -305,6 +356,9 @@ TEST_F(ExporterServerTest, BadRequestsAreRefusedAndNothingIsRead) {
   symlink((sensor_dir_ + "/A.Prf").c_str(), (sensor_dir_ + "/link.Prf").c_str());
   symlink("/etc/passwd", (sensor_dir_ + "/passwd").c_str());
   mkfifo((sensor_dir_ + "/fifo.Prf").c_str(), 0644);
+  // A second name, in the sensor directory, of a file that stands outside it.
+  WriteTextFile(root_ + "/elsewhere.Prf", "IP-Addr....: 10.0.0.9\n");
+  link((root_ + "/elsewhere.Prf").c_str(), (sensor_dir_ + "/hard.Prf").c_str());
   Serve("echo 'kelvarn_up 1'");
   struct TCase {
     std::string request;
@@ -321,7 +375,12 @@ TEST_F(ExporterServerTest, BadRequestsAreRefusedAndNothingIsRead) {
       {"GET /probe?profile=link.Prf", 400, "no regular file"},
       {"GET /probe?profile=passwd", 400, "no regular file"},
       {"GET /probe?profile=fifo.Prf", 400, "no regular file"},
+      {"GET /probe?profile=hard.Prf", 400,
+       "hard.Prf has 2 names (hard links): a profile has one, in the sensor directory"},
       {"GET /probe?profile=Nope.Prf", 404, "no profile Nope.Prf"},
+      // A name's bytes outside printable ASCII are never echoed raw.
+      {"GET /probe?profile=K%FChl%C3%A4.Prf", 404,
+       "no profile K\\xFChl\\xC3\\xA4.Prf in the sensor directory\n"},
       {"GET /probe", 400, "no profile"},
       {"GET /probe?profile", 400, "is empty"},
       {"GET /probe?profile=A.Prf&profile=B.Prf", 400, "given twice"},
@@ -341,6 +400,9 @@ TEST_F(ExporterServerTest, BadRequestsAreRefusedAndNothingIsRead) {
         Exchange(server_->Port(), c.request + " HTTP/1.1\r\nHost: e\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(reply.Status, c.status) << reply.Head;
     EXPECT_NE(reply.Body.find(c.reason), std::string::npos) << reply.Body;
+    for (const char byte : reply.Body) {
+      EXPECT_TRUE((byte >= 0x20 && byte < 0x7F) || byte == '\n') << reply.Body;
+    }
   }
   const TRawReply big_headers = HttpGet(server_->Port(), "/probe?profile=A.Prf",
                                         "X-Big: " + std::string(20000, 'h') + "\r\n");
@@ -410,12 +472,208 @@ TEST_F(ExporterServerTest, AProbeWaitingForItsControllerPastItsBudgetIsAnsweredB
   Serve("sleep 1; echo 'kelvarn_up 1'");
   std::thread first([this] { EXPECT_EQ(Probe("profile=A.Prf").Status, 200); });
   std::this_thread::sleep_for(milliseconds(200));
-  const TRawReply reply = Probe("profile=A2.Prf", "X-Prometheus-Scrape-Timeout-Seconds: 3.5\r\n");
+  const TRawReply reply = Probe("profile=A2.Prf", "X-Prometheus-Scrape-Timeout-Seconds: 1.5\r\n");
   first.join();
-  EXPECT_NE(reply.Body.find("waited its whole budget of 250 ms for another scan of 10.0.0.1"),
+  EXPECT_NE(reply.Body.find("waited its whole budget of 250 ms for another scan of 10.0.0.1:102"),
             std::string::npos)
       << reply.Body;
   EXPECT_EQ(ProbesCounted("busy"), "1");
+}
+
+// A slow controller's probes whose clients all give up at once, holding every connection the
+// server takes: they leave the queue, the scan under way ends with whatever it started, and a
+// probe of another controller is answered as soon as the connections are let go, not after the
+// abandoned probes' budget of 40 s.
+TEST_F(ExporterServerTest, AbandonedProbesLeaveTheQueueAndTheirScanEnds) {
+  constexpr int kAbandoned = 8;
+  const std::string pids = root_ + "/pids";
+  THttpLimits http;
+  http.MaxConnections = kAbandoned;
+  Serve(
+      "if [ \"$1\" = B.Prf ]; then echo 'kelvarn_up 1'; exit 0; fi\n"
+      "sleep 30 & echo \"$$ $!\" >> '" +
+          pids + "'; wait",
+      Limits(), http);
+  std::vector<int> clients;
+  for (int i = 0; i < kAbandoned; ++i) {
+    const int fd = ConnectLoopback(server_->Port());
+    ASSERT_GE(fd, 0);
+    const std::string request = "GET /probe?profile=A.Prf HTTP/1.1\r\nHost: e\r\n\r\n";
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    clients.push_back(fd);
+  }
+  // One probe scans (its scan has started its child), the others wait for its controller.
+  ASSERT_TRUE(AwaitMetric("kelvarn_exporter_scans_in_flight", "1"));
+  ASSERT_TRUE(AwaitMetric("kelvarn_exporter_probes_waiting", std::to_string(kAbandoned - 1)));
+  const auto scan_start_limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ReadFileText(pids).find('\n') == std::string::npos &&
+         std::chrono::steady_clock::now() < scan_start_limit) {
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  for (const int fd : clients) close(fd);
+
+  // While every connection is taken a new one is refused: try again until it is answered.
+  const auto start = std::chrono::steady_clock::now();
+  TRawReply reply;
+  while (reply.Status != 200 &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(15)) {
+    reply = Probe("profile=B.Prf");
+    if (reply.Status != 200) std::this_thread::sleep_for(milliseconds(50));
+  }
+  EXPECT_EQ(reply.Status, 200) << reply.Body;
+  EXPECT_EQ(reply.Body, "kelvarn_up 1\n");
+  EXPECT_TRUE(AwaitMetric("kelvarn_exporter_scans_in_flight", "0"));
+  EXPECT_TRUE(AwaitMetric("kelvarn_exporter_probes_waiting", "0"));
+  EXPECT_TRUE(AwaitMetric("kelvarn_exporter_probes_total{outcome=\"abandoned\"}",
+                          std::to_string(kAbandoned)));
+  // The one scan that ran ended, and the child it started with it; no abandoned probe started
+  // another.
+  std::ifstream started(pids);
+  pid_t shell = 0;
+  pid_t sleeper = 0;
+  ASSERT_TRUE(started >> shell >> sleeper);
+  EXPECT_FALSE(started >> shell) << "an abandoned probe started a scan";
+  EXPECT_FALSE(ProcessRuns(shell));
+  EXPECT_FALSE(ProcessRuns(sleeper));
+  int logged = 0;
+  for (const std::string& line : Logs()) {
+    logged += line.find(" target=A.Prf outcome=abandoned ") != std::string::npos;
+  }
+  EXPECT_EQ(logged, kAbandoned);
+}
+
+// A profile swapped again and again, while probes run, for a link to a file outside the sensor
+// directory (a symbolic link, and a hard link): no answer ever holds the outside file's controller
+// or values. Each probe is answered from the profile it opened, or refused.
+TEST_F(ExporterServerTest, AProfileSwappedForALinkToAFileOutsideIsNeverRead) {
+  const std::string outside = root_ + "/outside.Prf";
+  WriteTextFile(outside, "IP-Addr....: 10.66.66.66\n* MW10: Secret\n");
+  const std::string inside = "IP-Addr....: 10.0.0.3\n* MW10: Speed\n";
+  const std::string swapped = sensor_dir_ + "/Swap.Prf";
+  WriteTextFile(swapped, inside);
+  // The stand-in reads its profile as the sensor does: from standard input when told so, else
+  // from the file.
+  Serve(
+      "echo 'kelvarn_up 1'\n"
+      "if [ \"$KELVARN_PROFILE_STDIN\" = 1 ]; then cat; else cat \"$KELVARN_SENSOR_DIR/$1\"; fi");
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    const std::string next = sensor_dir_ + "/next";
+    for (int round = 0; !stop && round < 1000000; ++round) {
+      unlink(next.c_str());
+      if (round % 3 == 0) WriteTextFile(next, inside);
+      if (round % 3 == 1) symlink(outside.c_str(), next.c_str());
+      if (round % 3 == 2) link(outside.c_str(), next.c_str());
+      rename(next.c_str(), swapped.c_str());
+    }
+  });
+  int answered = 0;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (int probe = 0; probe < 150 && std::chrono::steady_clock::now() < give_up; ++probe) {
+    const TRawReply reply = Probe("profile=Swap.Prf");
+    ASSERT_EQ(reply.Body.find("10.66.66.66"), std::string::npos) << reply.Body;
+    ASSERT_EQ(reply.Body.find("Secret"), std::string::npos) << reply.Body;
+    if (reply.Body == "kelvarn_up 1\n" + inside) {
+      ++answered;
+    } else if (reply.Status == 200) {
+      // A profile replaced between its open and the look that confirms it is not read either.
+      EXPECT_NE(reply.Body.find("was replaced while it was opened; it was not read"),
+                std::string::npos)
+          << reply.Body;
+    } else {
+      EXPECT_EQ(reply.Status, 400) << reply.Body;
+      EXPECT_TRUE(reply.Body.find("is no regular file") != std::string::npos ||
+                  reply.Body.find(" names (hard links)") != std::string::npos)
+          << reply.Body;
+    }
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_GT(answered, 0);
+}
+
+TEST_F(ExporterServerTest, AProfileLargerThanAnyTheSensorReadsIsRefusedUnread) {
+  Serve("printf 'kelvarn_up 1\\n# bytes %s\\n' \"$(wc -c)\"");
+  // 300 MiB that take no room on disk: read, they would take as much of the server's memory.
+  const std::string big = sensor_dir_ + "/Big.Prf";
+  WriteTextFile(big, "IP-Addr....: 10.0.0.8\n");
+  ASSERT_EQ(truncate(big.c_str(), off_t{300} << 20), 0);
+  TRawReply reply = Probe("profile=Big.Prf");
+  EXPECT_EQ(reply.Status, 200);
+  EXPECT_NE(reply.Body.find("kelvarn_up{profile=\"Big.Prf\"} 0\n"), std::string::npos)
+      << reply.Body;
+  EXPECT_NE(reply.Body.find("error=\"the profile Big.Prf is 314572800 bytes long, more than the "
+                            "1048576 a profile may have; it was not read\""),
+            std::string::npos)
+      << reply.Body;
+  EXPECT_FALSE(Exists(marker_));
+  EXPECT_EQ(ProbesCounted("unreadable"), "1");
+  // A profile of just the bound reaches its scan whole, on standard input.
+  const std::string header = "IP-Addr....: 10.0.0.8\n";
+  WriteTextFile(sensor_dir_ + "/Full.Prf",
+                header + std::string(kMaxProfileBytes - header.size(), '#'));
+  reply = Probe("profile=Full.Prf");
+  EXPECT_EQ(reply.Body, "kelvarn_up 1\n# bytes " + std::to_string(kMaxProfileBytes) + "\n");
+}
+
+// A wait for the scan's output that fails is no time-out: the answer says what failed.
+TEST_F(ExporterServerTest, AFailedWaitForTheScansOutputIsAFailedScanWithTheSystemsReason) {
+  TScanLimits limits = Limits();
+  limits.Poll = [](pollfd*, nfds_t, int) {
+    errno = ENOMEM;
+    return -1;
+  };
+  Serve("sleep 30", limits);
+  const TRawReply reply = Probe("profile=A.Prf");
+  EXPECT_NE(reply.Body.find("error=\"the scan's output could not be read: Cannot allocate memory; "
+                            "ended\""),
+            std::string::npos)
+      << reply.Body;
+  EXPECT_EQ(ProbesCounted("scan_failed"), "1");
+  EXPECT_EQ(ProbesCounted("timed_out"), "0");
+}
+
+// Whatever a scan does, the answer goes out half a second before the scraper's timeout, with the
+// reason: the grace a scan has past its budget gives way to that.
+TEST_F(ExporterServerTest, AHangingScanIsAnsweredBeforeTheScrapeTimeout) {
+  TScanLimits limits = Limits();
+  limits.Grace = std::chrono::seconds(60);
+  Serve("trap '' TERM INT HUP; sleep 60", limits);
+  const auto start = std::chrono::steady_clock::now();
+  const TRawReply reply = Probe("profile=A.Prf", "X-Prometheus-Scrape-Timeout-Seconds: 4\r\n");
+  // Bounded generously: a scan ended only at its grace would take a minute.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_NE(reply.Body.find("kelvarn_up{profile=\"A.Prf\"} 0\n"), std::string::npos) << reply.Body;
+  EXPECT_NE(reply.Body.find("the scan was still running when the answer was due, before the "
+                            "scraper's timeout (its budget was 2"),
+            std::string::npos)
+      << reply.Body;
+  EXPECT_EQ(ProbesCounted("timed_out"), "1");
+  // A timeout too short for any scan is answered at once, and says so.
+  const TRawReply no_time = Probe("profile=A.Prf", "X-Prometheus-Scrape-Timeout-Seconds: 0.5\r\n");
+  EXPECT_NE(no_time.Body.find("the scrape timeout of 0.5 s leaves no time for a scan"),
+            std::string::npos)
+      << no_time.Body;
+}
+
+TEST_F(ExporterServerTest, AFailedProbeLogsOneLineWithoutTheRequestsHeaders) {
+  Serve("if [ \"$1\" = B.Prf ]; then echo 'kelvarn_up 1'; else exit 7; fi");
+  EXPECT_EQ(Probe("profile=B.Prf").Status, 200);
+  EXPECT_TRUE(Logs().empty()) << Logs()[0];
+  Probe("profile=A.Prf", "Authorization: Basic c2VjcmV0OnNlc2FtZQ==\r\n");
+  Probe("profile=Nope%0A.Prf");
+  const std::vector<std::string> logs = Logs();
+  ASSERT_EQ(logs.size(), 2u);
+  EXPECT_TRUE(logs[0].starts_with("time=")) << logs[0];
+  EXPECT_NE(logs[0].find(" level=warn msg=\"probe failed\" target=A.Prf outcome=scan_failed "
+                         "duration_seconds="),
+            std::string::npos)
+      << logs[0];
+  EXPECT_TRUE(logs[0].ends_with(" reason=\"the scan ended with exit code 7\"\n")) << logs[0];
+  EXPECT_EQ(logs[0].find("c2VjcmV0"), std::string::npos) << logs[0];
+  // The target as the request gave it, escaped.
+  EXPECT_NE(logs[1].find(" target=\"Nope\\n.Prf\" outcome=bad_request "), std::string::npos)
+      << logs[1];
 }
 
 TEST_F(ExporterServerTest, IdleConnectionsTimeOutAndNeverHoldUpAProbe) {

@@ -1,5 +1,8 @@
 #include "exporter/probe_service.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "exporter/probe_budget.h"
 #include "exporter/profile_file.h"
 #include "output/exposition.h"
@@ -12,8 +15,21 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kTextContentType = "text/plain; charset=utf-8";
 
-THttpAnswer Text(int status, std::string line) {
-  return {status, kTextContentType, std::move(line) + "\n"};
+// A plain-text answer. What it quotes of the request (a profile name, a parameter) reaches it
+// with every byte outside printable ASCII written \xNN, so that no client's bytes are echoed raw.
+THttpAnswer Text(int status, std::string_view line) {
+  std::string body;
+  for (const char c : line) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code >= 0x20 && code < 0x7F) {
+      body += c;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
+      body += escaped;
+    }
+  }
+  return {status, kTextContentType, body + "\n"};
 }
 
 // A probe that ran no scan of the sensor's, or whose scan gave no document: answered as a scan
@@ -51,15 +67,34 @@ TProbeOutcome OutcomeOf(TScanEnd end) {
       return TProbeOutcome::Scanned;
     case TScanEnd::TimedOut:
       return TProbeOutcome::TimedOut;
+    case TScanEnd::Abandoned:
+      return TProbeOutcome::Abandoned;
     default:
       return TProbeOutcome::ScanFailed;
   }
 }
 
+std::string Seconds(Clock::duration took) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", std::chrono::duration<double>(took).count());
+  return text;
+}
+
+// The profile a probe names, as it came, for the log: the first profile parameter.
+std::string TargetOf(const THttpCall& call) {
+  for (const TQueryParam& param : call.Params) {
+    if (param.Key == "profile") return param.Value;
+  }
+  return {};
+}
+
 }  // namespace
 
-TExporterService::TExporterService(TServiceSettings settings, TPlatform& os, TScanRunner& runner)
-    : settings_(std::move(settings)), os_(os), runner_(runner), gate_(settings_.MaxScans) {}
+TExporterService::TExporterService(TServiceSettings settings, TScanRunner& runner)
+    : settings_(std::move(settings)),
+      log_(settings_.Log),
+      runner_(runner),
+      gate_(settings_.MaxScans) {}
 
 THttpAnswer TExporterService::Answer(const THttpCall& call) {
   const bool known = call.Path == "/probe" || call.Path == "/metrics" || call.Path == "/";
@@ -77,59 +112,96 @@ THttpAnswer TExporterService::Answer(const THttpCall& call) {
 THttpAnswer TExporterService::Probe(const THttpCall& call) {
   const Clock::time_point start = Clock::now();
   const TQueryCheck check = CheckProbeQuery(call.Params, call.EscapesOk);
-  TProbeOutcome outcome = TProbeOutcome::BadRequest;
-  THttpAnswer answer =
-      check.Error.empty() ? ProbeChecked(check.Query, call, &outcome) : Text(400, check.Error);
-  metrics_.CountProbe(outcome, Clock::now() - start);
-  return answer;
+  TProbeEnd end = check.Error.empty()
+                      ? ProbeChecked(check.Query, call)
+                      : TProbeEnd{Text(400, check.Error), TProbeOutcome::BadRequest, check.Error};
+  const Clock::duration took = Clock::now() - start;
+  metrics_.CountProbe(end.Outcome, took);
+  if (end.Outcome != TProbeOutcome::Scanned) {
+    log_.Warn("probe failed", {{"target", TargetOf(call)},
+                               {"outcome", OutcomeLabel(end.Outcome)},
+                               {"duration_seconds", Seconds(took)},
+                               {"reason", end.Reason}});
+  }
+  return std::move(end.Answer);
 }
 
-THttpAnswer TExporterService::ProbeChecked(const TProbeQuery& query, const THttpCall& call,
-                                           TProbeOutcome* outcome) {
+TExporterService::TProbeEnd TExporterService::ProbeChecked(const TProbeQuery& query,
+                                                           const THttpCall& call) {
   const Clock::time_point start = Clock::now();
-  const std::chrono::milliseconds budget = ProbeBudget(call.ScrapeTimeout);
-  const TProfileFile file = InspectProfileFile(settings_.SensorDir, query.Profile);
+  TProfileFile file = ReadProfileFile(settings_.SensorDir, query.Profile);
+  const auto refused = [&](int status, TProbeOutcome outcome) {
+    return TProbeEnd{Text(status, file.Problem), outcome, file.Problem};
+  };
+  const auto unread = [&] {
+    return TProbeEnd{NoScan(query.Profile, file.Problem), TProbeOutcome::Unreadable, file.Problem};
+  };
   switch (file.Kind) {
     case TProfileFileKind::Found:
-      break;
+      return Scan(query, call, std::move(file.Bytes), start);
     case TProfileFileKind::Missing:
-      *outcome = TProbeOutcome::NotFound;
-      return Text(404, file.Problem);
-    case TProfileFileKind::NotRegular:
-      *outcome = TProbeOutcome::BadRequest;
-      return Text(400, file.Problem);
+      return refused(404, TProbeOutcome::NotFound);
+    case TProfileFileKind::Refused:
+      return refused(400, TProbeOutcome::BadRequest);
+    case TProfileFileKind::TooLarge:
     case TProfileFileKind::DirUnreadable:
     case TProfileFileKind::Unreadable:
-      *outcome = TProbeOutcome::Unreadable;
-      return NoScan(query.Profile, file.Problem);
+      return unread();
   }
-  // The profile is read here only for its controller; the scan reads it again.
-  const std::optional<std::string> controller =
-      ProfileController(os_, settings_.SensorDir, query.Profile);
-  if (!controller) {
-    *outcome = TProbeOutcome::Unreadable;
-    return NoScan(query.Profile, "the profile " + query.Profile + " cannot be read");
-  }
+  return unread();
+}
 
-  const TScanPass pass = gate_.Enter(*controller, start + budget);
-  if (!pass) {
-    *outcome = TProbeOutcome::Busy;
-    return NoScan(query.Profile, "the probe waited its whole budget of " +
-                                     std::to_string(budget.count()) + " ms for another scan of " +
-                                     *controller + " or a free scan slot");
+TExporterService::TProbeEnd TExporterService::Scan(const TProbeQuery& query, const THttpCall& call,
+                                                   std::string profile_bytes,
+                                                   Clock::time_point start) {
+  const auto failed = [&](TProbeOutcome outcome, const std::string& why) {
+    return TProbeEnd{NoScan(query.Profile, why), outcome, why};
+  };
+  const TProbeTimes times = ProbeTimes(call.ScrapeTimeout);
+  if (times.Budget <= std::chrono::milliseconds::zero()) {
+    return failed(TProbeOutcome::TimedOut,
+                  "the scrape timeout of " + *call.ScrapeTimeout +
+                      " s leaves no time for a scan: the answer goes out " +
+                      std::to_string(kAnswerMargin.count()) + " ms before it");
   }
-  // Time spent waiting counts against the budget; a scan always gets enough to start.
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(start + budget - Clock::now());
+  const std::optional<Clock::time_point> answer_by =
+      times.AnswerBy ? std::optional(start + *times.AnswerBy) : std::nullopt;
+  // The controller for the gate comes from the same bytes the scan reads. A profile that names
+  // none is keyed by its path, so that its scans still run one at a time.
+  const std::string address = ProfileAddress(profile_bytes);
+  const std::string controller =
+      address.empty() ? settings_.SensorDir + "/" + query.Profile : ControllerKey(address);
+  const TScanPass pass = gate_.Enter(controller, start + times.Budget, call.ClientGone);
+  if (!pass) {
+    if (call.ClientGone && call.ClientGone()) {
+      return failed(TProbeOutcome::Abandoned,
+                    "the client closed its connection while the probe waited for " + controller);
+    }
+    return failed(TProbeOutcome::Busy,
+                  "the probe waited its whole budget of " + std::to_string(times.Budget.count()) +
+                      " ms for another scan of " + controller + " or a free scan slot");
+  }
+  // Time spent waiting counts against the budget; a scan always gets enough to start, but never
+  // more than there is until its answer is due.
+  const Clock::time_point now = Clock::now();
+  using std::chrono::milliseconds;
+  milliseconds budget =
+      std::max(std::chrono::duration_cast<milliseconds>(start + times.Budget - now), kMinBudget);
+  if (answer_by) {
+    budget = std::clamp(std::chrono::duration_cast<milliseconds>(*answer_by - now),
+                        milliseconds::zero(), budget);
+  }
   TScanRequest request;
   request.SensorDir = settings_.SensorDir;
   request.Profile = query.Profile;
   request.Keywords = query.Keywords;
-  request.Budget = std::max(left, kMinBudget);
+  request.ProfileBytes = std::move(profile_bytes);
+  request.Budget = budget;
+  request.AnswerBy = answer_by;
+  request.ClientGone = call.ClientGone;
   TScanResult result = runner_.Run(request);
-  *outcome = OutcomeOf(result.End);
-  if (result.End != TScanEnd::Completed) return NoScan(query.Profile, result.Failure);
-  return {200, kExpositionContentType, std::move(result.Output)};
+  if (result.End != TScanEnd::Completed) return failed(OutcomeOf(result.End), result.Failure);
+  return {{200, kExpositionContentType, std::move(result.Output)}, TProbeOutcome::Scanned, {}};
 }
 
 THttpAnswer TExporterService::Metrics() const {

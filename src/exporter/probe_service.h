@@ -1,15 +1,16 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "exporter/exporter_metrics.h"
+#include "exporter/log_line.h"
 #include "exporter/probe_query.h"
 #include "exporter/scan_gate.h"
 #include "exporter/scan_runner.h"
-#include "platform/platform.h"
 
 // What the exporter answers, apart from HTTP: the server hands each request's decoded parts here.
 namespace kelvarn {
@@ -37,28 +38,40 @@ struct THttpCall {
 struct TServiceSettings {
   std::string SensorDir;  // where every profile is, and nothing outside it is read
   int MaxScans = 8;       // scans at once, over all controllers
+  // Where a probe that did not end in its scan's own document is logged, one line each.
+  TLogSink Log = WriteLogToStderr;
 };
 
 class TExporterService {
  public:
-  // `os` reads the profiles (the sensor's own reader); `runner` runs the scans. Both must outlive
-  // the service and take calls from many threads at once.
-  TExporterService(TServiceSettings settings, TPlatform& os, TScanRunner& runner);
+  // `runner` runs the scans; it must outlive the service and take calls from many threads at
+  // once.
+  TExporterService(TServiceSettings settings, TScanRunner& runner);
 
   // Answers any request: GET or HEAD of /probe, /metrics or /; 405 for another method on them,
-  // 404 for another path.
+  // 404 for another path. A plain-text answer never holds a byte outside printable ASCII: the
+  // request's bytes it quotes are written \xNN.
   THttpAnswer Answer(const THttpCall& call);
 
   const TServiceSettings& Settings() const { return settings_; }
 
  private:
+  // How a probe ended: its answer, its outcome, and why when that is not its scan's document.
+  struct TProbeEnd {
+    THttpAnswer Answer;
+    TProbeOutcome Outcome = TProbeOutcome::Scanned;
+    std::string Reason;
+  };
+
   THttpAnswer Probe(const THttpCall& call);
-  THttpAnswer ProbeChecked(const TProbeQuery& query, const THttpCall& call, TProbeOutcome* outcome);
+  TProbeEnd ProbeChecked(const TProbeQuery& query, const THttpCall& call);
+  TProbeEnd Scan(const TProbeQuery& query, const THttpCall& call, std::string profile_bytes,
+                 std::chrono::steady_clock::time_point start);
   THttpAnswer Metrics() const;
   THttpAnswer Index() const;
 
   TServiceSettings settings_;
-  TPlatform& os_;
+  TLogger log_;
   TScanRunner& runner_;
   TScanGate gate_;
   TExporterMetrics metrics_;

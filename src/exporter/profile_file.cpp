@@ -1,61 +1,142 @@
 #include "exporter/profile_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <vector>
 
-#include "common/run_context.h"
+#include "common/profile.h"
 #include "common/text.h"
+#include "platform/platform.h"
 #include "profile/read_profile.h"
 
 namespace kelvarn {
-
 namespace {
 
-// 0 when the directory can be listed and its files opened, else the errno that says why not.
-int DirectoryError(const std::string& dir) {
-  struct stat info;
-  if (stat(dir.c_str(), &info) != 0) return errno;
-  if (!S_ISDIR(info.st_mode)) return ENOTDIR;
-  if (access(dir.c_str(), R_OK | X_OK) != 0) return errno;
-  return 0;
+// A descriptor closed when it goes out of scope.
+struct TOpenFile {
+  int Fd = -1;
+  ~TOpenFile() {
+    if (Fd >= 0) close(Fd);
+  }
+};
+
+TProfileFile Problem(TProfileFileKind kind, std::string sentence) {
+  return {kind, std::move(sentence), {}};
+}
+
+TProfileFile CannotRead(const std::string& name, int error) {
+  return Problem(TProfileFileKind::Unreadable,
+                 "the profile " + name + " cannot be read: " + std::strerror(error));
+}
+
+TProfileFile NotRegular(const std::string& name) {
+  return Problem(TProfileFileKind::Refused,
+                 name +
+                     " is no regular file of the sensor directory (a link, directory or device is "
+                     "never read)");
+}
+
+// The open file judged as it is: a regular file with one name, within the bound.
+TProfileFile Checked(const std::string& name, const struct stat& info, std::size_t max_bytes) {
+  if (!S_ISREG(info.st_mode)) return NotRegular(name);
+  if (info.st_nlink != 1) {
+    return Problem(TProfileFileKind::Refused,
+                   name + " has " + std::to_string(info.st_nlink) +
+                       " names (hard links): a profile has one, in the sensor directory, since "
+                       "another name may stand outside it");
+  }
+  if (static_cast<unsigned long long>(info.st_size) > max_bytes) {
+    return Problem(TProfileFileKind::TooLarge,
+                   "the profile " + name + " is " + std::to_string(info.st_size) +
+                       " bytes long, more than the " + std::to_string(max_bytes) +
+                       " a profile may have; it was not read");
+  }
+  return {TProfileFileKind::Found, {}, {}};
 }
 
 }  // namespace
 
-TProfileFile InspectProfileFile(const std::string& sensor_dir, const std::string& name) {
-  if (const int error = DirectoryError(sensor_dir); error != 0) {
-    return {TProfileFileKind::DirUnreadable,
-            "the sensor directory " + sensor_dir + " cannot be read: " + std::strerror(error)};
+TProfileFile ReadProfileFile(const std::string& sensor_dir, const std::string& name,
+                             std::size_t max_bytes) {
+  const TOpenFile dir{open(sensor_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
+  if (dir.Fd < 0) {
+    return Problem(TProfileFileKind::DirUnreadable, "the sensor directory " + sensor_dir +
+                                                        " cannot be read: " + std::strerror(errno));
   }
+  // A first look, so that a device or pipe is never opened (opening one can rewind a tape or
+  // wait for a writer); what decides is the look at the file opened below.
   struct stat info;
-  const std::string path = sensor_dir + "/" + name;
-  if (lstat(path.c_str(), &info) != 0) {
+  if (fstatat(dir.Fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) {
-      return {TProfileFileKind::Missing, "no profile " + name + " in the sensor directory"};
+      return Problem(TProfileFileKind::Missing, "no profile " + name + " in the sensor directory");
     }
-    return {TProfileFileKind::Unreadable,
-            "the profile " + name + " cannot be read: " + std::strerror(errno)};
+    return CannotRead(name, errno);
   }
-  if (!S_ISREG(info.st_mode)) {
-    return {TProfileFileKind::NotRegular,
-            name +
-                " is no regular file of the sensor directory (a link, directory or device is "
-                "never read)"};
+  if (!S_ISREG(info.st_mode)) return NotRegular(name);
+  // O_NOFOLLOW: a link swapped in since the look fails the open; O_NONBLOCK: a pipe swapped in
+  // does not hold the probe.
+  const TOpenFile file{
+      openat(dir.Fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+  if (file.Fd < 0) {
+    if (errno == ELOOP) return NotRegular(name);
+    if (errno == ENOENT) {
+      return Problem(TProfileFileKind::Missing, "no profile " + name + " in the sensor directory");
+    }
+    return CannotRead(name, errno);
   }
-  return {TProfileFileKind::Found, {}};
+  if (fstat(file.Fd, &info) != 0) return CannotRead(name, errno);
+  TProfileFile found = Checked(name, info, max_bytes);
+  if (found.Kind != TProfileFileKind::Found) return found;
+  // The link count of the open file alone proves nothing: a hard link to a file outside, opened
+  // here and then replaced in the directory, leaves that file with its one outside name. So the
+  // name must still lead to the file opened, and that file have that one name, at one moment:
+  // then it is a file of the sensor directory.
+  struct stat named;
+  if (fstatat(dir.Fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      named.st_dev != info.st_dev || named.st_ino != info.st_ino) {
+    return Problem(TProfileFileKind::Unreadable,
+                   "the profile " + name + " was replaced while it was opened; it was not read");
+  }
+  if (const TProfileFile now = Checked(name, named, max_bytes);
+      now.Kind != TProfileFileKind::Found) {
+    return now;
+  }
+  // Read to the end, but never past the bound: the file may have grown since fstat.
+  found.Bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
+  std::size_t have = 0;
+  while (true) {
+    if (have == found.Bytes.size()) {
+      if (have > max_bytes) {
+        return Problem(TProfileFileKind::TooLarge,
+                       "the profile " + name + " grew past the " + std::to_string(max_bytes) +
+                           " bytes a profile may have while it was read");
+      }
+      found.Bytes.resize(std::min(found.Bytes.size() * 2, max_bytes + 1));
+    }
+    const ssize_t got = read(file.Fd, found.Bytes.data() + have, found.Bytes.size() - have);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return CannotRead(name, errno);
+    }
+    have += static_cast<std::size_t>(got);
+  }
+  found.Bytes.resize(have);
+  return found;
 }
 
-std::optional<std::string> ProfileController(TPlatform& os, const std::string& sensor_dir,
-                                             const std::string& name) {
-  TRunContext ctx;
-  ctx.Os = &os;
-  ctx.ProfilePath = sensor_dir + "/" + name;
-  if (!ReadProfile(ctx)) return std::nullopt;
-  const std::string address = Trim(ctx.IpText);
-  return address.empty() ? ctx.ProfilePath : address;
+std::string ProfileAddress(const std::string& bytes) {
+  std::vector<std::string> lines;
+  SplitLines(bytes, &lines);
+  // The profile record holds the whole entry table: off the probe thread's stack.
+  const auto profile = std::make_unique<TProfile>();
+  ReadProfileLines(lines, "", "", profile.get());
+  return Trim(profile->IpText);
 }
 
 }  // namespace kelvarn

@@ -1,34 +1,47 @@
 #pragma once
 
-#include <optional>
+#include <cstddef>
 #include <string>
 
-#include "platform/platform.h"
-
-// The profile file a probe names, looked at before any scan starts.
+// The profile file a probe names, opened once and checked as opened, before any scan starts.
 namespace kelvarn {
 
+// The most bytes the exporter reads of a profile; a larger one is refused unread. What a scan
+// keeps of a profile is small: nine header values of at most 99 characters and at most 1026
+// entry lines (the entry table; later accepted lines are dropped), which are read at most 999
+// characters long and shown cut to 99. A profile written for several Scan= groups holds a table
+// for each, and comment lines around them: at some 100 bytes a line, 1 MiB is about 10,000 lines,
+// ten full tables, where the largest example profile is about 1 KiB. Anything larger is no
+// profile a person wrote, and reading it for every probe would multiply the server's memory.
+inline constexpr std::size_t kMaxProfileBytes = std::size_t{1} << 20;
+
 enum class TProfileFileKind {
-  Found,          // a regular file of the sensor directory
+  Found,          // a regular file of the sensor directory with one name; Bytes holds it
   Missing,        // no such file
-  NotRegular,     // a directory, link, device, pipe or socket: never read
-  DirUnreadable,  // the sensor directory itself cannot be read
-  Unreadable,     // the file's entry cannot be looked at
+  Refused,        // a link, directory, device, pipe or socket, or a file with several names
+  TooLarge,       // larger than the bound; not read
+  DirUnreadable,  // the sensor directory itself cannot be opened
+  Unreadable,     // the file cannot be opened or read
 };
 
 struct TProfileFile {
   TProfileFileKind Kind = TProfileFileKind::Missing;
   std::string Problem;  // a sentence for the answer, empty when Found
+  std::string Bytes;    // the profile's content when Found
 };
 
-// Looks at `name` (a name ProfileNameProblem accepts) in `sensor_dir` without following a link
-// and without opening anything.
-TProfileFile InspectProfileFile(const std::string& sensor_dir, const std::string& name);
+// Opens `name` (a name ProfileNameProblem accepts) in `sensor_dir` once, relative to the
+// directory and without following a link (a link swapped in after any look is refused by the
+// open itself), checks the file it opened (a regular file, one name only, at most `max_bytes`)
+// and reads it whole. Nothing outside the sensor directory is ever opened: not through a
+// symbolic link, and not through a hard link, whose file would have a second name elsewhere. An
+// entry that is no regular file is refused before it is opened (a device or pipe is never
+// opened).
+TProfileFile ReadProfileFile(const std::string& sensor_dir, const std::string& name,
+                             std::size_t max_bytes = kMaxProfileBytes);
 
-// The controller a profile names: its IP-Addr text as the sensor's own profile reader takes it,
-// or, when it names none, the profile's own path (so that such scans still run one at a time).
-// nullopt when the profile cannot be read (it vanished, or its bytes cannot be had).
-std::optional<std::string> ProfileController(TPlatform& os, const std::string& sensor_dir,
-                                             const std::string& name);
+// The controller the profile's bytes name: its IP-Addr text as the sensor's own profile reader
+// takes it from those lines, without blanks around it; empty when it names none.
+std::string ProfileAddress(const std::string& bytes);
 
 }  // namespace kelvarn

@@ -1,14 +1,15 @@
 #include "exporter/scan_runner.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -19,7 +20,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kScanVariables[] = {
-    "KELVARN_SENSOR_DIR=", "KELVARN_DIALECT=", "KELVARN_RUN_BUDGET_MS="};
+    "KELVARN_SENSOR_DIR=", "KELVARN_DIALECT=", "KELVARN_RUN_BUDGET_MS=", "KELVARN_PROFILE_STDIN="};
+
+// How often a running scan's probe asks whether its client is still there.
+constexpr std::chrono::milliseconds kClientCheck{100};
 
 std::vector<std::string> InheritedEnvironment() {
   std::vector<std::string> kept;
@@ -42,89 +46,213 @@ std::vector<char*> NullTerminated(std::vector<std::string>& texts) {
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
+// A descriptor closed when it goes out of scope.
+class TFd {
+ public:
+  explicit TFd(int fd = -1) : fd_(fd) {}
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  ~TFd() { Close(); }
+  int Get() const { return fd_; }
+  void Reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+  void Close() { Reset(-1); }
+  // Hands the descriptor on; it is no longer closed here.
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// A file in memory holding `bytes`, to be read from its start: the scan's standard input. A file
+// rather than a pipe, so that the scan reads it at its own pace (or not at all, after a setup
+// error) and the server never blocks writing it. -1 with errno set on failure.
+int InputFile(std::string_view bytes) {
+  TFd file(memfd_create("kelvarn-profile", MFD_CLOEXEC));
+  if (file.Get() < 0) return -1;
+  while (!bytes.empty()) {
+    const ssize_t written = write(file.Get(), bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      if (written == 0) errno = EIO;
+      return -1;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  if (lseek(file.Get(), 0, SEEK_SET) != 0) return -1;
+  return file.Release();
+}
+
+// What the child of fork() does until exec, all of it prepared before the fork.
+struct TExecPlan {
+  const char* Program;
+  char* const* Argv;
+  char* const* Envp;
+  int Input;   // becomes descriptor 0
+  int Output;  // becomes descriptor 1
+  int Report;  // close-on-exec: an exec that fails writes its errno here, one that works closes it
+  pid_t Parent;
+};
+
+// In the child of fork(). The server has other threads, whose locks (the allocator's among them)
+// the copy may hold for good, so only async-signal-safe calls stand here until exec.
+[[noreturn]] void ExecScan(const TExecPlan& plan) {
+  int report = plan.Report;
+  const auto fail = [&report] {
+    const int error = errno;
+    [[maybe_unused]] const ssize_t ignored = write(report, &error, sizeof error);
+    _exit(127);
+  };
+  // A group of its own: the scan and whatever it starts are ended together.
+  if (setpgid(0, 0) != 0) fail();
+  // The kernel kills the scan when the thread that forked it ends (the parent *thread*, not the
+  // process). That thread is the probe's, which waits for the scan until it has reaped it; so the
+  // signal comes only when the server itself goes, even by SIGKILL, and no scan outlives it.
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail();
+  // The server may have ended before that took hold: then nothing would ever end the scan.
+  if (getppid() != plan.Parent) _exit(127);
+  // Only standard input, output and error reach the scan: no socket of the server's, and no
+  // descriptor whoever started the server left open. The report pipe waits on 3 for the exec.
+  if (dup2(plan.Input, STDIN_FILENO) < 0 || dup2(plan.Output, STDOUT_FILENO) < 0 ||
+      dup2(plan.Report, 3) < 0 || fcntl(3, F_SETFD, FD_CLOEXEC) != 0) {
+    fail();
+  }
+  report = 3;
+  if (close_range(4, ~0U, 0) != 0) fail();
+  // The server blocks its stop signals in every thread and ignores SIGPIPE; the scan starts with
+  // neither.
+  struct sigaction defaults = {};
+  defaults.sa_handler = SIG_DFL;
+  sigemptyset(&defaults.sa_mask);
+  for (const int number : {SIGPIPE, SIGTERM, SIGINT, SIGHUP}) sigaction(number, &defaults, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execve(plan.Program, plan.Argv, plan.Envp);
+  fail();
+  _exit(127);  // not reached: fail() ends the child
+}
+
+// How reading a scan's output ended.
+enum class TOutputEnd { Closed, TooLarge, Deadline, ClientGone, Failed };
+
+// How waiting for a scan's exit ended.
+enum class TExitWait { Exited, Deadline, ClientGone };
+
+// Asks `gone` at most every kClientCheck.
+class TClientWatch {
+ public:
+  explicit TClientWatch(const std::function<bool()>& gone) : gone_(gone) {}
+  bool Gone() {
+    if (!gone_) return false;
+    const Clock::time_point now = Clock::now();
+    if (now < next_) return false;
+    next_ = now + kClientCheck;
+    return gone_();
+  }
+
+ private:
+  const std::function<bool()>& gone_;
+  Clock::time_point next_{};
+};
+
 // A child started with its standard output on a pipe; killed and reaped on every road out.
 class TChild {
  public:
   TChild() = default;
+  TChild(const TChild&) = delete;
+  TChild& operator=(const TChild&) = delete;
   ~TChild() {
-    if (out_ >= 0) close(out_);
+    out_.Close();
     if (pid_ > 0) {
       Kill();
       Reap(nullptr);
     }
   }
 
-  // Starts the program; an errno value on failure, 0 on success.
-  int Start(const std::string& program, std::vector<std::string> argv,
-            std::vector<std::string> env) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return errno;
-    out_ = fds[0];
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attr);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    // Only standard input, output and error reach the scan: no socket of the server's, and no
-    // descriptor whoever started the server left open.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    // The server blocks its stop signals in every thread and ignores SIGPIPE; the scan starts
-    // with neither, in a process group of its own.
-    sigset_t none;
-    sigset_t defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int signal : {SIGPIPE, SIGTERM, SIGINT, SIGHUP}) sigaddset(&defaults, signal);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(
-        &attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  // Starts the program with `input` on its standard input; an errno value on failure, 0 on
+  // success.
+  int Start(const std::string& program, std::vector<std::string> argv, std::vector<std::string> env,
+            std::string_view input) {
+    const TFd in(InputFile(input));
+    if (in.Get() < 0) return errno;
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return errno;
+    out_.Reset(out[0]);
+    TFd out_write(out[1]);
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return errno;
+    TFd report_read(report[0]);
+    TFd report_write(report[1]);
     std::vector<char*> args = NullTerminated(argv);
     std::vector<char*> envp = NullTerminated(env);
-    const int error =
-        posix_spawn(&pid_, program.c_str(), &actions, &attr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    close(fds[1]);
-    if (error != 0) pid_ = 0;
+    const TExecPlan plan = {program.c_str(), args.data(), envp.data(), in.Get(),
+                            out[1],          report[1],   getpid()};
+    const pid_t pid = fork();
+    if (pid == 0) ExecScan(plan);
+    if (pid < 0) return errno;
+    pid_ = pid;
+    // Also from this side, so that the group exists before the server may have to kill it.
+    setpgid(pid, pid);
+    out_write.Close();
+    report_write.Close();
+    int error = 0;
+    ssize_t got;
+    while ((got = read(report_read.Get(), &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    if (got != static_cast<ssize_t>(sizeof error)) return 0;  // closed by the exec
+    Reap(nullptr);
     return error;
   }
 
-  // Reads standard output until it closes, the deadline passes or `limit` is exceeded. Returns
-  // false at the deadline.
-  bool ReadOutput(Clock::time_point deadline, std::size_t limit, std::string* output) {
+  // Reads standard output into `output` until it closes, the deadline passes, the client goes,
+  // more than `limit` bytes came, or reading fails (errno in *error).
+  TOutputEnd ReadOutput(Clock::time_point deadline, std::size_t limit, TClientWatch& client,
+                        int (*poll_output)(pollfd*, nfds_t, int), std::string* output, int* error) {
     char buffer[16384];
-    while (output->size() <= limit) {
+    while (true) {
       const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return false;
-      pollfd ready = {out_, POLLIN, 0};
-      const int polled = poll(&ready, 1, static_cast<int>(std::min<long long>(left, 1000)));
-      if (polled < 0 && errno != EINTR) return false;
-      if (polled <= 0) continue;
-      const ssize_t got = read(out_, buffer, sizeof buffer);
-      if (got == 0) return true;
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left <= std::chrono::milliseconds::zero()) return TOutputEnd::Deadline;
+      if (client.Gone()) return TOutputEnd::ClientGone;
+      pollfd ready = {out_.Get(), POLLIN, 0};
+      const int polled =
+          poll_output(&ready, 1, static_cast<int>(std::min(left, kClientCheck).count()));
+      if (polled < 0) {
+        if (errno == EINTR) continue;
+        *error = errno;
+        return TOutputEnd::Failed;
+      }
+      if (polled == 0) continue;
+      const ssize_t got = read(out_.Get(), buffer, sizeof buffer);
+      if (got == 0) return TOutputEnd::Closed;
       if (got < 0) {
         if (errno == EINTR || errno == EAGAIN) continue;
-        return true;
+        *error = errno;
+        return TOutputEnd::Failed;
       }
       output->append(buffer, static_cast<std::size_t>(got));
+      if (output->size() > limit) return TOutputEnd::TooLarge;
     }
-    return true;
   }
 
-  // Waits for the exit until the deadline; false when the child still runs then.
-  bool WaitExit(Clock::time_point deadline, int* status) {
+  // Waits for the exit until the deadline or until the client goes.
+  TExitWait WaitExit(Clock::time_point deadline, TClientWatch& client, int* status) {
     while (true) {
       const pid_t done = waitpid(pid_, status, WNOHANG);
       if (done == pid_ || (done < 0 && errno != EINTR)) {
         if (done < 0) *status = 255 << 8;  // no status to be had: judged as a failed exit
         pid_ = 0;
-        return true;
+        return TExitWait::Exited;
       }
-      if (Clock::now() >= deadline) return false;
+      if (Clock::now() >= deadline) return TExitWait::Deadline;
+      if (client.Gone()) return TExitWait::ClientGone;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
@@ -144,7 +272,7 @@ class TChild {
 
  private:
   pid_t pid_ = 0;
-  int out_ = -1;
+  TFd out_;
 };
 
 TScanResult Ended(TScanEnd end, std::string failure) { return {end, {}, std::move(failure)}; }
@@ -169,33 +297,65 @@ TProcessScanRunner::TProcessScanRunner(std::string program, TScanLimits limits)
     : program_(std::move(program)), limits_(limits), environment_(InheritedEnvironment()) {}
 
 TScanResult TProcessScanRunner::Run(const TScanRequest& request) {
-  const Clock::time_point deadline = Clock::now() + request.Budget + limits_.Grace;
+  Clock::time_point deadline = Clock::now() + request.Budget + limits_.Grace;
+  const bool answer_first = request.AnswerBy && *request.AnswerBy < deadline;
+  if (answer_first) deadline = *request.AnswerBy;
   std::vector<std::string> argv = {program_, request.Profile};
   argv.insert(argv.end(), request.Keywords.begin(), request.Keywords.end());
   std::vector<std::string> env = environment_;
   env.push_back("KELVARN_SENSOR_DIR=" + request.SensorDir);
   env.push_back("KELVARN_DIALECT=Prometheus");
   env.push_back("KELVARN_RUN_BUDGET_MS=" + std::to_string(request.Budget.count()));
+  env.push_back("KELVARN_PROFILE_STDIN=1");
 
+  // Nobody reads this answer; it says why for the exporter's own count and log.
+  const TScanResult abandoned =
+      Ended(TScanEnd::Abandoned, "the client closed its connection; the scan was ended");
+  // A probe admitted after its client left starts no scan.
+  if (request.ClientGone && request.ClientGone()) return abandoned;
   TChild child;
-  if (const int error = child.Start(program_, std::move(argv), std::move(env)); error != 0) {
+  if (const int error =
+          child.Start(program_, std::move(argv), std::move(env), request.ProfileBytes);
+      error != 0) {
     return Ended(TScanEnd::NotStarted, "the scan could not be started: " + ErrorText(error));
   }
+  const std::string budget = std::to_string(request.Budget.count()) + " ms";
+  const TScanResult timed_out = Ended(
+      TScanEnd::TimedOut,
+      answer_first ? "the scan was still running when the answer was due, before the scraper's "
+                     "timeout (its budget was " +
+                         budget + "); ended"
+                   : "the scan was still running after its budget of " + budget + " and " +
+                         std::to_string(limits_.Grace.count()) + " ms of grace; ended");
+  TClientWatch client(request.ClientGone);
   std::string output;
-  const std::string timed_out = "the scan was still running after its budget of " +
-                                std::to_string(request.Budget.count()) + " ms and " +
-                                std::to_string(limits_.Grace.count()) + " ms of grace; ended";
-  if (!child.ReadOutput(deadline, limits_.MaxOutputBytes, &output)) {
-    return Ended(TScanEnd::TimedOut, timed_out);
-  }
-  if (output.size() > limits_.MaxOutputBytes) {
-    return Ended(
-        TScanEnd::OutputTooLarge,
-        "the scan printed more than " + std::to_string(limits_.MaxOutputBytes) + " bytes; ended");
+  int error = 0;
+  switch (
+      child.ReadOutput(deadline, limits_.MaxOutputBytes, client, limits_.Poll, &output, &error)) {
+    case TOutputEnd::Closed:
+      break;
+    case TOutputEnd::Deadline:
+      return timed_out;
+    case TOutputEnd::ClientGone:
+      return abandoned;
+    case TOutputEnd::TooLarge:
+      return Ended(
+          TScanEnd::OutputTooLarge,
+          "the scan printed more than " + std::to_string(limits_.MaxOutputBytes) + " bytes; ended");
+    case TOutputEnd::Failed:
+      return Ended(TScanEnd::Failed,
+                   "the scan's output could not be read: " + ErrorText(error) + "; ended");
   }
   int status = 0;
-  if (!child.WaitExit(deadline, &status)) return Ended(TScanEnd::TimedOut, timed_out);
-  return Judged(status, std::move(output));
+  switch (child.WaitExit(deadline, client, &status)) {
+    case TExitWait::Exited:
+      return Judged(status, std::move(output));
+    case TExitWait::Deadline:
+      return timed_out;
+    case TExitWait::ClientGone:
+      return abandoned;
+  }
+  return timed_out;
 }
 
 }  // namespace kelvarn

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <poll.h>
+
 #include <chrono>
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,16 +20,25 @@ struct TScanRequest {
   std::string SensorDir;              // the sensor directory, handed on in KELVARN_SENSOR_DIR
   std::string Profile;                // argument 1: the profile's file name
   std::vector<std::string> Keywords;  // arguments 2 to 5
+  // The profile's bytes as the exporter read them from the file it opened and checked: the scan
+  // reads these on its standard input (KELVARN_PROFILE_STDIN=1), never the file again.
+  std::string ProfileBytes;
   std::chrono::milliseconds Budget{kSensorBudget};
+  // When the answer must go out: a scan still running then is ended, whatever its budget says.
+  std::optional<std::chrono::steady_clock::time_point> AnswerBy;
+  // Asked while the scan runs, about every 100 ms: true once nobody waits for the answer, and the
+  // scan is ended. Empty: somebody always waits.
+  std::function<bool()> ClientGone;
 };
 
 // How a scan ended.
 enum class TScanEnd {
   Completed,       // exit code 0 and a document on standard output
-  Failed,          // another exit code, a signal, or no document
-  TimedOut,        // still running at its budget plus the grace; ended
+  Failed,          // another exit code, a signal, no document, or its output could not be read
+  TimedOut,        // still running at its budget plus the grace, or at the answer; ended
   OutputTooLarge,  // printed more than the limit; ended
   NotStarted,      // the program could not be started
+  Abandoned,       // its client went away; ended
 };
 
 struct TScanResult {
@@ -42,20 +55,25 @@ class TScanRunner {
 };
 
 struct TScanLimits {
-  // How long past its budget a scan may run before it is ended: time for the exchange under way
-  // when the budget ran out and for writing the document.
-  std::chrono::milliseconds Grace{kBudgetMargin};
+  // How long past its budget a scan may run before it is ended (unless its answer is due
+  // earlier): time for the exchange under way when the budget ran out and for writing the
+  // document.
+  std::chrono::milliseconds Grace{kScanGrace};
   // The most a scan may print; a document of the sensor's largest profile is far below.
   std::size_t MaxOutputBytes = 8u << 20;
+  // How the scan's output is waited for: poll(2). A test puts a failing one in its place, since
+  // no pipe can be made to fail a poll on demand.
+  int (*Poll)(pollfd* fds, nfds_t count, int timeout_ms) = ::poll;
 };
 
 // Runs each scan as a child process of `program` (the server's own executable in production; any
 // program that behaves like the sensor in the tests): argv = program, the profile, the keywords;
-// descriptors 0 to 2 only;
-// the server's environment with KELVARN_SENSOR_DIR, KELVARN_DIALECT=Prometheus and
-// KELVARN_RUN_BUDGET_MS set for the scan; standard input from /dev/null, standard output read
-// into the result, standard error the server's. The child leads a process group of its own,
-// which is killed as a whole when the scan outlives budget plus grace or prints too much.
+// descriptors 0 to 2 only; the server's environment with KELVARN_SENSOR_DIR,
+// KELVARN_DIALECT=Prometheus, KELVARN_RUN_BUDGET_MS and KELVARN_PROFILE_STDIN=1 set for the scan;
+// standard input the profile's bytes, standard output read into the result, standard error the
+// server's. The child leads a process group of its own, which is killed as a whole when the scan
+// outlives budget plus grace or its answer's time, prints too much, or its client goes; and the
+// child is killed by the kernel when the server ends, even by SIGKILL.
 class TProcessScanRunner : public TScanRunner {
  public:
   explicit TProcessScanRunner(std::string program, TScanLimits limits = {});

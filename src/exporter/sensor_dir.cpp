@@ -1,6 +1,12 @@
 #include "exporter/sensor_dir.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "common/run_context.h"
+#include "output/dialect_record.h"
 #include "run/startup.h"
 
 namespace kelvarn {
@@ -40,17 +46,30 @@ class TQuietPlatform : public TPlatform {
 
 }  // namespace
 
-std::optional<std::string> ServedSensorDir(TPlatform& os) {
+std::optional<std::string> ServedSensorDir(TPlatform& os, std::string* problem) {
   if (std::optional<std::string> named = os.Environment(kSensorDirVariable);
       named && !named->empty()) {
     while (named->size() > 1 && named->back() == '/') named->pop_back();
+    struct stat info;
+    const int error = stat(named->c_str(), &info) != 0 ? errno
+                      : !S_ISDIR(info.st_mode)         ? ENOTDIR
+                                                       : 0;
+    if (error != 0) {
+      *problem = "the sensor directory " + *named + " that " + kSensorDirVariable +
+                 " names cannot be served: " + std::strerror(error);
+      return std::nullopt;
+    }
     return *named;
   }
   TQuietPlatform quiet(os);
   TRunContext ctx;
   ctx.Os = &quiet;
   ctx.StartDir = quiet.CurrentDir();
-  if (!ResolveSensorDir(ctx)) return std::nullopt;
+  if (!ResolveSensorDir(ctx)) {
+    *problem = std::string("no sensor directory: set ") + kSensorDirVariable +
+               ", or start the exporter in a directory that holds " + kDialectRecordName;
+    return std::nullopt;
+  }
   return ctx.SensorDir;
 }
 

@@ -6,11 +6,13 @@
 
 #include "exporter/http_server.h"
 #include "exporter/listen_argument.h"
+#include "exporter/log_line.h"
 #include "exporter/probe_budget.h"
 #include "exporter/probe_service.h"
 #include "exporter/scan_runner.h"
 #include "exporter/sensor_dir.h"
 #include "exporter/web_config.h"
+#include "run/startup.h"
 
 namespace kelvarn {
 namespace {
@@ -19,7 +21,7 @@ constexpr int kMaxScans = 8;
 // Longer than any probe can take (its budget and the grace of its scan), so that draining waits
 // for every scan in flight.
 constexpr std::chrono::milliseconds kDrainLimit =
-    kSensorBudget + kBudgetMargin + std::chrono::seconds(5);
+    kSensorBudget + kScanGrace + std::chrono::seconds(5);
 
 int Usage(const std::string& why) {
   std::fprintf(stderr,
@@ -30,13 +32,29 @@ int Usage(const std::string& why) {
 }
 
 // The stop signals are blocked in every thread (the server's threads inherit the mask) and taken
-// by sigwait in the main thread alone.
+// by sigwait in the main thread alone. SIGHUP (the terminal or the session went away) stops the
+// exporter as SIGTERM does, answering the probes in flight: by default it would end the process
+// at once. (The scans would not outlive it either way: each dies with the exporter.)
 sigset_t StopSignals() {
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGHUP);
   return signals;
+}
+
+std::string SignalName(int number) {
+  switch (number) {
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return std::to_string(number);
+  }
 }
 
 }  // namespace
@@ -53,11 +71,10 @@ int Serve(int argc, char** argv, TPlatform& os, const std::string& sensor_progra
     std::fprintf(stderr, "Kelvarn: %s\n", error.c_str());
     return 2;
   }
-  const std::optional<std::string> sensor_dir = ServedSensorDir(os);
+  std::string problem;
+  const std::optional<std::string> sensor_dir = ServedSensorDir(os, &problem);
   if (!sensor_dir) {
-    std::fprintf(stderr,
-                 "Kelvarn: no sensor directory: set KELVARN_SENSOR_DIR, or start the exporter in "
-                 "a directory that holds Kelvarn.Dialect\n");
+    std::fprintf(stderr, "Kelvarn: %s\n", problem.c_str());
     return 2;
   }
 
@@ -67,7 +84,8 @@ int Serve(int argc, char** argv, TPlatform& os, const std::string& sensor_progra
   signal(SIGPIPE, SIG_IGN);
 
   TProcessScanRunner runner(sensor_program);
-  TExporterService service({*sensor_dir, kMaxScans}, os, runner);
+  const TLogger log;
+  TExporterService service({*sensor_dir, kMaxScans}, runner);
   auto server = THttpServer::Start(
       *address, [&service](const THttpCall& call) { return service.Answer(call); }, THttpLimits{},
       web, &error);
@@ -77,16 +95,22 @@ int Serve(int argc, char** argv, TPlatform& os, const std::string& sensor_progra
   }
   const std::string host =
       address->Host.find(':') == std::string::npos ? address->Host : "[" + address->Host + "]";
-  std::printf("Kelvarn exporter: serving %s://%s:%u/ from the sensor directory %s\n",
-              web.Tls ? "https" : "http", host.c_str(), server->Port(), sensor_dir->c_str());
+  const std::string url = std::string(web.Tls ? "https" : "http") + "://" + host + ":" +
+                          std::to_string(server->Port()) + "/";
+  std::printf("Kelvarn exporter: serving %s from the sensor directory %s\n", url.c_str(),
+              sensor_dir->c_str());
   std::fflush(stdout);
+  log.Info("exporter started", {{"address", url},
+                                {"sensor_dir", *sensor_dir},
+                                {"version", kVersion},
+                                {"scan_slots", std::to_string(kMaxScans)}});
 
   int signal_number = 0;
   sigwait(&stop, &signal_number);
-  std::fprintf(stderr, "Kelvarn exporter: stopping; answering the probes in flight\n");
+  log.Info("stopping; answering the probes in flight", {{"signal", SignalName(signal_number)}});
   if (!server->Drain(kDrainLimit)) {
-    std::fprintf(stderr, "Kelvarn exporter: probes still open after %lld s; stopped anyway\n",
-                 static_cast<long long>(kDrainLimit.count() / 1000));
+    log.Warn("probes still open at the drain limit; stopped anyway",
+             {{"limit_seconds", std::to_string(kDrainLimit.count() / 1000)}});
   }
   return 0;
 }
