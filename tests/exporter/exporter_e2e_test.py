@@ -3,6 +3,12 @@
 
   drain       a probe is in flight when SIGTERM arrives: the exporter takes no more connections,
               answers the probe with the scan's own document, and exits 0.
+  hup         the same with SIGHUP, which stops the exporter as SIGTERM does.
+  kill        the exporter is killed (SIGKILL) while a scan runs: the scan's process ends soon
+              after, on its own.
+  startup     a KELVARN_SENSOR_DIR that names no directory: exit code 2 and a line that names it
+              and the reason; a good start, a failed probe and the stop are one logfmt line each
+              on standard error, and the line on standard output says where it serves.
   prometheus  Debian's Prometheus, started on loopback with the README's prometheus.yml (its
               intervals shortened, the exporter's address put in), scrapes Plant1.Prf and
               Cold1200.Prf through the exporter; the values it stores (read through its HTTP API)
@@ -17,7 +23,7 @@
               certificate, fail the handshake. A faulty file stops the start (exit code 2, the
               file and the reason on standard error). Exits 77 when prometheus is not installed.
 
-Usage: exporter_e2e_test.py drain|prometheus|tls SOURCE_DIR BUILD_DIR
+Usage: exporter_e2e_test.py drain|hup|kill|startup|prometheus|tls SOURCE_DIR BUILD_DIR
 """
 import base64
 import json
@@ -137,14 +143,21 @@ def refuses_connections(address):
         return True
 
 
-def drain(tmp, processes):
-    sim = start_sim(processes, read(os.path.join(EXAMPLES, "plant1-sim.cfg")) + "delay_ms 150\n")
+def probe_in_flight(tmp, processes, delay_ms):
+    """An exporter whose one probe is scanning a controller that answers every request after
+    `delay_ms`: the exporter, its address, the scraper's thread and where its answer goes."""
+    sim = start_sim(processes, read(os.path.join(EXAMPLES, "plant1-sim.cfg"))
+                    + "delay_ms %d\n" % delay_ms)
     directory = sensor_dir(tmp, "sensor", "Xml", {"Plant1.Prf": sim})
     exporter, address = start_exporter(processes, directory)
     answer = {}
 
     def probe():
-        answer["reply"] = http_get("http://%s/probe?profile=Plant1.Prf&keywords=Scan%%3DAll" % address)
+        try:
+            answer["reply"] = http_get(
+                "http://%s/probe?profile=Plant1.Prf&keywords=Scan%%3DAll" % address)
+        except OSError as error:
+            answer["reply"] = (0, str(error))
 
     scraper = threading.Thread(target=probe)
     scraper.start()
@@ -153,7 +166,12 @@ def drain(tmp, processes):
         if time.monotonic() > deadline:
             raise SystemExit("the probe's scan never started")
         time.sleep(0.02)
-    exporter.send_signal(signal.SIGTERM)
+    return exporter, address, scraper, answer
+
+
+def drain(tmp, processes, stop_signal=signal.SIGTERM):
+    exporter, address, scraper, answer = probe_in_flight(tmp, processes, 150)
+    exporter.send_signal(stop_signal)
     deadline = time.monotonic() + 2
     while not refuses_connections(address) and time.monotonic() < deadline:
         time.sleep(0.02)
@@ -167,7 +185,81 @@ def drain(tmp, processes):
         code = exporter.wait(timeout=10)
     except subprocess.TimeoutExpired:
         code = None
+    expect(code == 0, "the exporter's exit code after %s: %r" % (stop_signal.name, code))
+
+
+def hup(tmp, processes):
+    drain(tmp, processes, signal.SIGHUP)
+
+
+def child_pids(pid):
+    """The processes `pid` started, from each of its threads' list of children."""
+    children = []
+    task_dir = "/proc/%d/task" % pid
+    for task in os.listdir(task_dir):
+        try:
+            children += [int(c) for c in read(os.path.join(task_dir, task, "children")).split()]
+        except OSError:
+            pass
+    return children
+
+
+def runs(pid):
+    """Whether the process exists and has not ended (a zombie has ended)."""
+    try:
+        return read("/proc/%d/stat" % pid).rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
+
+
+def kill(tmp, processes):
+    # Each reply late by 2.5 s (the library waits 3 s): the scan would run on for many seconds.
+    exporter, _, scraper, _ = probe_in_flight(tmp, processes, 2500)
+    scans = child_pids(exporter.pid)
+    expect(len(scans) == 1, "the exporter's processes while one probe scans: %r" % scans)
+    exporter.kill()
+    exporter.wait(timeout=10)
+    # Bounded generously: the kernel ends the scan as soon as its parent is gone.
+    deadline = time.monotonic() + 5
+    while any(runs(pid) for pid in scans) and time.monotonic() < deadline:
+        time.sleep(0.02)
+    expect(not any(runs(pid) for pid in scans),
+           "the scan still runs after the exporter was killed: %r" % scans)
+    scraper.join(timeout=60)
+
+
+def startup(tmp, processes):
+    env = clean_environment()
+    missing = os.path.join(tmp, "missing")
+    env["KELVARN_SENSOR_DIR"] = missing
+    run = subprocess.run([KELVARN, "--serve", "127.0.0.1:0"], env=env, capture_output=True,
+                         text=True, timeout=30)
+    expect(run.returncode == 2, "exit code with a missing sensor directory: %d" % run.returncode)
+    expect(missing in run.stderr and "No such file or directory" in run.stderr,
+           "the line for a missing sensor directory: %r" % run.stderr)
+    expect(run.stdout == "", "standard output with a missing sensor directory: %r" % run.stdout)
+
+    directory = sensor_dir(tmp, "sensor", "Xml", {})
+    log_path = os.path.join(tmp, "exporter.log")
+    with open(log_path, "w") as log:
+        exporter, address = start_exporter(processes, directory, stderr=log)
+        status, _ = http_get("http://%s/probe?profile=Nope.Prf" % address)
+        expect(status == 404, "a missing profile's status: %d" % status)
+        exporter.send_signal(signal.SIGTERM)
+        code = exporter.wait(timeout=30)
     expect(code == 0, "the exporter's exit code after SIGTERM: %r" % code)
+    lines = read(log_path).splitlines()
+    logfmt = r'^time=\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z level=(info|warn) msg='
+    expect(len(lines) == 3 and all(re.match(logfmt, line) for line in lines),
+           "the exporter's log is not three logfmt lines: %r" % lines)
+    if len(lines) == 3:
+        expect('msg="exporter started" address=http://%s/ sensor_dir=%s ' % (address, directory)
+               in lines[0], "the start line: %r" % lines[0])
+        expect(re.search(r'level=warn msg="probe failed" target=Nope\.Prf outcome=not_found '
+                         r'duration_seconds=\d+\.\d{3} reason="no profile Nope\.Prf in the '
+                         r'sensor directory"$', lines[1]), "the failed probe's line: %r" % lines[1])
+        expect(lines[2].endswith('msg="stopping; answering the probes in flight" signal=SIGTERM'),
+               "the stop line: %r" % lines[2])
 
 
 def readme_prometheus_config():
@@ -438,7 +530,8 @@ def main():
     tmp = tempfile.mkdtemp(prefix="kelvarn-exporter-e2e-")
     processes = Processes()
     try:
-        {"drain": drain, "prometheus": prometheus, "tls": tls}[MODE](tmp, processes)
+        {"drain": drain, "hup": hup, "kill": kill, "startup": startup,
+         "prometheus": prometheus, "tls": tls}[MODE](tmp, processes)
     finally:
         processes.stop_all()
         shutil.rmtree(tmp, ignore_errors=True)
