@@ -5,7 +5,9 @@
   concurrent scrapers (each a thread with a kept-alive connection), their probes spread over 1
   and over 4 controllers (one profile each, the 10 entries of examples/Plant1.Prf, Scan=All);
 - the exporter's resident memory and open files after 1,000, 5,000 and 10,000 probes (10
-  scrapers, 4 controllers): they must not grow.
+  scrapers, 4 controllers): they must not grow;
+- its peak memory while 4 probes at once name a profile of 300 MiB (a sparse file): the profile
+  is refused unread, so the peak must not grow by more than a few MiB.
 
 Every answer must be 200 and the scan's own document (no kelvarn_error_info of the exporter's).
 Scans of one controller run one at a time, so with 1 controller the rate is that of one scan
@@ -105,6 +107,44 @@ def load_case(address, profiles, scrapers):
     }
 
 
+def peak_kib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+def huge_profile_case(work, address, pid):
+    """4 probes at once of a 300 MiB profile: answered kelvarn_up 0 with the reason, and the
+    exporter's peak memory stays where it was. Returns True when it failed."""
+    name = "Huge.Prf"
+    with open(os.path.join(work, name), "w") as f:
+        f.truncate(300 << 20)
+    before = peak_kib(pid)
+    answers = []
+
+    def probe():
+        connection = http.client.HTTPConnection(*address.split(":"), timeout=120)
+        connection.request("GET", "/probe?profile=%s&keywords=Scan%%3DAll" % name)
+        answers.append(connection.getresponse().read().decode("utf-8", "replace"))
+        connection.close()
+
+    threads = [threading.Thread(target=probe) for _ in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    after = peak_kib(pid)
+    print("4 probes at once of a 300 MiB profile: peak memory %d KiB before, %d KiB after"
+          % (before, after))
+    refused = [a for a in answers if "more than the 1048576 a profile may have" in a]
+    if len(refused) != 4 or after - before > 8 * 1024:
+        print("  FAILED: %d of 4 refused; the peak grew by %d KiB" % (len(refused), after - before))
+        return True
+    return False
+
+
 def main():
     work = tempfile.mkdtemp(prefix="kelvarn-exporter-bench-")
     sims = [Simulator(S7SIM, read(os.path.join(ROOT, "examples", "plant1-sim.cfg")))
@@ -164,6 +204,7 @@ def main():
         else:
             print("  no growth: %+d KiB, %+d open files from %d to %d probes" % (
                 last[1] - first[1], last[2] - first[2], first[0], last[0]))
+        failed = huge_profile_case(work, address, exporter.pid) or failed
     finally:
         exporter.terminate()
         exporter.wait(timeout=60)
