@@ -110,7 +110,8 @@ int Serve(int argc, char** argv, TPlatform& os, const std::string& sensor_progra
   log.Info("stopping; answering the probes in flight", {{"signal", SignalName(signal_number)}});
   if (!server->Drain(kDrainLimit)) {
     log.Warn("probes still open at the drain limit; stopped anyway",
-             {{"limit_seconds", std::to_string(kDrainLimit.count() / 1000)}});
+             {{"limit_seconds", std::to_string(kDrainLimit.count() / 1000) + "." +
+                                    std::to_string(kDrainLimit.count() % 1000 / 100)}});
   }
   return 0;
 }
