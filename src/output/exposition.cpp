@@ -25,17 +25,26 @@ std::string EscapeLabelValue(std::string_view value) {
 
 namespace {
 
-// The length of the UTF-8 sequence that starts at `at`, or 0 when none starts there.
+// The length of the UTF-8 sequence that starts at `at`, or 0 when none starts there. Only the
+// shortest form of a code point counts, and only code points a text may hold: an overlong form
+// (C0 AF, E0 80 AF, F0 80 80 AF), an encoded surrogate (ED A0 80) and a code point above U+10FFFF
+// (F4 90 80 80) are no UTF-8, and Prometheus refuses the whole exposition for any of them.
 size_t Utf8SequenceAt(std::string_view text, size_t at) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(at);
-  const size_t length = lead < 0x80                    ? 1
-                        : lead >= 0xC2 && lead <= 0xDF ? 2
+  if (lead < 0x80) return 1;
+  const size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
                         : lead >= 0xE0 && lead <= 0xEF ? 3
                         : lead >= 0xF0 && lead <= 0xF4 ? 4
                                                        : 0;
   if (length == 0 || at + length > text.size()) return 0;
-  for (size_t i = at + 1; i < at + length; ++i) {
+  // The second byte's range, narrower after the leads whose full range would reach overlong
+  // forms, surrogates or code points beyond U+10FFFF.
+  const unsigned char second = byte(at + 1);
+  const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  if (second < low || second > high) return 0;
+  for (size_t i = at + 2; i < at + length; ++i) {
     if ((byte(i) & 0xC0) != 0x80) return 0;
   }
   return length;

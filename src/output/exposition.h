@@ -15,7 +15,9 @@ inline constexpr const char* kExpositionContentType = "text/plain; version=0.0.4
 std::string EscapeLabelValue(std::string_view value);
 
 // Profile text (the monitor machine's code page) as the UTF-8 the format requires: text that is
-// valid UTF-8 already stays; otherwise each byte from 0x80 up is taken as Latin-1.
+// valid UTF-8 already stays; otherwise each byte from 0x80 up is taken as Latin-1. Valid means
+// every code point in its shortest form, none a surrogate (U+D800..U+DFFF) and none above
+// U+10FFFF, as Prometheus reads it.
 std::string Utf8Text(std::string_view text);
 
 // The HELP and TYPE lines of a gauge.

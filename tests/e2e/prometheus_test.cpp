@@ -67,5 +67,52 @@ TEST_F(PrometheusTest, EveryOutcomeIsAnExpositionPrometheusReads) {
       << missing.Stdout;
 }
 
+// Bytes that look like UTF-8 but are none (an encoded surrogate, a code point above U+10FFFF,
+// overlong forms) are profile text in the machine's code page like any other invalid bytes: taken
+// as Latin-1, so that Prometheus still reads the whole exposition. In the profile's name (the
+// profile label), a channel name and the controller's address.
+TEST_F(PrometheusTest, BytesThatAreNoUtf8AreTakenAsLatin1) {
+  if (!HavePromtool()) GTEST_SKIP() << "promtool (package prometheus) is not installed";
+  struct TBytes {
+    const char* What;
+    std::string Raw;
+    std::string AsLatin1;
+  } const forms[] = {
+      {"surrogate", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},
+      {"overlong of two bytes", "\xC0\xAF", "\xC3\x80\xC2\xAF"},
+      {"overlong of three bytes", "\xE0\x80\xAF", "\xC3\xA0\xC2\x80\xC2\xAF"},
+      {"overlong of four bytes", "\xF0\x80\x80\xAF", "\xC3\xB0\xC2\x80\xC2\x80\xC2\xAF"},
+  };
+  enum class TWhere { ProfileName, ChannelName, ControllerAddress };
+  for (const TWhere where : {TWhere::ProfileName, TWhere::ChannelName, TWhere::ControllerAddress}) {
+    // Wine turns a file name's bytes into its own code page's characters on the way to the
+    // program: the name the sensor gets is no longer the bytes written.
+    if (where == TWhere::ProfileName && Sensor().Windows()) continue;
+    for (const TBytes& form : forms) {
+      SCOPED_TRACE(std::string(form.What) + " in the " +
+                   (where == TWhere::ProfileName   ? "profile name"
+                    : where == TWhere::ChannelName ? "channel name"
+                                                   : "controller address"));
+      const std::string name = where == TWhere::ChannelName ? "T" + form.Raw : "T";
+      Plant("set M 10 01 2C\n", "* MW10: " + name + ";rpm\r\n", "Prometheus");
+      std::string profile = "Plant1.Prf";
+      if (where == TWhere::ProfileName) {
+        profile = "P" + form.Raw + ".Prf";
+        dir.Write(profile, ReadFileBytes(dir.Path() + "/Plant1.Prf"));
+      } else if (where == TWhere::ControllerAddress) {
+        dir.Write("Plant1.Prf", Header(sim->Address() + form.Raw) + "* MW10: T;rpm\r\n");
+      }
+      const TRunResult result = Run({profile, "Scan=All"}, 60, TMode::Packed);
+      EXPECT_EQ(PromtoolVerdict(result.Stdout), "") << result.Stdout;
+      const std::string shown =
+          where == TWhere::ProfileName   ? "kelvarn_up{profile=\"P" + form.AsLatin1 + ".Prf\"} 1\n"
+          : where == TWhere::ChannelName ? "channel=\"MW10: T" + form.AsLatin1 + "\"} 1\n"
+                                         : "kelvarn_up{profile=\"Plant1.Prf\"} 0\n";
+      EXPECT_NE(result.Stdout.find(shown), std::string::npos) << shown << "\n" << result.Stdout;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kelvarn::e2e
