@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -11,9 +12,17 @@ namespace kelvarn {
 
 inline constexpr std::chrono::seconds kRunBudget{40};
 
-// The error text of an entry that was not read because the budget was used up.
+// The error text of an entry that was not read because the run's own budget was used up.
 inline constexpr const char* kBudgetUsedUpText =
     "SPS Not read - the run's time budget of 40 s was used up (the controller answers too slowly)";
+
+// A budget as the texts name it: whole seconds as "40 s", anything else as "250 ms".
+std::string BudgetText(std::chrono::milliseconds limit);
+
+// The error text of an entry that was not read because the budget of `limit` was used up: the
+// budget in force named, so that a caller's shorter budget is not mistaken for the run's own.
+// kBudgetUsedUpText for a budget of 40 s.
+std::string BudgetUsedUpText(std::chrono::milliseconds limit);
 
 class TRunBudget {
  public:
@@ -23,6 +32,7 @@ class TRunBudget {
       : os_(&os), start_(start), limit_(limit) {}
 
   bool UsedUp() const { return os_->SteadyNow() - start_ >= limit_; }
+  std::chrono::milliseconds Limit() const { return limit_; }
   // What is left of it, never below zero.
   std::chrono::milliseconds Remaining() const {
     const auto left =

@@ -1,24 +1,34 @@
 #include "plc/connect_plc.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 
 #include "common/text.h"
+#include "plc/budget_deadline.h"
 
 namespace kelvarn {
 namespace {
 
 constexpr int kRetryPauseMs = 2000;
 
+// `budget` is the run's, or nullptr for waits of the library's own timeouts.
 int ConnectByRackAndSlot(TS7Client& client, TPlatform& os, const TConnection& connection,
-                         const TConnectSteps& step) {
+                         const TRunBudget* budget, const TConnectSteps& step) {
   client.SetConnectionType(connection.ConnType);
   step(TConnectStep::TypeSet, 0);
   int result = client.ConnectTo(connection.Address, connection.Rack, connection.Slot);
   if (!client.Connected()) {
-    // One retry: controllers busy with another connection often accept the second attempt.
-    os.Pause(kRetryPauseMs);
+    // One retry: controllers busy with another connection often accept the second attempt. A
+    // budget too short for the pause shortens it, and one used up leaves no time for the retry.
+    const int pause =
+        budget == nullptr
+            ? kRetryPauseMs
+            : static_cast<int>(std::min<int64_t>(kRetryPauseMs, budget->Remaining().count()));
+    if (pause > 0) os.Pause(pause);
     os.DispatchMessages();
+    if (budget != nullptr && budget->UsedUp()) return result;
     step(TConnectStep::Retrying, result);
     result = client.ConnectTo(connection.Address, connection.Rack, connection.Slot);
   }
@@ -85,7 +95,14 @@ bool ProfileConnection(const TProfile& profile, TConnection* connection) {
 int ConnectPlc(TS7Client& client, TPlatform& os, const TConnection& connection,
                const TConnectSteps& step) {
   return connection.ByTsap ? ConnectByTsap(client, connection)
-                           : ConnectByRackAndSlot(client, os, connection, step);
+                           : ConnectByRackAndSlot(client, os, connection, nullptr, step);
+}
+
+int ConnectPlc(TS7Client& client, TPlatform& os, const TConnection& connection,
+               const TRunBudget& budget, const TConnectSteps& step) {
+  const TBudgetDeadline deadline(client, budget);
+  return connection.ByTsap ? ConnectByTsap(client, connection)
+                           : ConnectByRackAndSlot(client, os, connection, &budget, step);
 }
 
 }  // namespace kelvarn

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/profile.h"
+#include "common/run_budget.h"
 #include "platform/platform.h"
 #include "plc/s7client.h"
 
@@ -40,9 +41,18 @@ using TConnectSteps = std::function<void(TConnectStep step, int last_result)>;
 
 // Connects `client`: by TSAPs, or by rack and slot with the connection type, with one retry after
 // a 2000 ms pause and one dispatch of window messages when the first attempt leaves the client
-// unconnected. Returns the library's result of the last connect call: 0 when connected.
+// unconnected. Each wait has the library's own timeout. Returns the library's result of the last
+// connect call: 0 when connected.
 int ConnectPlc(TS7Client& client, TPlatform& os, const TConnection& connection,
                const TConnectSteps& step);
+
+// The same within the run's time budget: no wait of the attempts (the host-name lookup, the TCP
+// connect, the connection request, the setup) lasts past its end, and an attempt that finds it
+// passed sends nothing and fails with the library's connect timeout. The pause before the retry is
+// cut to what is left of the budget, and the retry is skipped (with no Retrying step) when
+// nothing is left; the result is then the first attempt's.
+int ConnectPlc(TS7Client& client, TPlatform& os, const TConnection& connection,
+               const TRunBudget& budget, const TConnectSteps& step);
 
 // The name the trace shows for a connection type.
 std::string ConnectionTypeName(uint16_t conn_type);

@@ -106,6 +106,72 @@ TEST_F(ConnectPlcTest, LogoConnectsByTsapsWithoutRetry) {
   EXPECT_TRUE(steps.empty());
 }
 
+// Within the run's budget every wait of the attempts ends with it (the library's deadline over
+// both attempts and the pause, lifted afterwards), the pause takes at most what is left, and no
+// retry starts once nothing is left.
+TEST_F(ConnectPlcTest, TheBudgetBoundsTheAttemptsAndThePause) {
+  struct TCase {
+    const char* What;
+    int LeftMs;  // of the budget when the connect begins
+    std::deque<int> Results;
+    TCalls Calls;
+    std::vector<int> Pauses;
+    std::vector<TConnectStep> Steps;
+    int Result;
+  } const cases[] = {
+      {"connected at once",
+       40000,
+       {0},
+       {"SetDeadline 40000", "SetConnectionType 1", "ConnectTo 10.0.0.5 0 2", "SetDeadline -1"},
+       {},
+       {TConnectStep::TypeSet},
+       0},
+      {"time for the whole pause",
+       2001,
+       {3, 0},
+       {"SetDeadline 2001", "SetConnectionType 1", "ConnectTo 10.0.0.5 0 2",
+        "ConnectTo 10.0.0.5 0 2", "SetDeadline -1"},
+       {2000},
+       {TConnectStep::TypeSet, TConnectStep::Retrying},
+       0},
+      {"the pause uses up the rest",
+       1500,
+       {3, 0},
+       {"SetDeadline 1500", "SetConnectionType 1", "ConnectTo 10.0.0.5 0 2", "SetDeadline -1"},
+       {1500},
+       {TConnectStep::TypeSet},
+       3},
+      {"nothing left",
+       0,
+       {0x104},
+       {"SetDeadline 0", "SetConnectionType 1", "ConnectTo 10.0.0.5 0 2", "SetDeadline -1"},
+       {},
+       {TConnectStep::TypeSet},
+       0x104},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    SetUp();
+    steps.clear();
+    FakeCli().ConnectResults = c.Results;
+    const TRunBudget budget(*os, os->SteadyNow() - std::chrono::milliseconds(40000 - c.LeftMs),
+                            std::chrono::milliseconds(40000));
+    const int result = ConnectPlc(*client, *os, connection, budget,
+                                  [&](TConnectStep step, int) { steps.push_back(step); });
+    EXPECT_EQ(result, c.Result);
+    EXPECT_EQ(ConnectCalls(), c.Calls);
+    EXPECT_EQ(os->Pauses, c.Pauses);
+    EXPECT_EQ(steps, c.Steps);
+  }
+  // A LOGO! connects once, within the budget too.
+  SetUp();
+  connection.ByTsap = true;
+  const TRunBudget budget(*os, os->SteadyNow(), std::chrono::milliseconds(250));
+  EXPECT_EQ(ConnectPlc(*client, *os, connection, budget, [](TConnectStep, int) {}), 0);
+  EXPECT_EQ(ConnectCalls(), (TCalls{"SetDeadline 250", "SetConnectionParams 10.0.0.5 0 0",
+                                    "Connect", "SetDeadline -1"}));
+}
+
 TEST(ProfileConnectionTest, TheProfilesHeaderNamesTheConnection) {
   TProfile profile;
   profile.IpText = "10.0.0.5:1102";

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/area.h"
+#include "plc/budget_deadline.h"
 #include "plc/read_area.h"
 #include "plc/scan_plan.h"
 #include "values/decode.h"
@@ -197,9 +198,10 @@ class TPackedReader {
     if (window_.WasConnected && !own_read && !budget_.UsedUp()) {
       // Each exchange of the new connection (connect, connection request, setup) waits only as
       // long as the run's budget has left.
-      client_.SetDeadline(static_cast<int32_t>(budget_.Remaining().count()));
-      const int reconnect = client_.Connect();
-      client_.SetDeadline(-1);
+      const int reconnect = [&] {
+        const TBudgetDeadline deadline(client_, budget_);
+        return client_.Connect();
+      }();
       if (reconnect == 0 && client_.Connected()) {
         state_ = TFallback::AfterReconnect;
         ReadEachEntry(request);
@@ -279,7 +281,9 @@ class TPackedReader {
 
 TReading ReadSingleEntry(TS7Client& client, const TRunBudget& budget, const TParsedEntry& entry,
                          const TDecodeContext& context) {
-  if (budget.UsedUp()) return FailedReading(TReadingError::OutOfTime);
+  if (budget.UsedUp()) {
+    return FailedReading(TReadingError::OutOfTime, static_cast<int>(budget.Limit().count()));
+  }
   std::vector<uint8_t> buffer(static_cast<size_t>(entry.Bytes));
   const int code = ReadArea(client, entry, buffer.data());
   if (code != 0) return FailedReading(TReadingError::Library, code);

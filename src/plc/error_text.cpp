@@ -32,6 +32,11 @@ std::string ReconnectFailedText(int code) {
   return "the connection broke and connecting again failed: " + Trim(ErrorText(code));
 }
 
+std::string OutOfTimeConnectText(int code, std::chrono::milliseconds limit) {
+  return "SPS Not connected - the run's time budget of " + BudgetText(limit) +
+         " was used up: " + Trim(ErrorText(code));
+}
+
 std::string ReadingErrorText(const TParsedEntry& parsed, const TReading& reading) {
   switch (reading.Error) {
     case TReadingError::Library:
@@ -39,7 +44,7 @@ std::string ReadingErrorText(const TParsedEntry& parsed, const TReading& reading
     case TReadingError::ReconnectFailed:
       return "SPS Not read - " + ReconnectFailedText(reading.Code);
     case TReadingError::OutOfTime:
-      return kBudgetUsedUpText;
+      return BudgetUsedUpText(std::chrono::milliseconds(reading.Code));
     case TReadingError::InvalidAddress:
       return "Invalid address (" + parsed.NamePart + ")";
     case TReadingError::BitNumber:

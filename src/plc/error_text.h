@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "values/parsed_entry.h"
@@ -19,6 +20,11 @@ std::string FailureText(int code);
 // Why an entry was not read after the connection broke and the new connection failed with
 // `code`: "the connection broke and connecting again failed: <library text>".
 std::string ReconnectFailedText(int code);
+
+// Why the connection failed with `code` when the run's time budget of `limit` was used up by the
+// end of the attempts (it cut their waits short, or left no time for the retry): "SPS Not
+// connected - the run's time budget of 250 ms was used up: <library text of the last attempt>".
+std::string OutOfTimeConnectText(int code, std::chrono::milliseconds limit);
 
 // The text of an entry's reading error, as the document and the trace show it after
 // "<area code>-Read": the library's failure, the used-up budget, the invalid address, or the

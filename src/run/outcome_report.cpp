@@ -44,7 +44,11 @@ void ReportConnectStep(TRunContext& ctx, TConnectStep step) {
   }
 }
 
-bool ReportConnection(TRunContext& ctx, const TConnection& connection, int code) {
+bool ReportConnection(TRunContext& ctx, const TConnection& connection, int code, bool out_of_time) {
+  if (code != 0 && out_of_time) {
+    ReportFailure(ctx, "Unit Connection", OutOfTimeConnectText(code, ctx.BudgetLimit));
+    return false;
+  }
   if (!CheckResult(ctx, code, "Unit Connection")) return false;
   if (connection.ByTsap) {
     Trace(ctx, "SPS Connected: " + connection.Address + ", LTsap=" + connection.LocalTsapText +

@@ -19,9 +19,12 @@ bool CheckResult(TRunContext& ctx, int code, const std::string& what);
 // The trace line of a step of the connection set-up.
 void ReportConnectStep(TRunContext& ctx, TConnectStep step);
 
-// The outcome of the connection set-up: a failure through CheckResult under "Unit Connection";
-// success as the trace lines of the connection and of the PDU sizes. True when connected.
-bool ReportConnection(TRunContext& ctx, const TConnection& connection, int code);
+// The outcome of the connection set-up: a failure through CheckResult under "Unit Connection",
+// or, when the run's time budget was used up by then (`out_of_time`), as a failure that names the
+// budget and then the library's text; success as the trace lines of the connection and of the
+// PDU sizes. True when connected.
+bool ReportConnection(TRunContext& ctx, const TConnection& connection, int code,
+                      bool out_of_time = false);
 
 // An entry that cannot be addressed, read or decoded: traces "SPS <area code>-Read --> <text>"
 // and reports "<area code>-Read: <text>" as a read error of `entry`. The run goes on with the

@@ -6,6 +6,7 @@
 #include "output/document.h"
 #include "output/read_lines.h"
 #include "output/trace.h"
+#include "plc/budget_deadline.h"
 #include "plc/connect_plc.h"
 #include "plc/entry_scan.h"
 #include "plc/s7client.h"
@@ -82,9 +83,12 @@ void RunSequence(TRunContext& ctx) {
   auto client = std::make_unique<TS7Client>();
   ctx.Client = client.get();
   OpenDocument(ctx);
-  const int connect_result = ConnectPlc(
-      *client, *ctx.Os, connection, [&](TConnectStep step, int) { ReportConnectStep(ctx, step); });
-  if (ReportConnection(ctx, connection, connect_result)) {
+  // The run's budget holds for every exchange with the controller, the connection's included.
+  const TRunBudget budget(*ctx.Os, ctx.RunStart, ctx.BudgetLimit);
+  const int connect_result =
+      ConnectPlc(*client, *ctx.Os, connection, budget,
+                 [&](TConnectStep step, int) { ReportConnectStep(ctx, step); });
+  if (ReportConnection(ctx, connection, connect_result, budget.UsedUp())) {
     // A LOGO! has no clock to read; the entries that are ages say so.
     TDecodeContext context = NoClockContext();
     if (!connection.ByTsap) {
@@ -92,6 +96,7 @@ void RunSequence(TRunContext& ctx) {
       double plc_clock = 0;
       int clock_result = 0;
       try {
+        const TBudgetDeadline deadline(*client, budget);
         clock_result = client->GetPlcDateTime(plc_clock);
       } catch (...) {
         ReportClockFailure(ctx);

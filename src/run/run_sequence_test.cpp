@@ -157,6 +157,58 @@ TEST_F(RunSequenceTest, FailedConnectionClosesTheDocumentWithoutDisconnect) {
   EXPECT_EQ(os.Pauses, (std::vector<int>{2000, 2000}));
 }
 
+// The run's budget holds over the connection and the clock read as over the reads: the library's
+// deadline ends with it during each, and is lifted before the reads, which keep their own timeouts.
+TEST_F(RunSequenceTest, TheBudgetBoundsTheConnectionAndTheClockRead) {
+  SingleReads(true);
+  Entries({"MW10: A"});
+  RunSequence(ctx);
+  TLines calls;
+  for (const std::string& call : FakeCli().Calls) {
+    if (call.starts_with("SetDeadline") || call.starts_with("ConnectTo") ||
+        call == "GetPlcDateTime" || IsRead(call)) {
+      calls.push_back(call);
+    }
+  }
+  EXPECT_EQ(calls,
+            (TLines{"SetDeadline 40000", "ConnectTo 192.168.0.10 0 2", "SetDeadline -1",
+                    "SetDeadline 40000", "GetPlcDateTime", "SetDeadline -1", "MBRead 10 2"}));
+}
+
+// A budget used up by the end of the connection's attempts: the connection failure names it
+// (no retry follows the cut pause), and so do the entries a budget used up leaves unread, each
+// with the budget in force.
+TEST_F(RunSequenceTest, AUsedUpBudgetIsNamedWithItsLength) {
+  Traced();
+  ctx.Dialect = dlContext;
+  ctx.BudgetLimit = std::chrono::milliseconds(250);
+  FakeCli().ErrorTexts[3] = "TCP : Connection refused";
+  FakeCli().ConnectResults = {3};
+  Entries({"MW10: A"});
+  RunSequence(ctx);
+  const std::string refused =
+      "SPS Not connected - the run's time budget of 250 ms was used up: TCP : Connection refused";
+  EXPECT_EQ(os.Stdout, "# Error: Unit Connection: " + refused + "\r\n\r\n");
+  EXPECT_EQ(TraceLines(), (TLines{"SNS Kelvarn Ver 3.2 / 18.01.22", "SNS Params: Plant1 Scan=All",
+                                  "SNS IP=192.168.0.10,SPS=S7-300", "SPS Starting Connection...",
+                                  "SPS Connection-Type: PG", "SPS Unit Connection --> " + refused,
+                                  "SPS Ending Connection..."}));
+  EXPECT_EQ(os.Pauses, std::vector<int>{250});
+
+  // Connected as the budget ran out: the entries are not read.
+  os = testing::TFakePlatform();
+  ctx = TRunContext();
+  SetUp();
+  ctx.Dialect = dlContext;
+  ctx.BudgetLimit = std::chrono::milliseconds(1500);
+  ctx.RunStart = os.SteadyNow() - ctx.BudgetLimit;
+  Entries({"MW10: A"});
+  RunSequence(ctx);
+  EXPECT_EQ(os.Stdout,
+            "# Error: MW-Read: SPS Not read - the run's time budget of 1500 ms was used up (the "
+            "controller answers too slowly)\r\n\r\n");
+}
+
 TEST_F(RunSequenceTest, ClockExceptionIsFatal) {
   Traced();
   FakeCli().ClockThrows = true;

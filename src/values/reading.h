@@ -29,7 +29,9 @@ enum class TReadingError {
 
 struct TReading {
   TReadingError Error = TReadingError::None;
-  int Code = 0;  // the library's result for Library
+  // The library's result for Library and ReconnectFailed; the budget in milliseconds for
+  // OutOfTime, which its text names.
+  int Code = 0;
   // What is wrong with the bytes, in words, for InvalidDate and InvalidValue ("month 13").
   std::string Detail;
   std::vector<uint8_t> Bytes;  // the bytes read, when they were read
