@@ -72,6 +72,17 @@ std::string ShownValue(const TChannel& channel) {
          (unit.empty() ? "" : " " + unit);
 }
 
+// The threshold words of a channel as written, blank-separated ("warn=80 crit=95"); those that
+// cannot be read last.
+std::string ThresholdWords(const TThresholds& limits) {
+  std::string words;
+  const auto add = [&](const std::string& word) { words += (words.empty() ? "" : " ") + word; };
+  if (limits.Warn) add("warn=" + limits.Warn->Text);
+  if (limits.Crit) add("crit=" + limits.Crit->Text);
+  for (const std::string& word : limits.Malformed) add(word);
+  return words;
+}
+
 // The notes of a channel's thresholds and value, and its performance data item when it has a
 // number.
 void JudgeChannel(const TChannel& channel, std::vector<TNote>* notes, std::string* perf) {
@@ -80,6 +91,13 @@ void JudgeChannel(const TChannel& channel, std::vector<TNote>* notes, std::strin
     // A text is shown in the long text; it is no number to graph or judge.
     notes->push_back(
         {TPluginState::Ok, LineText(channel.Name) + " = \"" + LineText(channel.Value) + "\""});
+    // Thresholds on it cannot be judged: a check that looked OK would hide that they never fire.
+    const std::string words = ThresholdWords(limits);
+    if (!words.empty()) {
+      notes->push_back({TPluginState::Unknown, "UNKNOWN: " + LineText(channel.Name) +
+                                                   " is a text, which " + LineText(words) +
+                                                   " cannot judge"});
+    }
     return;
   }
   for (const std::string& word : limits.Malformed) {

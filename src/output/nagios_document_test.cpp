@@ -42,6 +42,13 @@ TChannel BcdNoNumber(const std::string& name, const std::string& limits) {
   return channel;
 }
 
+// A text channel (a STRING) holding "ab".
+TChannel TextChannel(const std::string& name, const std::string& limits) {
+  TChannel channel = Channel(name, "", "", limits, "ab");
+  channel.Reading = TextValue("ab");
+  return channel;
+}
+
 struct TCase {
   const char* Why;
   TPluginResult Result;
@@ -145,6 +152,20 @@ TEST(NagiosDocumentTest, DocumentsAndTheirState) {
        "MW2: Count holds a BCD digit above 9, which is no number: not in the performance data\n"
        "UNKNOWN: MW4: Parts holds a BCD digit above 9, which is no number: not in the performance "
        "data\n"},
+      // A text has no number: thresholds on it cannot be judged, read or not.
+      {"thresholds on a text",
+       {{TextChannel("DB1.DBB0: Tag", ""), TextChannel("DB1.DBB6: Recipe", "warn=1"),
+         TextChannel("DB1.DBB12: Batch", "warn=~:5 crit=high")},
+        {},
+        ""},
+       S::Unknown,
+       "S7 UNKNOWN - Boiler house: 3 values read, UNKNOWN: DB1.DBB6: Recipe is a text, which "
+       "warn=1 cannot judge\n"
+       "DB1.DBB0: Tag = \"ab\"\n"
+       "DB1.DBB6: Recipe = \"ab\"\n"
+       "UNKNOWN: DB1.DBB6: Recipe is a text, which warn=1 cannot judge\n"
+       "DB1.DBB12: Batch = \"ab\"\n"
+       "UNKNOWN: DB1.DBB12: Batch is a text, which warn=~:5 crit=high cannot judge\n"},
       {"a '|' and a line break in texts",
        {{Channel("MW0: in|out", "1", "")}, {"MW2: a\r\nb|c - MW-Read: x"}, ""},
        S::Critical,

@@ -111,6 +111,25 @@ TEST(PrometheusWriterTest, NoNumberIsNaNOrAnInfinity) {
   }
 }
 
+// A text is read, but is no number: it has no value sample, and its thresholds, which cannot judge
+// it, claim no state.
+TEST(PrometheusWriterTest, ATextHasNoValueNorThresholdState) {
+  testing::TFakePlatform os;
+  os.Args = {"P.Prf"};
+  auto writer = MakePrometheusWriter(os);
+  TChannel tag = PromChannel("DB1.DBB0", "DB1.DBB0: Tag", "", "");
+  tag.Reading = TextValue("ab");
+  tag.Limits = ThresholdsOfWords("warn=1 crit=2");
+  writer->Channel(tag);
+  writer->End(TRunFacts());
+  EXPECT_NE(os.Stdout.find("kelvarn_read_ok{profile=\"P.Prf\",address=\"DB1.DBB0\",channel=\"DB1."
+                           "DBB0: Tag\"} 1\n"),
+            std::string::npos)
+      << os.Stdout;
+  EXPECT_EQ(os.Stdout.find("kelvarn_value"), std::string::npos) << os.Stdout;
+  EXPECT_EQ(os.Stdout.find("kelvarn_threshold_state"), std::string::npos) << os.Stdout;
+}
+
 // A scan that reaches no controller, or ends early: up 0 with the first reason, no entries.
 TEST(PrometheusWriterTest, FailuresAreUpZeroWithTheirReason) {
   struct TCase {

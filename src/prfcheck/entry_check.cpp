@@ -382,9 +382,21 @@ void CheckType(const TCheckedEntry& entry, TFindings* findings) {
   }
 }
 
-// Thresholds whose range cannot be read: the Nagios dialect cannot judge the entry.
+// Thresholds whose range cannot be read, or that stand on a text: the Nagios dialect cannot judge
+// the entry.
 void CheckThresholds(const TCheckedEntry& entry, TFindings* findings) {
-  for (const std::string& word : entry.Parsed.Limits.Malformed) {
+  const TParsedEntry& parsed = entry.Parsed;
+  const TThresholds& limits = parsed.Limits;
+  if (parsed.GivesValue() && parsed.IsText() && (limits.Warn || limits.Crit)) {
+    findings->push_back(
+        {entry.Line, TFindingKind::ThresholdOnText,
+         Quoted(parsed.Address) + " is read as " +
+             TypeNameOfEntry(*parsed.Type, parsed.Width, parsed.Bytes) +
+             ", a text, which no warn= or crit= range can judge (a range judges numbers): the "
+             "Nagios dialect reports this entry as UNKNOWN on every scan, the Prometheus dialect "
+             "gives it no threshold state. Remove the thresholds from the line."});
+  }
+  for (const std::string& word : limits.Malformed) {
     findings->push_back(
         {entry.Line, TFindingKind::BadThreshold,
          Quoted(word) +

@@ -49,6 +49,7 @@ enum class TFindingKind {
   TextNoChannel,    // a text (String) in a dialect that shows only numbers: left out of it
   BadScaling,       // a factor=, offset= or span= that cannot be read: a read error each scan
   BadThreshold,     // a warn= or crit= word whose range cannot be read
+  ThresholdOnText,  // a warn= or crit= range on a text (String), which no range can judge
   InsideRange,      // an "@" range, which the XML dialect's channel limits cannot say
   EntryDropped,     // an accepted entry beyond the table's 1026 slots
   EntryNotRead,     // the entry in read order beyond the 1025th

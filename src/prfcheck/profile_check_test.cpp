@@ -151,6 +151,10 @@ TEST(ProfileCheckTest, OneFaultEach) {
       // The forms of the type field, counters and timers.
       {"types of their own width", 8, "* DB10.DBD8: Energy;kWh;LReal", {}},
       {"a text", 8, "* DB10.DBB8: Recipe;;String[20]", {{8, K::TextNoChannel}}},
+      {"a text with a threshold",
+       8,
+       "* DB10.DBB8: Recipe;;String[20] warn=1",
+       {{8, K::ThresholdOnText}, {8, K::TextNoChannel}}},
       {"text length 0", 8, "* DB10.DBB8: Recipe;;String[0]", {{8, K::TypeLength}}},
       {"text length 300", 8, "* DB10.DBB8: Recipe;;String[300]", {{8, K::TypeLength}}},
       {"text length without ]", 8, "* DB10.DBB8: Recipe;;String[20", {{8, K::TypeLength}}},
@@ -200,6 +204,9 @@ TEST(ProfileCheckTest, TypeFieldFormsAreExplained) {
       {"* DB10.DBB8: Recipe;;String[20]", dlContext,
        "'DB10.DBB8' is read as String[20], a text, and the installation's dialect shows only "
        "numbers"},
+      {"* DB1.DBB0: Tag;;String[4] warn=1 crit=2", dlNagios,
+       "'DB1.DBB0' is read as String[4], a text, which no warn= or crit= range can judge (a range "
+       "judges numbers): the Nagios dialect reports this entry as UNKNOWN on every scan"},
       {"* Z-1: Parts", dlXml,
        "'Z-1' names no counter: its number is 0 to 65535, written right after the letter ('Z5')"},
       {"* Tank: Level", dlXml,

@@ -8,7 +8,8 @@
 #   - every warn and crit range is one Monitoring::Plugin::Range reads, and the parser carries it
 #     (the parser cannot carry an "@" range, so those are read by Range alone);
 #   - the state the thresholds give by Monitoring::Plugin::Range->check_range, together with the
-#     long text (errors: CRITICAL; "UNKNOWN: " lines: UNKNOWN), is the exit code's state.
+#     long text (errors: CRITICAL; "UNKNOWN: " lines: UNKNOWN; a text's value, 'name = "text"',
+#     and a value that is no number: no state of their own), is the exit code's state.
 # Prints nothing and exits 0 when all holds; else names each failure on standard error, exits 1.
 use strict;
 use warnings;
@@ -78,7 +79,7 @@ for my $i (0 .. $#written) {
 }
 for my $line (@long) {
   next if $line =~ /^(WARNING|CRITICAL): /;  # a threshold that fired: judged above
-  push @states, $line =~ /^UNKNOWN: / ? 3 : $line =~ / is no number: / ? 0 : 2;
+  push @states, $line =~ /^UNKNOWN: / ? 3 : $line =~ / is no number: | = ".*"$/ ? 0 : 2;
 }
 # A setup error: no long text, no performance data, the state is UNKNOWN.
 push @states, 3 if defined $word && $word eq 'UNKNOWN' && !defined $perf && !@long;
