@@ -2,6 +2,7 @@
 // through the exporter and node_exporter's textfile collector reads it. Every sample of a metric
 // stands with its family, so the whole document is gathered and written when the run ends.
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,7 +41,8 @@ class TFamily {
   TFamily(std::string name, std::string help) : name_(std::move(name)), help_(std::move(help)) {}
 
   void Add(const std::string& labels, const std::string& value) {
-    // Two entry lines alike give one series: the format allows each once.
+    // Two entry lines alike give one series: the format allows each once. (Entries of different
+    // lines never share a label set: see TPrometheusWriter::EntryLabels.)
     if (!seen_.insert(labels).second) return;
     samples_ += name_ + "{" + labels + "} " + value + "\n";
   }
@@ -62,7 +64,7 @@ class TPrometheusWriter : public TDocumentWriter {
   void Open() override {}
 
   void Channel(const TChannel& channel) override {
-    const std::string entry = EntryLabels(channel.Address, channel.Name);
+    const std::string entry = EntryLabels(channel.Address, channel.Name, channel.OriginalText);
     // A sample is a number: a text is read, but has no value sample.
     if (channel.Reading.Form != TValueForm::Text) {
       values_.Add(entry + ",unit=" + Label(channel.Unit), SampleValue(channel));
@@ -91,7 +93,7 @@ class TPrometheusWriter : public TDocumentWriter {
       Failed(message);
       return;
     }
-    const std::string labels = EntryLabels(entry->Address, entry->ChannelName);
+    const std::string labels = EntryLabels(entry->Address, entry->ChannelName, entry->OriginalText);
     read_ok_.Add(labels, "0");
     read_errors_.Add(labels + ",error=" + Label(Trim(message)), "1");
   }
@@ -121,8 +123,18 @@ class TPrometheusWriter : public TDocumentWriter {
   bool PausesAtEnd() const override { return false; }
 
  private:
-  std::string EntryLabels(const std::string& address, const std::string& channel) const {
-    return "profile=" + profile_ + ",address=" + Label(address) + ",channel=" + Label(channel);
+  // The labels of an entry's series: profile, address and channel. An entry whose address and
+  // channel an earlier entry of another line had already (the same address read as Int and as
+  // Signed, or scaled otherwise) gets its line as the label "entry" too, so that both values stay,
+  // each a series of its own; the earlier entry keeps the labels it always had. Lines alike stay
+  // one series. Called once per entry, in entry order.
+  std::string EntryLabels(const std::string& address, const std::string& channel,
+                          const std::string& line) {
+    std::string labels =
+        "profile=" + profile_ + ",address=" + Label(address) + ",channel=" + Label(channel);
+    const auto [first, added] = first_lines_.emplace(labels, line);
+    if (!added && first->second != line) labels += ",entry=" + Label(line);
+    return labels;
   }
 
   // The scan reached no controller, or ended without its entries: the first reason is told.
@@ -149,6 +161,8 @@ class TPrometheusWriter : public TDocumentWriter {
   TPlatform& os_;
   std::string profile_;
   std::string error_;
+  // The line of the first entry of each address and channel, by their labels.
+  std::map<std::string, std::string> first_lines_;
   TFamily values_{"kelvarn_value", "The value of an entry's channel, in full precision."};
   TFamily read_ok_{"kelvarn_read_ok", "Whether an entry was read and gave a value (1) or not (0)."};
   TFamily read_errors_{"kelvarn_read_error_info",

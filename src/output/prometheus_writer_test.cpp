@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "output/dialects.h"
 #include "output/exposition.h"
 #include "support/fake_platform.h"
+#include "support/promtool_verdict.h"
 
 namespace kelvarn {
 namespace {
@@ -77,6 +80,113 @@ TEST(PrometheusWriterTest, TheExpositionOfARun) {
           "kelvarn_threshold_state{" + p + ",address=\"MW10\",channel=\"MW10: Speed\"} 1\n" +
           GaugeHeader("kelvarn_scan_duration_seconds", "How long the scan took.") +
           "kelvarn_scan_duration_seconds{" + p + "} 0.250\n");
+}
+
+// The first series (metric name and labels) that an exposition holds twice, or "". Prometheus keeps
+// one sample of such a pair and drops the other; promtool check metrics (2.42) lets it pass.
+std::string SeriesTwice(const std::string& exposition) {
+  std::set<std::string> series;
+  for (size_t at = 0; at < exposition.size();) {
+    size_t end = exposition.find('\n', at);
+    if (end == std::string::npos) end = exposition.size();
+    const std::string line = exposition.substr(at, end - at);
+    at = end + 1;
+    if (line.empty() || line[0] == '#') continue;
+    const std::string name_and_labels = line.substr(0, line.rfind(' '));
+    if (!series.insert(name_and_labels).second) return name_and_labels;
+  }
+  return "";
+}
+
+// Entries of one address and channel name but of different lines (another type word, another
+// scaling, another unit) are each a series of their own: the first keeps its labels, a later one
+// gets its line as the label "entry" in all its series. Lines alike stay one series. No series
+// stands twice, and Prometheus reads every such exposition.
+TEST(PrometheusWriterTest, EntriesOfOneAddressAndNameStayApart) {
+  struct TEntry {
+    std::string Line;
+    std::string Unit;
+    std::string Number;  // empty: a read error
+  };
+  struct TCase {
+    const char* What;
+    std::vector<TEntry> Entries;
+    std::vector<std::string> Lines;  // of the exposition, each exactly once
+    size_t Series;                   // of kelvarn_read_ok: one per entry, lines alike one
+  } const cases[] = {
+      {"Int and Signed",
+       {{"MW10: T;C;Int", "C", "65535"}, {"MW10: T;C;Signed", "C", "-1"}},
+       {"kelvarn_value{profile=\"P.Prf\",address=\"MW10\",channel=\"MW10: T\",unit=\"C\"} 65535",
+        "kelvarn_value{profile=\"P.Prf\",address=\"MW10\",channel=\"MW10: T\",entry=\"MW10: "
+        "T;C;Signed\",unit=\"C\"} -1",
+        "kelvarn_read_ok{profile=\"P.Prf\",address=\"MW10\",channel=\"MW10: T\"} 1",
+        "kelvarn_read_ok{profile=\"P.Prf\",address=\"MW10\",channel=\"MW10: T\",entry=\"MW10: "
+        "T;C;Signed\"} 1"},
+       2},
+      {"scaled and not, then the scaled line again",
+       {{"MW10: T;C", "C", "300"},
+        {"MW10: T;C;Int factor=0.1", "C", "30"},
+        {"MW10: T;C;Int factor=0.1", "C", "30"}},
+       {"kelvarn_value{profile=\"P.Prf\",address=\"MW10\",channel=\"MW10: T\",unit=\"C\"} 300",
+        "kelvarn_value{profile=\"P.Prf\",address=\"MW10\",channel=\"MW10: T\",entry=\"MW10: "
+        "T;C;Int factor=0.1\",unit=\"C\"} 30"},
+       2},
+      // Apart by their units already, but not in the families without a unit.
+      {"another unit",
+       {{"MW10: T;C", "C", "300"}, {"MW10: T;F", "F", "300"}},
+       {"kelvarn_value{profile=\"P.Prf\",address=\"MW10\",channel=\"MW10: T\",unit=\"C\"} 300",
+        "kelvarn_value{profile=\"P.Prf\",address=\"MW10\",channel=\"MW10: T\",entry=\"MW10: "
+        "T;F\",unit=\"F\"} 300",
+        "kelvarn_read_ok{profile=\"P.Prf\",address=\"MW10\",channel=\"MW10: T\",entry=\"MW10: "
+        "T;F\"} 1"},
+       2},
+      {"one read, one failed",
+       {{"MW10: T;C", "C", "300"}, {"MW10: T;C;Real", "C", ""}},
+       {"kelvarn_read_ok{profile=\"P.Prf\",address=\"MW10\",channel=\"MW10: T\"} 1",
+        "kelvarn_read_ok{profile=\"P.Prf\",address=\"MW10\",channel=\"MW10: T\",entry=\"MW10: "
+        "T;C;Real\"} 0",
+        "kelvarn_read_error_info{profile=\"P.Prf\",address=\"MW10\",channel=\"MW10: "
+        "T\",entry=\"MW10: T;C;Real\",error=\"MW-Read: Real needs a double word\"} 1"},
+       2},
+      {"the same line twice",
+       {{"MW10: T;C", "C", "300"}, {"MW10: T;C", "C", "300"}},
+       {"kelvarn_value{profile=\"P.Prf\",address=\"MW10\",channel=\"MW10: T\",unit=\"C\"} 300",
+        "kelvarn_read_ok{profile=\"P.Prf\",address=\"MW10\",channel=\"MW10: T\"} 1"},
+       1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    testing::TFakePlatform os;
+    os.Args = {"P.Prf"};
+    auto writer = MakePrometheusWriter(os);
+    for (const TEntry& e : c.Entries) {
+      if (e.Number.empty()) {
+        TParsedEntry failed;
+        failed.OriginalText = e.Line;
+        failed.Address = "MW10";
+        failed.ChannelName = "MW10: T";
+        writer->ReadError("MW-Read: Real needs a double word", &failed);
+        continue;
+      }
+      TChannel channel = PromChannel("MW10", "MW10: T", e.Unit, e.Number);
+      channel.OriginalText = e.Line;
+      writer->Channel(channel);
+    }
+    writer->End(TRunFacts());
+    for (const std::string& line : c.Lines) {
+      const size_t at = os.Stdout.find(line + "\n");
+      EXPECT_NE(at, std::string::npos) << line << "\n" << os.Stdout;
+      EXPECT_EQ(os.Stdout.find(line + "\n", at + 1), std::string::npos) << line;
+    }
+    size_t read_ok = 0;
+    for (size_t at = os.Stdout.find("\nkelvarn_read_ok{"); at != std::string::npos;
+         at = os.Stdout.find("\nkelvarn_read_ok{", at + 1)) {
+      ++read_ok;
+    }
+    EXPECT_EQ(read_ok, c.Series) << os.Stdout;
+    EXPECT_EQ(SeriesTwice(os.Stdout), "") << os.Stdout;
+    if (HavePromtool()) EXPECT_EQ(PromtoolVerdict(os.Stdout), "") << os.Stdout;
+  }
 }
 
 // A value that is no number is the format's NaN, an infinity its +Inf or -Inf: a Real's, an

@@ -6,6 +6,7 @@ namespace kelvarn {
 
 TChannel MakeChannel(const TParsedEntry& parsed, const TReading& reading) {
   TChannel channel;
+  channel.OriginalText = parsed.OriginalText;
   channel.Address = parsed.Address;
   channel.Name = parsed.ChannelName;
   channel.Unit = parsed.Unit;

@@ -12,6 +12,9 @@
 namespace kelvarn {
 
 struct TChannel {
+  // The entry text as the profile's entry table holds it ("DB10.DBD4: Level;m;Real"): what tells
+  // two entries of one address and name apart.
+  std::string OriginalText;
   std::string Address;  // the entry's address as written ("DB10.DBD4")
   std::string Name;
   std::string Unit;

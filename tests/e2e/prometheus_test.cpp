@@ -38,6 +38,14 @@ TEST_F(PrometheusTest, EveryOutcomeIsAnExpositionPrometheusReads) {
         "kelvarn_read_error_info{profile=\"Plant1.Prf\",address=\"MW20\",channel=\"MW20: Gone\","
         "error=\"MW-Read: SPS CPU : Address out of range - check start and size, and switch off "
         "optimized block access\"} 1"}},
+      // Both values stay: the later line is told apart by its own text.
+      {"one address read two ways",
+       memory + "set M 20 FF E7\n",
+       "* MW20: Temp;C;Int\r\n* MW20: Temp;C;Signed\r\n",
+       {"kelvarn_value{profile=\"Plant1.Prf\",address=\"MW20\",channel=\"MW20: Temp\","
+        "unit=\"C\"} 65511",
+        "kelvarn_value{profile=\"Plant1.Prf\",address=\"MW20\",channel=\"MW20: Temp\","
+        "entry=\"MW20: Temp;C;Signed\",unit=\"C\"} -25"}},
       {"connection refused",
        memory + "refuse_connections 2\n",
        "* MW10: Speed\r\n",
