@@ -10,25 +10,30 @@ namespace {
 constexpr int kSignificantDigits = 15;
 constexpr size_t kShownDecimals = 3;
 
-// The magnitude of a finite, nonzero value rounded to 15 significant digits: the digits without
-// trailing zeros (d1 d2 ... as in d1.d2...) and the power of ten of the first one. The rounding
-// is done by the standard library's exact conversion, so it works on the true binary value and
-// not on a float approximation of it.
-void RoundedDigits(double magnitude, std::string* digits, int* exponent) {
-  char buffer[40];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                                    std::chars_format::scientific, kSignificantDigits - 1);
-  const std::string text(buffer, result.ptr);  // d.ddddddddddddddde[+-]XX
+// The digits of a magnitude that to_chars wrote in scientific notation ("d.ddde+XX", or "de+XX"),
+// without trailing zeros (d1 d2 ... as in d1.d2...), and the power of ten of the first one.
+void SplitScientific(const std::string& text, std::string* digits, int* exponent) {
   const size_t e = text.find('e');
   digits->assign(1, text[0]);
-  digits->append(text, 2, e - 2);
+  if (e > 2) digits->append(text, 2, e - 2);
   *exponent = std::stoi(text.substr(e + 1));
   const size_t last = digits->find_last_not_of('0');
   digits->resize(last == std::string::npos ? 1 : last + 1);
 }
 
-// Fixed notation of the rounded value, its fraction cut after the third decimal.
-std::string FixedText(bool negative, const std::string& digits, int exponent) {
+// The magnitude of a finite, nonzero value rounded to 15 significant digits, split as
+// SplitScientific does. The rounding is done by the standard library's exact conversion, so it
+// works on the true binary value and not on a float approximation of it.
+void RoundedDigits(double magnitude, std::string* digits, int* exponent) {
+  char buffer[40];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                    std::chars_format::scientific, kSignificantDigits - 1);
+  SplitScientific(std::string(buffer, result.ptr), digits, exponent);
+}
+
+// Fixed notation of the digits, its fraction cut after `decimals` places.
+std::string FixedText(bool negative, const std::string& digits, int exponent,
+                      size_t decimals = kShownDecimals) {
   std::string whole;
   std::string fraction;
   if (exponent >= 0) {
@@ -40,7 +45,7 @@ std::string FixedText(bool negative, const std::string& digits, int exponent) {
     whole = "0";
     fraction = std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
   }
-  if (fraction.size() > kShownDecimals) fraction.resize(kShownDecimals);
+  if (fraction.size() > decimals) fraction.resize(decimals);
   std::string text = negative ? "-" : "";
   text += whole;
   if (!fraction.empty()) text += "." + fraction;
@@ -90,6 +95,21 @@ std::string DoubleBitsNumber(uint64_t bits) {
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::bit_cast<double>(bits),
                                     std::chars_format::fixed);
   return std::string(buffer, result.ptr);
+}
+
+std::string DoubleBitsShortest(uint64_t bits) {
+  if (((bits >> 52) & 0x7FF) == 0x7FF) return std::string();
+  if ((bits & 0x7FFFFFFFFFFFFFFFull) == 0) return "0";
+  // Scientific notation without a precision gives the fewest significant digits that read back
+  // as the same double; fixed notation would give every integer digit of its binary value.
+  const double magnitude = std::fabs(std::bit_cast<double>(bits));
+  char buffer[40];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
+  std::string digits;
+  int exponent = 0;
+  SplitScientific(std::string(buffer, result.ptr), &digits, &exponent);
+  return FixedText((bits >> 63) != 0, digits, exponent, std::string::npos);
 }
 
 std::string RealBitsText(uint32_t bits) {

@@ -42,4 +42,11 @@ std::string RealBitsText(uint32_t bits);
 std::string DoubleBitsText(uint64_t bits);
 std::string DoubleBitsNumber(uint64_t bits);
 
+// The full number of a double that was computed rather than read (a scaled value): the fewest
+// significant digits that read back as the same double, as a plain decimal ("." as separator,
+// never an exponent), the places beyond them zeros: 2^64 as "18446744073709552000", never as the
+// "18446744073709551616" of its binary value, which would claim digits the computation does not
+// hold. "0" for both zeros; empty for the infinities and NaNs. Locale-independent.
+std::string DoubleBitsShortest(uint64_t bits);
+
 }  // namespace kelvarn

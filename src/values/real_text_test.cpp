@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <string>
 #include <utility>
 
 namespace kelvarn {
@@ -95,6 +96,30 @@ TEST(RealBitsNumberTest, ReadsBackAsTheSameSingle) {
       {0x3727C5AC, "0.00001"},  {0x80000000, "0"},   {0x60AD78EC, "100000002004087734272"},
       {0x47F12065, "123456.79"}};
   for (const auto& [bits, text] : kShortest) EXPECT_EQ(RealBitsNumber(bits), text);
+}
+
+// A computed double shows the fewest digits that give it back, as a plain decimal, where the
+// double read as it stands (an LReal) shows its binary value's every integer digit.
+TEST(DoubleBitsShortestTest, FewestDigitsThatReadBackAsThePlainDecimal) {
+  const std::pair<double, std::string> cases[] = {
+      {1e23, "100000000000000000000000"},
+      {-9223372036854775808.0, "-9223372036854776000"},
+      {18446744073709551616.0, "18446744073709552000"},
+      {24.950000000000045, "24.950000000000045"},
+      {0.000001, "0.000001"},
+      {-1.5, "-1.5"},
+      {-0.0, "0"},
+      {5e-324, "0." + std::string(323, '0') + "5"},
+      {std::numeric_limits<double>::infinity(), ""},
+      {std::numeric_limits<double>::quiet_NaN(), ""},
+  };
+  for (const auto& [value, text] : cases) {
+    const uint64_t bits = std::bit_cast<uint64_t>(value);
+    const std::string shortest = DoubleBitsShortest(bits);
+    EXPECT_EQ(shortest, text) << value;
+    if (!shortest.empty()) EXPECT_EQ(std::strtod(shortest.c_str(), nullptr), value) << shortest;
+  }
+  EXPECT_EQ(DoubleBitsNumber(std::bit_cast<uint64_t>(1e23)), "99999999999999991611392");
 }
 
 TEST(PlcRealToFloatTest, FirstByteIsMostSignificant) {

@@ -70,6 +70,9 @@ TValue ApplyScaling(const TScaling& scaling, const TValue& value) {
       value.Form == TValueForm::None) {
     return value;
   }
+  // A whole number scaled by nothing stays exact: a double holds no more than 53 bits of it.
+  const bool whole = value.Form == TValueForm::Unsigned || value.Form == TValueForm::Signed;
+  if (whole && scaling.Factor == 1 && scaling.Offset == 0) return value;
   // Integers as they are; Reals, doubles and decimals as the number their full text shows; INF
   // and NaN, which have no such number, pass as themselves.
   double raw = 0;
@@ -78,7 +81,7 @@ TValue ApplyScaling(const TScaling& scaling, const TValue& value) {
               ? static_cast<double>(std::bit_cast<float>(value.RealBits))
               : std::bit_cast<double>(value.DoubleBits);
   }
-  return DoubleValue(raw * scaling.Factor + scaling.Offset);
+  return ComputedValue(raw * scaling.Factor + scaling.Offset);
 }
 
 }  // namespace kelvarn

@@ -23,8 +23,10 @@ struct TScaling {
 // span= beside factor= or offset=.
 bool ScalingOfWords(std::string_view words, std::optional<TScaling>* scaling, std::string* error);
 
-// The scaled value: a number becomes the double raw * Factor + Offset; a value that is no number
-// or no number at all (a text) stays as it is.
+// The scaled value: a number becomes the computed double raw * Factor + Offset (its full number
+// shows only the digits a double holds); a whole number under a factor of 1 and an offset of 0
+// stays the exact whole number it is; a value that is no number or no number at all (a text)
+// stays as it is.
 TValue ApplyScaling(const TScaling& scaling, const TValue& value);
 
 }  // namespace kelvarn

@@ -30,6 +30,9 @@ struct TValue {
   uint64_t DoubleBits = 0;
   int Scale = 0;
   std::string Text;
+  // A Double computed from the controller's value (a scaled value) rather than read as it
+  // stands: only the digits that tell it from its neighbours hold, its full number shows no more.
+  bool Computed = false;
 };
 
 inline TValue UnsignedValue(uint64_t value) {
@@ -58,6 +61,13 @@ inline TValue DoubleValue(double value) {
   TValue result;
   result.Form = TValueForm::Double;
   result.DoubleBits = std::bit_cast<uint64_t>(value);
+  return result;
+}
+
+// A double computed from the controller's value: a scaled value.
+inline TValue ComputedValue(double value) {
+  TValue result = DoubleValue(value);
+  result.Computed = true;
   return result;
 }
 

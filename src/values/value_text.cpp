@@ -69,7 +69,8 @@ std::string NumberText(const TValue& value) {
     case TValueForm::Single:
       return RealBitsNumber(value.RealBits);
     case TValueForm::Double:
-      return DoubleBitsNumber(value.DoubleBits);
+      return value.Computed ? DoubleBitsShortest(value.DoubleBits)
+                            : DoubleBitsNumber(value.DoubleBits);
     case TValueForm::Decimal:
       return DecimalNumber(value.Signed, value.Scale);
     case TValueForm::Text:

@@ -13,7 +13,8 @@ namespace kelvarn {
 std::string ValueText(const TValue& value);
 
 // The value in full as a plain decimal: whole numbers exactly, a Real as the shortest decimal
-// that reads back as the same single. Empty for a value that is no number (a Real INF or NaN,
+// that reads back as the same single, a computed (scaled) double with the fewest significant
+// digits that read back as the same double. Empty for a value that is no number (a Real INF or NaN,
 // BCD digits above 9): a monitor that graphs or judges the number gets none.
 std::string NumberText(const TValue& value);
 

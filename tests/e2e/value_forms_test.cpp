@@ -87,6 +87,32 @@ TEST_F(ValueFormsTest, MixedFormsInEveryDialect) {
   EXPECT_EQ(xml.find("<Float>"), std::string::npos) << "Signed and Unsigned are whole numbers";
 }
 
+// Scaled 64-bit values: a factor of 1 leaves a whole number exact in every dialect; a scaled one is
+// a double, which the Nagios and Prometheus dialects show alike with the digits it holds and the
+// PRTG dialects cut as a Real.
+TEST_F(ValueFormsTest, Scaled64BitValuesInEveryDialect) {
+  Plant("set DB 1 0 7F FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF\n",
+        "* DB1.DBB0: Count;;LInt factor=1\r\n* DB1.DBB8: Big;;ULInt offset=1\r\n", "Nagios");
+  EXPECT_NE(Run({"Plant1.Prf", "Scan=All"})
+                .Stdout.find("| 'DB1.DBB0: Count'=9223372036854775807;;;; "
+                             "'DB1.DBB8: Big'=18446744073709552000;;;;\n"),
+            std::string::npos);
+  dir.Write("Kelvarn.Dialect", "Prometheus");
+  // One mode: the scan's duration differs from run to run.
+  const std::string prometheus = RunIn(TMode::Packed, {"Plant1.Prf", "Scan=All"}).Stdout;
+  for (const char* sample :
+       {"address=\"DB1.DBB0\",channel=\"DB1.DBB0: Count\",unit=\"\"} 9223372036854775807\n",
+        "address=\"DB1.DBB8\",channel=\"DB1.DBB8: Big\",unit=\"\"} 18446744073709552000\n"}) {
+    EXPECT_NE(prometheus.find(sample), std::string::npos) << sample << "\nin\n" << prometheus;
+  }
+  dir.Write("Kelvarn.Dialect", "Xml");
+  const std::string xml = Run({"Plant1.Prf", "Scan=All", "Profiler.Prf"}).Stdout;
+  for (const char* value : {"<Float>1</Float>\r\n<Value>9223372036854775807</Value>",
+                            "<Float>1</Float>\r\n<Value>18446744073709600000</Value>"}) {
+    EXPECT_NE(xml.find(value), std::string::npos) << value << "\nin\n" << xml;
+  }
+}
+
 // The area keyword and the scan word pick data-block bits like any data-block entry.
 TEST_F(ValueFormsTest, KeywordsPickDataBlockBits) {
   Plant(kFormsMemory, kMixedEntries, "ConText");
