@@ -382,6 +382,13 @@ void CheckType(const TCheckedEntry& entry, TFindings* findings) {
   }
 }
 
+// How the findings on a text entry (one that IsText and GivesValue) begin: "'DB10.DBB8' is read
+// as String[20], a text".
+std::string ReadAsText(const TParsedEntry& parsed) {
+  return Quoted(parsed.Address) + " is read as " +
+         TypeNameOfEntry(*parsed.Type, parsed.Width, parsed.Bytes) + ", a text";
+}
+
 // Thresholds whose range cannot be read, or that stand on a text: the Nagios dialect cannot judge
 // the entry.
 void CheckThresholds(const TCheckedEntry& entry, TFindings* findings) {
@@ -390,9 +397,8 @@ void CheckThresholds(const TCheckedEntry& entry, TFindings* findings) {
   if (parsed.GivesValue() && parsed.IsText() && (limits.Warn || limits.Crit)) {
     findings->push_back(
         {entry.Line, TFindingKind::ThresholdOnText,
-         Quoted(parsed.Address) + " is read as " +
-             TypeNameOfEntry(*parsed.Type, parsed.Width, parsed.Bytes) +
-             ", a text, which no warn= or crit= range can judge (a range judges numbers): the "
+         ReadAsText(parsed) +
+             ", which no warn= or crit= range can judge (a range judges numbers): the "
              "Nagios dialect reports this entry as UNKNOWN on every scan, the Prometheus dialect "
              "gives it no threshold state. Remove the thresholds from the line."});
   }
@@ -508,9 +514,8 @@ void CheckTextEntries(const std::vector<TCheckedEntry>& entries, std::optional<T
     if (!parsed.GivesValue() || !parsed.IsText()) continue;
     findings->push_back(
         {entry.Line, TFindingKind::TextNoChannel,
-         Quoted(parsed.Address) + " is read as " +
-             TypeNameOfEntry(*parsed.Type, parsed.Width, parsed.Bytes) +
-             ", a text, and the installation's dialect shows only numbers: the sensor reads the "
+         ReadAsText(parsed) +
+             ", and the installation's dialect shows only numbers: the sensor reads the "
              "entry and leaves it out of the document. The Nagios dialect shows it as a "
              "long-text line; prfcheck --connect and s7read show the text."});
   }
