@@ -192,6 +192,81 @@ DROVIK_API int DROVIK_CALL Cli_ReadJobs(S7Object client, DrovikReadJob* jobs, in
 /* Reads the controller clock into *date_time. */
 DROVIK_API int DROVIK_CALL Cli_GetPlcDateTime(S7Object client, DrovikCalendar* date_time);
 
+/* System status lists: what the controller keeps about itself, read by list ID and index, e.g.
+ * 0x0424 index 0 the current operating mode, 0x0074 the LEDs, 0x00A0 the diagnostic buffer,
+ * 0x0011 and 0x001C the identity, 0x0131 and 0x0132 the communication capabilities and status.
+ * A list is read as its block: list ID (2 bytes), index (2), record length in bytes (2), record
+ * count (2), then the records, every number high byte first, as the controller sent them, the
+ * pieces of a long answer joined. Which lists a controller gives differs by model and firmware. */
+
+/* The most bytes a list block may have; a longer one fails with the code of a list too long. */
+#define DROVIK_MAX_LIST_BYTES 65536
+
+/* Reads list `list_id` (0..0xFFFF) with `index` (0..0xFFFF) into `buffer`. *size: in, the bytes
+ * the buffer holds (buffer may be null when it is 0); out, the bytes of the block written when
+ * the call returns 0, or the bytes the block needs when the buffer is too small (its own code;
+ * the buffer is then untouched). On any other failure *size is left as it was and the buffer's
+ * content is unspecified. A long answer comes in pieces, each asked for when the one before it
+ * has come, and each checked against the first (sequence number, data unit reference) and
+ * against the list asked for (list ID and index). Fails with a code of its own, leaving the
+ * connection open, when the controller refuses the list (one code per refusal it gives, the
+ * most common "not available"), when the block does not fit its own header (record length x
+ * record count) or its pieces do not continue one another, and when it would exceed
+ * DROVIK_MAX_LIST_BYTES. Every exchange keeps the deadline and the reply timeout of the reads,
+ * and a transport or protocol failure closes the connection as it does for them. */
+DROVIK_API int DROVIK_CALL Cli_ReadSZL(S7Object client, int list_id, int index, void* buffer,
+                                       int32_t* size);
+
+/* Operating states of Cli_GetPlcStatus. The controller names its mode with a code 0x01..0x0F
+ * (list 0x0424, the requested-mode half of the bzu-id byte of the current mode transition);
+ * the states fold those codes, and each state's number is the code of its plain mode:
+ *   0x01 STOP (update), 0x02 STOP (memory reset), 0x03 STOP (self initialization),
+ *   0x04 STOP (internal)                                        -> DROVIK_CPU_STATUS_STOP
+ *   0x05 STARTUP (warm restart), 0x06 STARTUP (cold restart), 0x07 STARTUP (hot restart),
+ *   0x0B LINK-UP, 0x0C UPDATE (the standby CPU of a redundant system joining) -> STARTUP
+ *   0x08 RUN, 0x09 RUN (redundant)                              -> DROVIK_CPU_STATUS_RUN
+ *   0x0A HOLD                                                   -> DROVIK_CPU_STATUS_HOLD
+ *   0x0D DEFECT                                                 -> DROVIK_CPU_STATUS_DEFECT
+ *   any other code                                              -> DROVIK_CPU_STATUS_UNKNOWN */
+#define DROVIK_CPU_STATUS_UNKNOWN 0x00
+#define DROVIK_CPU_STATUS_STOP 0x04
+#define DROVIK_CPU_STATUS_STARTUP 0x05
+#define DROVIK_CPU_STATUS_RUN 0x08
+#define DROVIK_CPU_STATUS_HOLD 0x0A
+#define DROVIK_CPU_STATUS_DEFECT 0x0D
+
+/* Reads list 0x0424 index 0 and sets *status to the operating state of its first record. Fails
+ * as Cli_ReadSZL does, and with the code of a malformed list when the list holds no record of
+ * at least 4 bytes; *status is then untouched. */
+DROVIK_API int DROVIK_CALL Cli_GetPlcStatus(S7Object client, int32_t* status);
+
+/* One list of Cli_ReadJobsAndLists: what to read, where to put it, and how it went. */
+typedef struct {
+  int32_t ListId; /* 0..0xFFFF */
+  int32_t Index;  /* 0..0xFFFF */
+  void* Buffer;   /* may be null when Size is 0 */
+  int32_t Size;   /* in: the bytes Buffer holds; out: as *size of Cli_ReadSZL */
+  int32_t Result; /* out: what Cli_ReadSZL returns for this list */
+} DrovikListJob;
+
+/* Runs read jobs and list reads in one window, so that lists cost no round trips of their own
+ * beside the reads: up to the granted number of parallel jobs are in flight at once, each
+ * request of a list, first or follow-up, counting as one job. The first requests of the lists
+ * go out first, then the read jobs fill the window as Cli_ReadJobs fills it; when a piece of a
+ * list comes and more follow, its follow-up goes out at once, in the place the piece freed, so
+ * that a list of several pieces runs beside the read jobs rather than after them. Replies are
+ * matched to their requests by PDU reference under the rules of Cli_ReadJobs (duplicates,
+ * references that cannot be trusted, failures of the connection), which end lists as they end
+ * jobs: a list in flight or done when the references cannot be trusted fails with the protocol
+ * error code, one in flight when the connection fails with that failure's code. Each read job
+ * ends as Cli_ReadJobs ends it; each list as Cli_ReadSZL ends it, with its Result and Size; a
+ * list refused, malformed or too long fails alone. With no lists the call is Cli_ReadJobs.
+ * Returns 0 when every job and list ended with Result 0, else the Result of the first that
+ * failed, the read jobs in the order given before the lists; the invalid-argument code, touching
+ * nothing, when a count is below 0, both counts are 0, or an array is null with a count above 0. */
+DROVIK_API int DROVIK_CALL Cli_ReadJobsAndLists(S7Object client, DrovikReadJob* jobs, int job_count,
+                                                DrovikListJob* lists, int list_count);
+
 /* Writes the NUL-terminated text of `code` into `text` (at most text_length bytes including the
  * NUL). Returns 0, or a non-zero value when the code is unknown or the arguments are unusable. */
 DROVIK_API int DROVIK_CALL Cli_ErrorText(int code, char* text, int text_length);

@@ -1,4 +1,5 @@
-// One S7 client: connection set-up (TCP, ISO, PDU negotiation), area reads and the clock.
+// One S7 client: connection set-up (TCP, ISO, PDU negotiation), area reads, the clock and the
+// system status lists.
 // Every operation returns 0 or an error code of errors.h. After a transport or protocol failure
 // the connection is closed, and later calls fail at once with NotConnectedAfter(that failure),
 // so that their text still says what went wrong first; without such a failure (never connected,
@@ -72,6 +73,12 @@ class Client {
   // every job's Result and returns the first failed one's (0 when none failed).
   int ReadJobs(DrovikReadJob* jobs, int count);
   int GetPlcDateTime(DrovikCalendar* calendar);
+  // Reads one system status list, as Cli_ReadSZL describes.
+  int ReadList(int list_id, int index, void* buffer, int32_t* size);
+  // The operating state from list 0x0424, as Cli_GetPlcStatus describes.
+  int GetPlcStatus(int32_t* status);
+  // Runs read jobs and list reads in one window, as Cli_ReadJobsAndLists describes.
+  int ReadJobsAndLists(DrovikReadJob* jobs, int job_count, DrovikListJob* lists, int list_count);
 
  private:
   int IsoConnect();
@@ -99,8 +106,9 @@ class Client {
   // When a wait that starts now with its own `timeout` must end: the timeout cut to the deadline.
   Deadline DueIn(std::chrono::milliseconds timeout) const;
 
-  // Runs the jobs of one call with at most `capacity` in flight; see ReadJobs.
-  void RunJobs(DrovikReadJob* jobs, int count, int capacity);
+  // Runs the read jobs and lists of one call with at most `capacity` requests in flight, the
+  // lists' first requests before the jobs; see ReadJobs and ReadJobsAndLists.
+  void RunJobs(DrovikReadJob* jobs, int count, DrovikListJob* lists, int list_count, int capacity);
   // Checks a job's items and turns them into *out; kErrInvalidArgument for items that name no
   // area, range or buffer.
   static int TakeJobItems(const DrovikReadItem* items, int count, std::vector<ReadItem>* out);
@@ -110,8 +118,20 @@ class Client {
   // Waits for the next reply and ends the job it answers, or every job in flight when the
   // connection fails.
   void FinishNextJob();
+  // Ends the job of a slot, or takes the piece of its list, with the reply in the window.
+  void TakeReply(JobWindow::Slot* slot);
   // Ends the job of a slot with the reply in the window, judged.
   void TakeJobReply(JobWindow::Slot* slot);
+  // Checks the list at `index` and sends its first request into the free `slot`, or ends it at
+  // once (invalid, not connected, or a failed send).
+  void StartList(int index, JobWindow::Slot* slot);
+  // Sends the next request of the list at `index` from its `slot`: the first one, or the
+  // follow-up for the piece after those its join holds.
+  void SendListRequest(JobWindow::Slot* slot, int index, bool follow_up);
+  // Takes the piece of a list in the window's reply: asks for the next one, or ends the list.
+  void TakeListReply(JobWindow::Slot* slot);
+  // Ends the list of a slot with `result`, its block written to the caller's buffer when 0.
+  void EndList(JobWindow::Slot* slot, int result);
   // Closes the connection when a call is cut short (by an exception) with jobs still in flight,
   // so that no late reply can be taken for the answer to a later job.
   void AbandonJobs();

@@ -2,6 +2,7 @@
 #include "drovik.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -177,6 +178,38 @@ DROVIK_API int DROVIK_CALL Cli_ReadJobs(S7Object client, DrovikReadJob* jobs, in
 
 DROVIK_API int DROVIK_CALL Cli_GetPlcDateTime(S7Object client, DrovikCalendar* date_time) {
   return Guarded(client, [&](Client& c) { return c.GetPlcDateTime(date_time); });
+}
+
+DROVIK_API int DROVIK_CALL Cli_ReadSZL(S7Object client, int list_id, int index, void* buffer,
+                                       int32_t* size) {
+  return Guarded(client, [&](Client& c) { return c.ReadList(list_id, index, buffer, size); });
+}
+
+DROVIK_API int DROVIK_CALL Cli_GetPlcStatus(S7Object client, int32_t* status) {
+  return Guarded(client, [&](Client& c) { return c.GetPlcStatus(status); });
+}
+
+DROVIK_API int DROVIK_CALL Cli_ReadJobsAndLists(S7Object client, DrovikReadJob* jobs, int job_count,
+                                                DrovikListJob* lists, int list_count) {
+  // Jobs and lists that cannot be reached, or a call the client refuses, are not touched.
+  const bool usable = job_count >= 0 && list_count >= 0 && (jobs != nullptr || job_count == 0) &&
+                      (lists != nullptr || list_count == 0) && job_count + int64_t{list_count} >= 1;
+  const int reachable_jobs = usable ? job_count : 0;
+  const int reachable_lists = usable ? list_count : 0;
+  // As in Cli_ReadJobs: a Result still holding this mark was cut short and gets the call's code.
+  for (int i = 0; i < reachable_jobs; ++i) jobs[i].Result = drovik::kErrInternal;
+  for (int i = 0; i < reachable_lists; ++i) lists[i].Result = drovik::kErrInternal;
+  int rc = Guarded(
+      client, [&](Client& c) { return c.ReadJobsAndLists(jobs, job_count, lists, list_count); });
+  for (int i = 0; i < reachable_jobs; ++i) {
+    DrovikReadJob& job = jobs[i];
+    if (job.Result == drovik::kErrInternal && rc != 0) job.Result = rc;
+    SetItemResults(job.Items, job.Count, job.Result);
+  }
+  for (int i = 0; i < reachable_lists; ++i) {
+    if (lists[i].Result == drovik::kErrInternal && rc != 0) lists[i].Result = rc;
+  }
+  return rc;
 }
 
 DROVIK_API int DROVIK_CALL Cli_ErrorText(int code, char* text, int text_length) {

@@ -28,6 +28,9 @@ constexpr CodeText kTexts[] = {
     {kErrNoClient,
      "LIB : No client - the library could not create its client (out of memory); close other "
      "programs or restart the computer"},
+    {kErrListBufferTooSmall,
+     "LIB : Buffer too small - the status list is longer than the buffer given; the call reports "
+     "the size it needs"},
 
     {kErrTcpHostNotFound, "TCP : Host name not found - check the address and the name service"},
     {kErrTcpUnreachable, "TCP : Host unreachable - check the address and the network route"},
@@ -66,6 +69,25 @@ constexpr CodeText kTexts[] = {
      "CPU : Malformed response (protocol error) - the device is not an S7 "
      "controller or the connection is disturbed"},
     {kErrClockInvalid, "CPU : Clock value invalid - set the controller's clock"},
+    {kErrListMalformed,
+     "CPU : Malformed status list - the controller's answer does not fit its own header, or its "
+     "pieces do not continue one another; the list cannot be used"},
+    {kErrListTooLong,
+     "CPU : Status list too long - the controller's answer exceeds the 65536 bytes the library "
+     "takes"},
+
+    // Refused system status lists with a text of their own.
+    {kErrListNotAvailable,
+     "CPU : Status list not available - this controller does not give the list (error 0xD401); "
+     "models and firmware differ in the lists they give"},
+    {ListRefusedCode(0xD402),
+     "CPU : Status list index not available - this controller does not give that part of the "
+     "list (error 0xD402)"},
+    {ListRefusedCode(0xD406),
+     "CPU : Status list not available now - the controller has no information to give at "
+     "present (error 0xD406); it is asked again at the next read"},
+    {ListRefusedCode(0xD041),
+     "CPU : Status list unknown - this controller does not know the list ID (error 0xD041)"},
 
     // Header errors with a text of their own.
     {kErrCpuAccessDenied,
@@ -147,6 +169,14 @@ bool ErrorText(int code, std::string* text) {
       std::snprintf(buffer, sizeof buffer,
                     "CPU : Error 0x%04X reported by the controller - check its diagnostics", raw);
     }
+    *text = buffer;
+    return true;
+  }
+  if (code > kErrListRefusedBase && code < kErrListRefusedBase + 0x10000) {
+    std::snprintf(buffer, sizeof buffer,
+                  "CPU : Status list refused (error 0x%04X) - this controller does not give the "
+                  "list",
+                  code - kErrListRefusedBase);
     *text = buffer;
     return true;
   }

@@ -5,10 +5,13 @@
 //   0x0100..0x01FF  TCP
 //   0x0200..0x02FF  ISO (TPKT/COTP connection)
 //   0x0300..0x03FF  S7 protocol (negotiation, malformed responses, clock content)
+//   0x0400..0x04FF  system status lists whose answer cannot be used
 //   0x10000 + class * 256 + code   an error class and code from an S7 response header
 //   0x20000 + rc                   an item return code of a read response
 //   0x30000 + cause                "not connected" after the connection was closed by the
 //                                  failure `cause` (one of the codes above 0 and below 0x10000)
+//   0x60000 + error                a system status list the controller refused with this
+//                                  userdata error code (0xD401: the list is not available)
 #ifndef DROVIK_ERRORS_H_
 #define DROVIK_ERRORS_H_
 
@@ -28,6 +31,8 @@ inline constexpr int kErrOutOfMemory = 0x0006;
 inline constexpr int kErrInternal = 0x0007;
 // A zero handle: what Cli_Create returns when it cannot create its client.
 inline constexpr int kErrNoClient = 0x0008;
+// A system status list longer than the buffer the caller gave for it.
+inline constexpr int kErrListBufferTooSmall = 0x000A;
 
 // TCP
 inline constexpr int kErrTcpHostNotFound = 0x0101;
@@ -54,6 +59,14 @@ inline constexpr int kErrPduNegotiation = 0x0301;
 inline constexpr int kErrProtocol = 0x0302;
 inline constexpr int kErrClockInvalid = 0x0303;
 
+// System status lists: an answer well framed as S7, whose list cannot be used. The connection
+// stays open.
+// A block that does not fit its own header (record length x record count), or pieces that do not
+// continue one another (sequence, data unit reference, list ID and index).
+inline constexpr int kErrListMalformed = 0x0401;
+// Pieces that join to more than the library takes (DROVIK_MAX_LIST_BYTES).
+inline constexpr int kErrListTooLong = 0x0402;
+
 // S7 header errors and item return codes
 inline constexpr int kErrHeaderBase = 0x10000;
 inline constexpr int kErrItemBase = 0x20000;
@@ -70,12 +83,20 @@ inline constexpr int ItemErrorCode(uint8_t return_code) { return kErrItemBase + 
 inline constexpr int kErrNotConnectedAfterBase = 0x30000;
 inline constexpr int NotConnectedAfter(int cause) { return kErrNotConnectedAfterBase + cause; }
 
+// The code of a system status list the controller refused with the userdata error code
+// `error` (not 0) in its answer.
+inline constexpr int kErrListRefusedBase = 0x60000;
+inline constexpr int ListRefusedCode(uint16_t error) { return kErrListRefusedBase + error; }
+
 // Named codes the controller sends most often.
 inline constexpr int kErrCpuAccessDenied = HeaderErrorCode(0x81, 0x04);  // PUT/GET access off
 inline constexpr int kErrCpuPduTooLarge = HeaderErrorCode(0x85, 0x00);
 inline constexpr int kErrItemAccessDenied = ItemErrorCode(0x03);
 inline constexpr int kErrItemOutOfRange = ItemErrorCode(0x05);
 inline constexpr int kErrItemObjectMissing = ItemErrorCode(0x0A);
+// The list asked for is not available on this controller: its answer's error code 0xD401, or a
+// data item that says so without an error code.
+inline constexpr int kErrListNotAvailable = ListRefusedCode(0xD401);
 
 // True when the failure leaves the connection unusable (transport, ISO or protocol failure):
 // the client then closes the socket. Controller errors in a well-formed answer are not fatal.

@@ -10,9 +10,10 @@ uint16_t JobWindow::NextRef() {
   return last_ref_;
 }
 
-void JobWindow::Begin(DrovikReadJob* jobs, int capacity) {
+void JobWindow::Begin(DrovikReadJob* jobs, DrovikListJob* lists, int capacity) {
   jobs_ = jobs;
-  answered_jobs_.clear();
+  lists_ = lists;
+  answered_.clear();
   capacity_ = std::max(capacity, 1);
   // Slots are kept from call to call, so that their item vectors keep what they have grown to.
   if (slots_.size() < static_cast<size_t>(capacity_)) slots_.resize(capacity_);
@@ -30,8 +31,9 @@ JobWindow::Slot* JobWindow::FreeSlot() {
   return free == slots_.end() ? nullptr : &*free;
 }
 
-void JobWindow::Open(Slot* slot, int index, uint16_t ref, Deadline due) {
+void JobWindow::Open(Slot* slot, bool list, int index, uint16_t ref, Deadline due) {
   slot->open = true;
+  slot->list = list;
   slot->index = index;
   slot->ref = ref;
   slot->due = due;
@@ -51,10 +53,19 @@ JobWindow::Slot* JobWindow::FirstDue() {
   return first;
 }
 
+int32_t& JobWindow::ResultOf(const Slot& slot) {
+  return slot.list ? lists_[slot.index].Result : jobs_[slot.index].Result;
+}
+
 void JobWindow::Answer(Slot* slot, int result) {
   MarkAnswered(slot->ref);
-  answered_jobs_.push_back(slot->index);
-  jobs_[slot->index].Result = result;
+  answered_.emplace_back(slot->list, slot->index);
+  ResultOf(*slot) = result;
+  slot->open = false;
+}
+
+void JobWindow::AnswerPiece(Slot* slot) {
+  MarkAnswered(slot->ref);
   slot->open = false;
 }
 
@@ -62,7 +73,7 @@ int JobWindow::FailInFlight(int code) {
   int failed = 0;
   for (Slot& slot : slots_) {
     if (!slot.open) continue;
-    jobs_[slot.index].Result = code;
+    ResultOf(slot) = code;
     slot.open = false;
     ++failed;
   }
@@ -70,7 +81,9 @@ int JobWindow::FailInFlight(int code) {
 }
 
 void JobWindow::FailAnswered(int code) {
-  for (int index : answered_jobs_) jobs_[index].Result = code;
+  for (const auto& [list, index] : answered_) {
+    (list ? lists_[index].Result : jobs_[index].Result) = code;
+  }
 }
 
 void JobWindow::Abandon() {

@@ -1,7 +1,8 @@
 // Read jobs: the area reads (one item a job, one job at a time), one job alone (ReadItems), or
 // many with up to the granted number of parallel jobs in flight on the connection (ReadJobs), all
-// run through the one job window. Replies are matched to their jobs by PDU reference, so a
-// controller may answer the jobs it holds in any order.
+// run through the one job window, which also carries the requests of system status lists
+// (read_lists.cpp). Replies are matched to their jobs by PDU reference, so a controller may answer
+// the jobs it holds in any order.
 #include <algorithm>
 #include <cstring>
 #include <span>
@@ -56,7 +57,7 @@ int Client::ReadArea(uint8_t area, int db_number, int start, int amount, void* b
     DrovikReadItem item{area, db_number, first, static_cast<int32_t>(chunk), out + done * element,
                         0};
     DrovikReadJob job{&item, 1, 0};
-    RunJobs(&job, 1, 1);
+    RunJobs(&job, 1, nullptr, 0, 1);
     // A read of one item fails with the item's own code as much as with the job's.
     if (job.Result != 0) return job.Result;
     if (item.Result != 0) return item.Result;
@@ -74,7 +75,7 @@ int Client::ReadJobs(DrovikReadJob* jobs, int count) {
   if (jobs == nullptr || count < 1) return kErrInvalidArgument;
   // Without a connection every job ends at once; with one, the grant (at least 1) bounds the
   // jobs open.
-  RunJobs(jobs, count, connected_ ? std::min(granted_jobs_, count) : 1);
+  RunJobs(jobs, count, nullptr, 0, connected_ ? std::min(granted_jobs_, count) : 1);
   for (int i = 0; i < count; ++i) {
     if (jobs[i].Result != 0) return jobs[i].Result;
   }
@@ -94,19 +95,28 @@ int Client::TakeJobItems(const DrovikReadItem* items, int count, std::vector<Rea
   return 0;
 }
 
-void Client::RunJobs(DrovikReadJob* jobs, int count, int capacity) {
-  window_.Begin(jobs, capacity);
+void Client::RunJobs(DrovikReadJob* jobs, int count, DrovikListJob* lists, int list_count,
+                     int capacity) {
+  window_.Begin(jobs, lists, capacity);
   // A call cut short by an exception leaves no job in flight behind it.
   struct AbandonOnExit {
     Client* client;
     ~AbandonOnExit() { client->AbandonJobs(); }
   } abandon{this};
+  // The lists start first: a list of several pieces then asks for its later pieces while the
+  // read jobs are still on the way, instead of after them.
+  const int units = list_count + count;
   int next = 0;
-  while (next < count || window_.in_flight() > 0) {
-    while (next < count) {
+  while (next < units || window_.in_flight() > 0) {
+    while (next < units) {
       JobWindow::Slot* slot = window_.FreeSlot();
       if (slot == nullptr) break;
-      StartJob(next++, slot);
+      const int unit = next++;
+      if (unit < list_count) {
+        StartList(unit, slot);
+      } else {
+        StartJob(unit - list_count, slot);
+      }
     }
     if (window_.in_flight() > 0) FinishNextJob();
   }
@@ -127,7 +137,7 @@ void Client::StartJob(int index, JobWindow::Slot* slot) {
   }
   const uint16_t ref = window_.NextRef();
   const Deadline due = DueIn(kReplyTimeout);
-  window_.Open(slot, index, ref, due);
+  window_.Open(slot, false, index, ref, due);
   std::string& request = window_.request();
   request.clear();
   AppendReadJob(ref, slot->items, &request);
@@ -152,16 +162,16 @@ void Client::FinishNextJob() {
   uint16_t ref = 0;
   if (!PeekPduRef(pdu, &ref)) {
     // No reference to go by: judged against the job first due, which fails the check.
-    TakeJobReply(first_due);
+    TakeReply(first_due);
     return;
   }
   if (JobWindow::Slot* answered = window_.Find(ref)) {
-    TakeJobReply(answered);
+    TakeReply(answered);
     return;
   }
   if (one_at_a_time) {
     // A reference never sent fails the check of the job in flight.
-    TakeJobReply(first_due);
+    TakeReply(first_due);
     return;
   }
   // With several jobs in flight, a reply naming a job already answered or never sent shows that
@@ -169,6 +179,14 @@ void Client::FinishNextJob() {
   // job's. Every job of the call that was sent fails.
   window_.FailAnswered(kErrProtocol);
   Fail(kErrProtocol);
+}
+
+void Client::TakeReply(JobWindow::Slot* slot) {
+  if (slot->list) {
+    TakeListReply(slot);
+  } else {
+    TakeJobReply(slot);
+  }
 }
 
 void Client::TakeJobReply(JobWindow::Slot* slot) {

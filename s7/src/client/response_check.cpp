@@ -87,6 +87,27 @@ int JudgeReadItem(const ItemData& item, size_t size, std::string_view* bytes, in
   return 0;
 }
 
+int ParseListResponse(std::string_view pdu, uint16_t pdu_ref, ListPiece* piece, Fault* why) {
+  S7Pdu s7;
+  Fault f = ParseS7Pdu(pdu, &s7);
+  if (f == Fault::kNone && s7.header.pdu_ref != pdu_ref) f = Fault::kS7PduReference;
+  if (f != Fault::kNone) return ProtocolError(f, why);
+  if (s7.header.rosctr == kRosctrAck || s7.header.rosctr == kRosctrAckData) {
+    if (s7.header.error_class == 0 && s7.header.error_code == 0) {
+      return ProtocolError(Fault::kS7Rosctr, why);
+    }
+    return HeaderErrorCode(s7.header.error_class, s7.header.error_code);
+  }
+  if (s7.header.rosctr != kRosctrUserData) return ProtocolError(Fault::kS7Rosctr, why);
+  f = ParseListAnswer(s7.param, s7.data, piece);
+  if (f == Fault::kListPieces) {
+    if (why != nullptr) *why = f;
+    return kErrListMalformed;
+  }
+  if (f != Fault::kNone) return ProtocolError(f, why);
+  return 0;
+}
+
 int ParseReadClockResponse(std::string_view pdu, uint16_t pdu_ref, PlcClock* clock, Fault* why) {
   S7Pdu s7;
   Fault f = ParseResponseHeader(pdu, pdu_ref, kRosctrUserData, kRosctrUserData, &s7);

@@ -15,6 +15,7 @@
 #include "s7/src/codec/fault.h"
 #include "s7/src/codec/read_var.h"
 #include "s7/src/codec/setup.h"
+#include "s7/src/codec/system_status.h"
 
 namespace drovik {
 
@@ -37,6 +38,14 @@ int TakeReadBytes(const ItemData& item, size_t size, std::string_view* bytes, Fa
 // TakeReadBytes rejects.
 int JudgeReadItem(const ItemData& item, size_t size, std::string_view* bytes, int* item_result,
                   Fault* why = nullptr);
+// A piece of a system status list answer: a userdata response for group CPU functions / read
+// list, parsed as ParseListAnswer does (its refusal and last-piece flag left for the caller).
+// A list answer can be used only when it is a well-formed S7 PDU; a malformed one is a protocol
+// error as any other, but for a last-piece flag other than 00 and 01, kErrListMalformed. A
+// controller that answers with an ack (ROSCTR 2 or 3) that carries an error class and code
+// refuses the list with that header error.
+int ParseListResponse(std::string_view pdu, uint16_t pdu_ref, ListPiece* piece,
+                      Fault* why = nullptr);
 // A clock response: userdata response for group time / read clock, error 0, data FF 09 00 0A.
 int ParseReadClockResponse(std::string_view pdu, uint16_t pdu_ref, PlcClock* clock,
                            Fault* why = nullptr);

@@ -5,63 +5,11 @@
 
 namespace drovik {
 
-namespace {
-constexpr uint8_t kUserDataHead[] = {0x00, 0x01, 0x12};
-constexpr uint8_t kUserDataRequestLength = 4;
-constexpr uint8_t kUserDataResponseLength = 8;
-}  // namespace
-
-void PutUserDataParam(std::string* dst, const UserDataParam& p) {
-  for (uint8_t b : kUserDataHead) PutU8(dst, b);
-  PutU8(dst, p.has_response_part ? kUserDataResponseLength : kUserDataRequestLength);
-  PutU8(dst, p.method);
-  PutU8(dst, static_cast<uint8_t>((p.type << 4) | (p.group & 0x0F)));
-  PutU8(dst, p.subfunction);
-  PutU8(dst, p.sequence);
-  if (p.has_response_part) {
-    PutU8(dst, p.data_unit_ref);
-    PutU8(dst, p.last_data_unit);
-    PutU16(dst, p.error);
-  }
-}
-
-Fault GetUserDataParam(std::string_view param, UserDataParam* p) {
-  UserDataParam out;
-  for (uint8_t expected : kUserDataHead) {
-    uint8_t b;
-    if (!GetU8(&param, &b)) return Fault::kTruncated;
-    if (b != expected) return Fault::kS7Function;
-  }
-  uint8_t length, type_group;
-  if (!GetU8(&param, &length)) return Fault::kTruncated;
-  if (length != kUserDataRequestLength && length != kUserDataResponseLength) {
-    return Fault::kS7Lengths;
-  }
-  if (param.size() != length) return Fault::kS7Lengths;
-  GetU8(&param, &out.method);
-  GetU8(&param, &type_group);
-  GetU8(&param, &out.subfunction);
-  GetU8(&param, &out.sequence);
-  out.type = type_group >> 4;
-  out.group = type_group & 0x0F;
-  out.has_response_part = length == kUserDataResponseLength;
-  if (out.has_response_part) {
-    GetU8(&param, &out.data_unit_ref);
-    GetU8(&param, &out.last_data_unit);
-    GetU16(&param, &out.error);
-  }
-  *p = out;
-  return Fault::kNone;
-}
-
 std::string BuildReadClockJob(uint16_t pdu_ref) {
   std::string param;
   PutUserDataParam(&param, UserDataParam{});
-  // Request data: return code 0x0A with no data, the convention for "no payload".
   std::string data;
-  PutU8(&data, kItemObjectMissing);
-  PutU8(&data, kDataTsNull);
-  PutU16(&data, 0);
+  PutUserDataNoPayload(&data);
   return BuildS7Pdu(kRosctrUserData, pdu_ref, param, data);
 }
 

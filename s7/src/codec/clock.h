@@ -9,24 +9,10 @@
 
 #include "s7/src/codec/fault.h"
 #include "s7/src/codec/protocol.h"
+#include "s7/src/codec/user_data.h"
 
 namespace drovik {
 
-// Userdata parameter: 00 01 12 len method type|group subfunction sequence
-// [data unit ref, last data unit, error(2) when len is 8].
-struct UserDataParam {
-  uint8_t method = kUserDataRequest;
-  uint8_t type = kUserDataTypeRequest;
-  uint8_t group = kGroupTime;
-  uint8_t subfunction = kSubReadClock;
-  uint8_t sequence = 0;
-  bool has_response_part = false;  // the four bytes below are present
-  uint8_t data_unit_ref = 0;
-  uint8_t last_data_unit = 0;
-  uint16_t error = 0;
-};
-void PutUserDataParam(std::string* dst, const UserDataParam& p);
-Fault GetUserDataParam(std::string_view param, UserDataParam* p);
 // S7 PDU of the clock job: parameter 00 01 12 04 11 47 01 00, data 0A 00 00 00.
 std::string BuildReadClockJob(uint16_t pdu_ref);
 

@@ -42,6 +42,14 @@ const char* FaultName(Fault fault) {
       return "S7 transport size";
     case Fault::kSegmentTooLarge:
       return "joined segments too large";
+    case Fault::kListHeader:
+      return "list ID or index";
+    case Fault::kListRecords:
+      return "list records";
+    case Fault::kListPieces:
+      return "list pieces";
+    case Fault::kListTooLong:
+      return "list too long";
   }
   return "unknown fault";
 }

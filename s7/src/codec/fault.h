@@ -27,6 +27,10 @@ enum class Fault : uint8_t {
   kS7ItemLength,     // an item's length does not fit its data part or the request
   kS7TransportSize,  // unexpected data transport size
   kSegmentTooLarge,  // joined DT segments exceed the maximum PDU
+  kListHeader,       // a system status list names another list or index than was asked for
+  kListRecords,      // a list's records do not fit its header (record length x record count)
+  kListPieces,       // a piece of a list answer does not continue the pieces before it
+  kListTooLong,      // the pieces of a list join to more bytes than the reader takes
 };
 
 // A short English name of the failed check, for traces and test messages.

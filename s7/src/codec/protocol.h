@@ -147,14 +147,23 @@ inline constexpr uint8_t kItemTypeNotSupported = 0x06;
 inline constexpr uint8_t kItemTypeInconsistent = 0x07;
 inline constexpr uint8_t kItemObjectMissing = 0x0A;
 
-// Userdata (clock read): parameter head 00 01 12, then length, method, type|group, subfunction
+// Userdata (clock read, system status lists): parameter head 00 01 12, then length, method,
+// type|group, subfunction (see user_data.h)
 inline constexpr uint8_t kUserDataRequest = 0x11;
 inline constexpr uint8_t kUserDataResponse = 0x12;
 inline constexpr uint8_t kUserDataTypeRequest = 0x4;
 inline constexpr uint8_t kUserDataTypeResponse = 0x8;
+inline constexpr uint8_t kGroupCpuFunctions = 0x4;
 inline constexpr uint8_t kGroupTime = 0x7;
 inline constexpr uint8_t kSubReadClock = 0x01;
+inline constexpr uint8_t kSubReadList = 0x01;  // group CPU functions: read a system status list
 inline constexpr size_t kClockBcdSize = 10;
+
+// System status lists (see system_status.h)
+inline constexpr uint8_t kListLastPiece = 0x00;  // "last data unit": this piece ends the answer
+inline constexpr uint8_t kListMorePieces = 0x01;
+inline constexpr size_t kListHeaderSize = 8;   // list ID, index, record length, record count
+inline constexpr size_t kListRequestSize = 4;  // list ID, index
 
 }  // namespace drovik
 
