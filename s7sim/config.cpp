@@ -104,8 +104,7 @@ std::string ApplySet(const TWords& args, TSimConfig* config) {
   return "";
 }
 
-// "YYYY-MM-DD" and "HH:MM:SS[.mmm]"; the fields are checked only for their ranges, not against
-// the calendar, so that odd dates can be served on purpose.
+// A fixed clock ("YYYY-MM-DD HH:MM:SS[.mmm]"), "invalid" or "error".
 std::string ApplyClock(const TWords& args, TClockSetting* clock) {
   if (args.size() == 1 && args[0] == "invalid") {
     clock->Mode = TClockMode::Invalid;
@@ -117,23 +116,10 @@ std::string ApplyClock(const TWords& args, TClockSetting* clock) {
   }
   const std::string usage = "expects YYYY-MM-DD HH:MM:SS[.mmm], \"invalid\" or \"error\"";
   if (args.size() != 2) return usage;
-  const std::string& date = args[0];
-  const std::string& time = args[1];
-  if (date.size() != 10 || date[4] != '-' || date[7] != '-') return usage;
-  if ((time.size() != 8 && time.size() != 12) || time[2] != ':' || time[5] != ':') return usage;
-  if (time.size() == 12 && time[8] != '.') return usage;
-  int64_t year, month, day, hour, minute, second, ms = 0;
-  bool ok = ParseNumber(date.substr(0, 4), 1990, 2089, &year) &&
-            ParseNumber(date.substr(5, 2), 1, 12, &month) &&
-            ParseNumber(date.substr(8, 2), 1, 31, &day) &&
-            ParseNumber(time.substr(0, 2), 0, 23, &hour) &&
-            ParseNumber(time.substr(3, 2), 0, 59, &minute) &&
-            ParseNumber(time.substr(6, 2), 0, 59, &second) &&
-            (time.size() == 8 || ParseNumber(time.substr(9, 3), 0, 999, &ms));
-  if (!ok) return usage + " (years 1990..2089)";
-  *clock = TClockSetting{TClockMode::Fixed,        static_cast<int>(year), static_cast<int>(month),
-                         static_cast<int>(day),    static_cast<int>(hour), static_cast<int>(minute),
-                         static_cast<int>(second), static_cast<int>(ms)};
+  TDateTime at;
+  if (!ParseDateTime(args[0], args[1], &at)) return usage + " (years 1990..2089)";
+  *clock = TClockSetting{TClockMode::Fixed, at.Year,   at.Month,  at.Day,
+                         at.Hour,           at.Minute, at.Second, at.Millisecond};
   return "";
 }
 
@@ -175,6 +161,8 @@ std::string ApplyLine(const std::string& key, const TWords& args, TSimConfig* co
   }
   bool known = false;
   std::string error;
+  if (!ParseHealthLine(key, args, &config->Health, &known, &error)) return error;
+  if (known) return "";
   if (!ParseFaultLine(key, args, &config->Faults, &known, &error)) return error;
   return known ? "" : "unknown key";
 }
@@ -189,6 +177,7 @@ TSimConfig DefaultConfig() {
   for (int db = 1; db <= 10; ++db) config.Memory.Define(TArea::DataBlock, db, 1024);
   config.Memory.Define(TArea::Counters, 0, 256 * 2);
   config.Memory.Define(TArea::Timers, 0, 256 * 2);
+  config.Health = DefaultHealth();
   return config;
 }
 

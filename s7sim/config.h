@@ -35,6 +35,9 @@
 //                           day 32, hour 25, minute and second 61)
 //   clock error             the clock answer carries the error code 0xDC01 and no time
 //
+// What the controller says about itself through its system status lists (model, state, LEDs,
+// diagnostic buffer, connections, identity): see health.h for their keys.
+//
 // Faults: see faults.h for their keys.
 //
 // Sizes are at most 65535 bytes. Every area (and every defined block) starts filled with the
@@ -51,6 +54,7 @@
 #include <string_view>
 
 #include "s7sim/faults.h"
+#include "s7sim/health.h"
 #include "s7sim/memory.h"
 
 namespace s7sim {
@@ -81,6 +85,7 @@ struct TSimConfig {
   int ParallelJobs = 1;  // the most parallel jobs (AmQ) granted in the setup
   TMemory Memory;
   TClockSetting Clock;
+  THealth Health;
   TSimFaults Faults;
 };
 

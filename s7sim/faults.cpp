@@ -124,6 +124,18 @@ bool ParseAlternateItemRc(const std::vector<std::string>& args, TSimFaults* faul
   return true;
 }
 
+// A list ID 0..0xFFFF, added to *ids.
+bool ParseListId(const std::vector<std::string>& args, std::vector<uint16_t>* ids,
+                 std::string* error) {
+  int64_t value = 0;
+  if (!ParseOneNumber(args, 0, 0xFFFF, "expects a list ID 0x0000..0xFFFF, e.g. 0x0074", &value,
+                      error)) {
+    return false;
+  }
+  ids->push_back(static_cast<uint16_t>(value));
+  return true;
+}
+
 bool TakesNoArguments(const std::vector<std::string>& args, std::string* error) {
   if (args.empty()) return true;
   *error = "takes no arguments";
@@ -151,6 +163,16 @@ bool ParseFaultLine(std::string_view key, const std::vector<std::string>& args, 
   if (key == "tpdu_code") return ParseTpduCode(args, faults, error);
   if (key == "max_items") return ParseCount(args, 1, &faults->MaxItems, error);
   if (key == "alternate_item_rc") return ParseAlternateItemRc(args, faults, error);
+  if (key == "list_piece_size") {
+    int64_t value = 0;
+    if (!ParseOneNumber(args, 1, 0xFFFF, "expects a piece size 1..65535", &value, error)) {
+      return false;
+    }
+    faults->ListPieceSize = static_cast<int>(value);
+    return true;
+  }
+  if (key == "refuse_list") return ParseListId(args, &faults->RefusedLists, error);
+  if (key == "malformed_list") return ParseListId(args, &faults->MalformedLists, error);
   if (key == "single_item_reads") {
     if (!TakesNoArguments(args, error)) return false;
     faults->MaxItems = 1;

@@ -72,6 +72,14 @@
 //   tpdu_code CODE              the connection confirm names the TPDU size code CODE as it stands
 //                               (0x00..0xFF), even one that names no size (below 0x07, above
 //                               0x0D); the replies keep to 1024-byte TPDUs
+//   list_piece_size N           answer every system status list in pieces that carry at most N
+//                               bytes (1..65535) of the list each, the client asking for each next
+//                               one; without it a list is cut only where the PDU ends
+//   refuse_list ID              refuse list ID (any index; also the one-record form of it, e.g.
+//                               0x0111 with 0x0011) with the error code 0xD401, as a controller
+//                               that does not give it does
+//   malformed_list ID           answer list ID with a header that counts one record more than the
+//                               list carries (well framed as S7, a list that does not fit itself)
 #ifndef S7SIM_FAULTS_H
 #define S7SIM_FAULTS_H
 
@@ -130,9 +138,12 @@ struct TSimFaults {
   bool SwapRefs = false;
   int DuplicateReply = 0;  // job number, 0: never
   TMultiItemReply MultiItemReply = TMultiItemReply::Correct;
-  int GrantPdu = 0;   // the PDU granted whatever was asked, 0: the smaller of wish and pdu
-  int TpduLimit = 0;  // the largest TPDU confirmed and taken, 0: 1024, not enforced
-  int TpduCode = -1;  // the size code the confirm names whatever else holds, -1: none
+  int GrantPdu = 0;       // the PDU granted whatever was asked, 0: the smaller of wish and pdu
+  int TpduLimit = 0;      // the largest TPDU confirmed and taken, 0: 1024, not enforced
+  int TpduCode = -1;      // the size code the confirm names whatever else holds, -1: none
+  int ListPieceSize = 0;  // bytes of a list per answer piece, 0: as the PDU allows
+  std::vector<uint16_t> RefusedLists;    // list IDs answered with 0xD401
+  std::vector<uint16_t> MalformedLists;  // list IDs answered with a record too many in the header
 };
 
 // Applies one config line whose key names a fault. Returns false with *error set when the key is

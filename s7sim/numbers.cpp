@@ -1,5 +1,7 @@
 #include "s7sim/numbers.h"
 
+#include <chrono>
+
 namespace s7sim {
 namespace {
 
@@ -46,6 +48,34 @@ bool ParseHexByte(std::string_view word, uint8_t* value) {
   if (word.size() != 2 || !ParseHexDigits(word, &result)) return false;
   *value = static_cast<uint8_t>(result);
   return true;
+}
+
+bool ParseDateTime(std::string_view date, std::string_view time, TDateTime* value) {
+  if (date.size() != 10 || date[4] != '-' || date[7] != '-') return false;
+  if ((time.size() != 8 && time.size() != 12) || time[2] != ':' || time[5] != ':') return false;
+  if (time.size() == 12 && time[8] != '.') return false;
+  int64_t year, month, day, hour, minute, second, ms = 0;
+  const bool ok = ParseNumber(date.substr(0, 4), 1990, 2089, &year) &&
+                  ParseNumber(date.substr(5, 2), 1, 12, &month) &&
+                  ParseNumber(date.substr(8, 2), 1, 31, &day) &&
+                  ParseNumber(time.substr(0, 2), 0, 23, &hour) &&
+                  ParseNumber(time.substr(3, 2), 0, 59, &minute) &&
+                  ParseNumber(time.substr(6, 2), 0, 59, &second) &&
+                  (time.size() == 8 || ParseNumber(time.substr(9, 3), 0, 999, &ms));
+  if (!ok) return false;
+  *value = TDateTime{static_cast<int>(year), static_cast<int>(month),  static_cast<int>(day),
+                     static_cast<int>(hour), static_cast<int>(minute), static_cast<int>(second),
+                     static_cast<int>(ms)};
+  return true;
+}
+
+int Weekday(int year, int month, int day) {
+  using namespace std::chrono;
+  const year_month_day date{std::chrono::year{year},
+                            std::chrono::month{static_cast<unsigned>(month)},
+                            std::chrono::day{static_cast<unsigned>(day)}};
+  if (!date.ok()) return 1;
+  return static_cast<int>(weekday{sys_days{date}}.c_encoding()) + 1;
 }
 
 bool ParseTsap(std::string_view word, uint16_t* value) {

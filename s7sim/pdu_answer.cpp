@@ -9,6 +9,8 @@
 #include "s7/src/codec/read_var.h"
 #include "s7/src/codec/s7_pdu.h"
 #include "s7/src/codec/setup.h"
+#include "s7/src/codec/system_status.h"
+#include "s7sim/numbers.h"
 
 namespace s7sim {
 namespace {
@@ -253,15 +255,6 @@ std::string AnswerReadVar(const TSimConfig& config, const TSessionState& state,
   return BuildS7Pdu(kRosctrAckData, ref, answer_param, data);
 }
 
-// 1 = Sunday .. 7 = Saturday.
-int Weekday(int year, int month, int day) {
-  using namespace std::chrono;
-  year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
-                      std::chrono::day{static_cast<unsigned>(day)}};
-  if (!date.ok()) return 1;
-  return static_cast<int>(weekday{sys_days{date}}.c_encoding()) + 1;
-}
-
 std::string ClockData(const TClockSetting& setting) {
   PlcClock clock;
   if (setting.Mode == TClockMode::Invalid) {
@@ -280,10 +273,14 @@ std::string ClockData(const TClockSetting& setting) {
   return data;
 }
 
-std::string AnswerUserData(const TSimConfig& config, const S7Pdu& request) {
+std::string AnswerUserData(const TSimConfig& config, TSessionState* state, const S7Pdu& request) {
   UserDataParam wish;
   if (GetUserDataParam(request.param, &wish) != Fault::kNone)
     return FrameError(request.header.pdu_ref);
+  ListRequest list;
+  if (GetListRequest(wish, request.data, &list) == Fault::kNone) {
+    return AnswerListRequest(config, &state->Lists, request.header.pdu_ref, list, state->PduLength);
+  }
   UserDataParam answer = wish;
   answer.method = kUserDataResponse;
   answer.type = kUserDataTypeResponse;
@@ -330,7 +327,7 @@ std::optional<std::string> AnswerPdu(const TSimConfig& config, TSessionState* st
   if (request.header.rosctr == kRosctrUserData) {
     if (!state->SetupDone) return NotSupported(ref);
     if (pdu.size() > limit) return FrameError(ref);
-    return AnswerUserData(config, request);
+    return AnswerUserData(config, state, request);
   }
   if (request.header.rosctr != kRosctrJob) return std::nullopt;
   if (pdu.size() > limit) return FrameError(ref);

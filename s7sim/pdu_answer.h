@@ -1,6 +1,6 @@
-// The simulated controller's answers to S7 PDUs: setup communication, read var and the clock
-// read. Pure functions over bytes; the session (session.h) moves them over the socket and adds
-// the transport faults.
+// The simulated controller's answers to S7 PDUs: setup communication, read var, the clock read
+// and the system status lists (list_answer.h). Pure functions over bytes; the session
+// (session.h) moves them over the socket and adds the transport faults.
 #ifndef S7SIM_PDU_ANSWER_H
 #define S7SIM_PDU_ANSWER_H
 
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "s7sim/config.h"
+#include "s7sim/list_answer.h"
 
 namespace s7sim {
 
@@ -18,6 +19,7 @@ struct TSessionState {
   bool SetupDone = false;
   uint16_t PduLength = 0;  // granted in the setup
   int ParallelJobs = 1;    // jobs the client may keep in flight: the AmQ calling granted
+  TListExchanges Lists;    // list answers whose later pieces wait for the client
 };
 
 // The S7 PDU that answers `pdu`, or nothing when the request is so broken (no S7 header, lengths
@@ -29,7 +31,9 @@ struct TSessionState {
 //   - a request larger than the PDU, a read var parameter that is not 2 + 12 * items long, no
 //     items or more than fit the PDU (or than the max_items fault allows), an answer that would
 //     not fit the PDU: ROSCTR 2, 0x85 0x00
-//   - a userdata request other than the clock read: userdata answer with error 0x8104
+//   - a userdata request other than the clock read and the list read: userdata answer with
+//     error 0x8104
+// A list request is answered as list_answer.h says.
 // Each read item gets its own return code: 0x05 for a malformed item, a bit number on a byte
 // access, or a range beyond the area (a counter or timer past the last one included); 0x06 for a
 // counter or timer transport size outside its own area (and the other way round) and unknown
