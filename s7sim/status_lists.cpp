@@ -183,7 +183,11 @@ void PutProtection(const THealth& health, std::string* dst) {
   PutU16(dst, 0);  // no CRST/WRST switch
   PutU16(dst, 0);
   PutU16(dst, 1);  // the checksums are valid
-  for (uint16_t checksum : health.Checksums) PutU16(dst, checksum);
+  // The checksums alone stand low byte first ("Intel format" in the documentation).
+  for (uint16_t checksum : health.Checksums) {
+    PutU8(dst, static_cast<uint8_t>(checksum));
+    PutU8(dst, static_cast<uint8_t>(checksum >> 8));
+  }
   dst->append(kProtectionReserved, '\0');
 }
 

@@ -25,7 +25,8 @@
 //                       reserved(20), 40 bytes
 //   0x0132 index 4      protection: index(2) key switch level(2) assigned level(2) level in
 //                       force(2) mode switch(2) CRST/WRST switch(2) reserved(2) checksums
-//                       valid(2) hardware checksums(2+2) program checksums(2+2) reserved(16)
+//                       valid(2) hardware checksums(2+2) program checksums(2+2) reserved(16);
+//                       the checksums low byte first
 // Time stamps are DATE_AND_TIME: BCD year (90..99 for 19xx), month, day, hour, minute, second,
 // the milliseconds' hundreds and tens, their units (high nibble) and the weekday (low nibble).
 #ifndef S7SIM_STATUS_LISTS_H
