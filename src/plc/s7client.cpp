@@ -70,6 +70,17 @@ int TS7Client::GetPlcDateTime(double& value) {
   return result;
 }
 
+int TS7Client::ReadSZL(int32_t list_id, int32_t index, void* buffer, int32_t* size) {
+  return Cli_ReadSZL(handle_, list_id, index, buffer, size);
+}
+
+int TS7Client::GetPlcStatus(int32_t* status) { return Cli_GetPlcStatus(handle_, status); }
+
+int TS7Client::ReadJobsAndLists(DrovikReadJob* jobs, int32_t count, DrovikListJob* lists,
+                                int32_t list_count) {
+  return Cli_ReadJobsAndLists(handle_, jobs, count, lists, list_count);
+}
+
 bool TS7Client::Connected() {
   int32_t connected = 0;
   return Cli_GetConnected(handle_, &connected) == 0 && connected != 0;

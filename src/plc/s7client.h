@@ -37,6 +37,14 @@ class TS7Client {
   int ReadJobs(DrovikReadJob* jobs, int32_t count);
   // Writes the controller clock as a date-time value into `value` only when the result is 0.
   int GetPlcDateTime(double& value);
+  // Reads one system status list into `buffer`; see Cli_ReadSZL.
+  int ReadSZL(int32_t list_id, int32_t index, void* buffer, int32_t* size);
+  // The controller's operating state (DROVIK_CPU_STATUS_*); see Cli_GetPlcStatus.
+  int GetPlcStatus(int32_t* status);
+  // Runs read jobs and system status lists in one window of parallel jobs; see
+  // Cli_ReadJobsAndLists.
+  int ReadJobsAndLists(DrovikReadJob* jobs, int32_t count, DrovikListJob* lists,
+                       int32_t list_count);
   // True only when the library answers 0 and says it is connected.
   bool Connected();
   int32_t PduRequested();

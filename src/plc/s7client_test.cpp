@@ -83,5 +83,23 @@ TEST_F(ClientTest, PduLengths) {
   EXPECT_EQ(client.PduNegotiated(), 240);
 }
 
+TEST_F(ClientTest, StatusListsAreForwardedAsTheyStand) {
+  FakeCli().Lists[{0x0424, 0}] = std::string("\x04\x24\x00\x00\x00\x00\x00\x00", 8);
+  FakeCli().PlcStatus = DROVIK_CPU_STATUS_STOP;
+  TS7Client client;
+  char buffer[16];
+  int32_t size = sizeof buffer;
+  EXPECT_EQ(client.ReadSZL(0x0424, 0, buffer, &size), 0);
+  EXPECT_EQ(size, 8);
+  int32_t status = 0;
+  EXPECT_EQ(client.GetPlcStatus(&status), 0);
+  EXPECT_EQ(status, DROVIK_CPU_STATUS_STOP);
+  DrovikListJob list{0x0074, 0, buffer, sizeof buffer, -1};
+  EXPECT_EQ(client.ReadJobsAndLists(nullptr, 0, &list, 1), FakeCli().ListFailure);
+  EXPECT_EQ(list.Result, FakeCli().ListFailure);
+  EXPECT_EQ(FakeCli().Calls, (std::vector<std::string>{"Create", "ReadSZL 0x0424 0", "GetPlcStatus",
+                                                       "ReadJobsAndLists | 0x0074"}));
+}
+
 }  // namespace
 }  // namespace kelvarn

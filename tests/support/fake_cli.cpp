@@ -1,5 +1,6 @@
 #include "support/fake_cli.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -217,6 +218,62 @@ int DROVIK_CALL Cli_ReadJobs(S7Object, DrovikReadJob* jobs, int count) {
     jobs[i].Result = RunJob(jobs[i].Items, jobs[i].Count);
     if (first_failure == 0) first_failure = jobs[i].Result;
   }
+  return first_failure;
+}
+
+namespace {
+
+// A list of the script into the buffer, as Cli_ReadSZL writes it.
+int ReadList(int list_id, int index, void* buffer, int32_t* size) {
+  auto it = g_script.Lists.find({list_id, index});
+  if (it == g_script.Lists.end()) return g_script.ListFailure;
+  const int32_t needed = static_cast<int32_t>(it->second.size());
+  if (needed > *size) {
+    *size = needed;
+    return 0x000A;  // the library's code of a buffer too small
+  }
+  std::memcpy(buffer, it->second.data(), it->second.size());
+  *size = needed;
+  return 0;
+}
+
+}  // namespace
+
+// Recorded as "ReadSZL", the list ID in hex and the index, e.g. "ReadSZL 0x0424 0".
+int DROVIK_CALL Cli_ReadSZL(S7Object, int list_id, int index, void* buffer, int32_t* size) {
+  char id[8];
+  std::snprintf(id, sizeof id, "0x%04X", list_id);
+  Record("ReadSZL " + std::string(id) + " " + std::to_string(index));
+  return ReadList(list_id, index, buffer, size);
+}
+
+int DROVIK_CALL Cli_GetPlcStatus(S7Object, int32_t* status) {
+  Record("GetPlcStatus");
+  if (g_script.PlcStatusResult == 0) *status = g_script.PlcStatus;
+  return g_script.PlcStatusResult;
+}
+
+// Recorded as "ReadJobsAndLists", the item count of each job, "|" and each list's ID in hex.
+int DROVIK_CALL Cli_ReadJobsAndLists(S7Object, DrovikReadJob* jobs, int count, DrovikListJob* lists,
+                                     int list_count) {
+  std::string call = "ReadJobsAndLists";
+  for (int i = 0; i < count; ++i) call += " " + std::to_string(jobs[i].Count);
+  call += " |";
+  for (int i = 0; i < list_count; ++i) {
+    char id[8];
+    std::snprintf(id, sizeof id, "0x%04X", lists[i].ListId);
+    call += std::string(" ") + id;
+  }
+  Record(call);
+  int first_failure = 0;
+  for (int i = 0; i < count; ++i) {
+    jobs[i].Result = RunJob(jobs[i].Items, jobs[i].Count);
+    if (first_failure == 0) first_failure = jobs[i].Result;
+  }
+  for (int i = 0; i < list_count; ++i) {
+    lists[i].Result = ReadList(lists[i].ListId, lists[i].Index, lists[i].Buffer, &lists[i].Size);
+  }
+  for (int i = 0; first_failure == 0 && i < list_count; ++i) first_failure = lists[i].Result;
   return first_failure;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "s7/include/drovik.h"
@@ -43,6 +44,13 @@ struct TFakeCli {
   // Every read (single or of items) throws std::bad_alloc, as memory running out in the sensor's
   // own code around a read would.
   bool ReadThrows = false;
+
+  // System status list blocks (header and records) by list ID and index; a list not here fails
+  // with ListFailure. Cli_GetPlcStatus answers PlcStatus with PlcStatusResult.
+  std::map<std::pair<int, int>, std::string> Lists;
+  int ListFailure = 0x6D401;
+  int32_t PlcStatus = DROVIK_CPU_STATUS_RUN;
+  int PlcStatusResult = 0;
 
   DrovikCalendar Clock{9, 5, 8, 18, 0, 122, 2, 17, 0};  // 18.01.2022 08:05:09
   int ClockResult = 0;
