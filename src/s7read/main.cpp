@@ -1,8 +1,9 @@
 // s7read: connects to one controller as the sensor does, shows the negotiated PDU and the
 // controller clock, and reads either addresses written as in a profile (MW10, DB20.DBD4;Real,
 // EX0.1), each shown with its bytes and the value the sensor decodes from them, or the bytes of
-// one area in hex. For the person setting up a profile: it answers "do rack, slot, TSAPs and
-// addresses work, and what will the sensor show?" before the sensor runs.
+// one area in hex, or (--status) the controller's own health. For the person setting up a
+// profile: it answers "do rack, slot, TSAPs and addresses work, and what will the sensor show?"
+// before the sensor runs.
 #include <cctype>
 #include <cstdarg>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include "plc/s7client.h"
 #include "profile/entry_parser.h"
 #include "profile/read_profile.h"
+#include "s7read/status_report.h"
 #include "values/decode.h"
 #include "values/value_text.h"
 #include "values/value_type.h"
@@ -34,6 +36,7 @@ using kelvarn::TParsedEntry;
 const char kUsage[] =
     "usage: s7read HOST[:PORT] [options] ADDRESS[;TYPE]...\n"
     "       s7read HOST[:PORT] [options] [--area A] [--db N] [--start N] [--size N]\n"
+    "       s7read HOST[:PORT] [options] --status\n"
     "\n"
     "Connects to an S7 controller or LOGO! module over ISO-on-TCP as the sensor does and shows\n"
     "the negotiated PDU length and the controller clock. Then, for each ADDRESS written as in a\n"
@@ -60,6 +63,12 @@ const char kUsage[] =
     "  --type T             connection type: pg, op, basic or 1..3 (default pg)\n"
     "  --local-tsap HH.HH   connect by TSAPs instead of rack and slot (LOGO!, gateways);\n"
     "  --remote-tsap HH.HH  both are needed, e.g. --local-tsap 01.00 --remote-tsap 02.00\n"
+    "the --status form (instead of addresses):\n"
+    "  --status             the controller's own health from its system status lists: the\n"
+    "                       operating state and the cause of its last change, mode switch,\n"
+    "                       protection, checksums, LEDs, connections, identity and the newest\n"
+    "                       diagnostic events; a list the controller does not give is a line\n"
+    "                       saying so\n"
     "the --area form (instead of addresses):\n"
     "  --area A             E (inputs), A (outputs), M (flags) or DB (default DB)\n"
     "  --db N               data block number (default 1)\n"
@@ -68,7 +77,7 @@ const char kUsage[] =
     "  --help               this text\n"
     "\n"
     "Exit status: 0 on success, 1 when the controller or the connection fails or an address\n"
-    "gives no value, 2 on bad usage.\n";
+    "gives no value, 2 on bad usage. A list --status cannot read is not a failure.\n";
 
 // One address given on the command line, parsed as the sensor parses a profile entry.
 struct TProbe {
@@ -87,6 +96,7 @@ struct Options {
   bool has_local = false, has_remote = false;
   uint16_t local_tsap = 0, remote_tsap = 0;
   bool area_form = false;  // one of --area, --db, --start, --size given
+  bool status = false;     // --status: the controller's health instead of reads
   std::string area = "DB";
   int db = 1;
   int start = 0;
@@ -234,6 +244,10 @@ int ParseOptions(int argc, char** argv, Options* o) {
       o->probes.push_back(probe);
       continue;
     }
+    if (arg == "--status") {
+      o->status = true;
+      continue;
+    }
     if (!TakesValue(arg)) {
       std::fprintf(stderr, "s7read: unknown option %s (see --help)\n", argv[i]);
       return 2;
@@ -284,6 +298,10 @@ int ParseOptions(int argc, char** argv, Options* o) {
   if (o->area_form && !o->probes.empty()) {
     std::fprintf(stderr,
                  "s7read: give either addresses or --area, --db, --start and --size, not both\n");
+    return 2;
+  }
+  if (o->status && (o->area_form || !o->probes.empty())) {
+    std::fprintf(stderr, "s7read: --status reads no addresses or areas; give it alone\n");
     return 2;
   }
   if (o->has_local != o->has_remote) {
@@ -389,6 +407,13 @@ int Run(const Options& o, kelvarn::TS7Client& client) {
   } else {
     // The clock is informative only: go on with the reads.
     Print("Controller clock: not available (error 0x%X): %s\n", rc, Text(rc).c_str());
+  }
+  if (o.status) {
+    for (const std::string& line : kelvarn::StatusReport(client)) Print("%s\n", line.c_str());
+    // A list the controller does not give is no failure; a connection that broke is.
+    const int result = client.Connected() ? 0 : 1;
+    client.Disconnect();
+    return result;
   }
   // Ages are told against the clock just read, as the sensor tells them.
   const int result = o.probes.empty() ? ReadAreaBytes(o, client)

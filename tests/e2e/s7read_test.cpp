@@ -167,5 +167,80 @@ TEST_F(S7readTest, HelpListsBothForms) {
   EXPECT_EQ(result.Stderr, "");
 }
 
+TEST_F(S7readTest, StatusShowsTheControllersHealth) {
+  Controller(
+      "model s7-400\nstate stop 0x4303\nmode_switch stop\nprotection 2\nled SF on\n"
+      "led BUS1F flash\nconnections 3 16\nchecksums 0x1234 0x5678 0x9ABC 0xDEF0\n"
+      "order_number 6ES7 416-3ES07-0AB0\nfirmware V7.0.3\nmodule_name CPU 416-3 PN/DP\n"
+      "plant_name Press line 7\nserial S Q-A7B409876543\n"
+      "diag 0x4303 2023-05-06 07:08:09.250\ndiag 0x3942 2023-05-06 07:00:00\n"
+      "diag 0xA123 2023-05-05 06:00:00\nlist_piece_size 16\n");
+  const TRunResult result = Probe({sim->Address(), "--status"});
+  EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
+  EXPECT_EQ(result.Stdout,
+            "Connecting to " + sim->Address() +
+                ", rack 0, slot 2, connection type 1\n"
+                "PDU length: requested 480, negotiated 240\n"
+                "Controller clock: 18.01.22 08:05\n"
+                "Operating state: STOP (mode STOP (internal), before it RUN)\n"
+                "Last change: STOP caused by stop switch being activated (event 0x4303)\n"
+                "Mode switch: STOP\n"
+                "Protection: level 2 (assigned 2, key switch 1)\n"
+                "Checksums: hardware 1234 5678, program 9ABC DEF0\n"
+                "LEDs: SF on, INTF off, EXTF off, BUS1F flashing, MAINT off, RUN off, STOP on, "
+                "FRCE off\n"
+                "Fault LEDs: SF, BUS1F\n"
+                "Connections: 3 in use of 16, 13 free (PG 3, OP 0, configured 0)\n"
+                "Order number: 6ES7 416-3ES07-0AB0, hardware V7.0.0, firmware V7.0.3\n"
+                "Module: CPU 416-3 PN/DP, type CPU 416-3 PN/DP, plant Press line 7, serial S "
+                "Q-A7B409876543\n"
+                "Diagnostic buffer, newest first:\n"
+                "  2023-05-06 07:08:09.250  0x4303  STOP caused by stop switch being activated\n"
+                "  2023-05-06 07:00:00.000  0x3942  Module error\n"
+                "  2023-05-05 06:00:00.000  0xA123  User event, event 0xA123, entering state\n");
+}
+
+TEST_F(S7readTest, StatusSaysWhichListsTheControllerDoesNotGive) {
+  Controller("model s7-1200\n");
+  const TRunResult result = Probe({sim->Address(), "--status"});
+  EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
+  const std::string refused =
+      "not available (error 0x6D401): CPU : Status list not available - this controller does not "
+      "give the list (error 0xD401); models and firmware differ in the lists they give\n";
+  EXPECT_NE(result.Stdout.find("\nLEDs: " + refused + "Connections: 1 in use of 16"),
+            std::string::npos)
+      << result.Stdout;
+  EXPECT_TRUE(result.Stdout.ends_with("\nDiagnostic buffer: " + refused)) << result.Stdout;
+  EXPECT_NE(result.Stdout.find("\nOperating state: RUN (mode RUN, before it STARTUP (warm "
+                               "restart))\n"),
+            std::string::npos)
+      << result.Stdout;
+}
+
+TEST_F(S7readTest, StatusFailsWhenTheConnectionDoes) {
+  // Not there at all: the connection's failure, as for reads.
+  TRunResult result = Probe({"127.0.0.1:1", "--status"});
+  EXPECT_EQ(result.ExitCode, 1);
+  EXPECT_NE(result.Stderr.find("s7read: connection failed (error"), std::string::npos)
+      << result.Stderr;
+  // Closed while the lists are read (job 1 the setup, 2 the clock, 3 and 4 the first lists):
+  // the lists after it say so, and the exit status is that of a failed connection.
+  Controller("close_after 4\n");
+  result = Probe({sim->Address(), "--status"});
+  EXPECT_EQ(result.ExitCode, 1);
+  EXPECT_NE(result.Stdout.find("\nMode switch: RUN\n"), std::string::npos) << result.Stdout;
+  EXPECT_NE(result.Stdout.find("\nLEDs: not available (error 0x107): TCP : Connection closed"),
+            std::string::npos)
+      << result.Stdout;
+  EXPECT_NE(result.Stdout.find("\nConnections: not available (error 0x30107): LIB : Not "
+                               "connected"),
+            std::string::npos)
+      << result.Stdout;
+  // --status stands alone.
+  result = Probe({"127.0.0.1:1", "--status", "MW10"});
+  EXPECT_EQ(result.ExitCode, 2);
+  EXPECT_EQ(result.Stderr, "s7read: --status reads no addresses or areas; give it alone\n");
+}
+
 }  // namespace
 }  // namespace kelvarn::e2e
