@@ -1,21 +1,24 @@
 // Arbitrary bytes through every parser the client applies to what a controller sends: TPKT, COTP
-// CC/DT/DR, the S7 PDU, and the setup, read var and read clock responses. Each parser must fail
-// with a fault or give a result inside the bytes it was given; a result that parses must also
-// survive being built again and parsed again unchanged.
+// CC/DT/DR, the S7 PDU, and the setup, read var, read clock and system status list responses.
+// Each parser must fail with a fault or give a result inside the bytes it was given; a result that
+// parses must also survive being built again and parsed again unchanged.
 //
 // Input: a 5-byte head, then the bytes under test.
 //   byte 0     which parser (see TParser)
 //   bytes 1-2  the expected PDU reference, or the length limit of the TPKT and DT parsers
 //   byte 3     the expected item count of a read (1 + byte % 32), the response kind of a stream
-//   byte 4     the expected size of each read item (0..127), or 0x80 and above: the size it has
+//   byte 4     the expected size of each read item (0..127), or 0x80 and above: the size it has;
+//              for a list piece, the buffer the list is read into (byte * 4 bytes)
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "drovik.h"
 #include "fuzz_check.h"
 #include "s7/src/client/errors.h"
+#include "s7/src/client/list_join.h"
 #include "s7/src/client/response_check.h"
 #include "s7/src/codec/clock.h"
 #include "s7/src/codec/coding.h"
@@ -23,6 +26,7 @@
 #include "s7/src/codec/read_var.h"
 #include "s7/src/codec/s7_pdu.h"
 #include "s7/src/codec/setup.h"
+#include "s7/src/codec/system_status.h"
 
 namespace drovik {
 namespace {
@@ -41,7 +45,8 @@ enum TParser : uint8_t {
   kReadResponse,
   kClockResponse,
   kUserDataParam,
-  kFrameStream,  // frames one after the other, handled as the client receives them
+  kFrameStream,   // frames one after the other, handled as the client receives them
+  kListResponse,  // a piece of a system status list answer, and its join
   kParserCount,
 };
 
@@ -255,6 +260,33 @@ void CheckUserDataParam(std::string_view param) {
   FUZZ_CHECK(again == param);
 }
 
+// A piece of a list answer, parsed and joined as the first piece of list 0x0424 index 0 into a
+// buffer of `capacity` bytes: it must parse back from what is built of it, and the join must end
+// with a code that has a text or keep what it joined within the buffer and the cap.
+void CheckListResponse(std::string_view pdu, uint16_t ref, size_t capacity) {
+  ListPiece piece;
+  Fault why = Fault::kNone;
+  int rc = ParseListResponse(pdu, ref, &piece, &why);
+  CheckCode(rc, why);
+  if (rc != 0) return;
+  FUZZ_CHECK(piece.bytes.empty() || Within(piece.bytes, pdu));
+  ListPiece again;
+  S7Pdu s7;
+  const std::string built = BuildListAnswer(ref, piece);
+  FUZZ_CHECK(ParseS7Pdu(built, &s7) == Fault::kNone);
+  FUZZ_CHECK(ParseListAnswer(s7.param, s7.data, &again) == Fault::kNone);
+  FUZZ_CHECK(again.sequence == piece.sequence && again.data_unit_ref == piece.data_unit_ref);
+  FUZZ_CHECK(again.last == piece.last && again.error == piece.error);
+  FUZZ_CHECK(piece.error != 0 || piece.return_code != kItemSuccess || again.bytes == piece.bytes);
+  ListJoin join;
+  join.Start(0x0424, 0, capacity);
+  bool more = false;
+  rc = join.Take(piece, &more);
+  CheckCode(rc, join.fault());
+  FUZZ_CHECK(join.block().size() <= DROVIK_MAX_LIST_BYTES);
+  if (rc == 0 && !more) FUZZ_CHECK(join.block().size() <= capacity);
+}
+
 // The client's receive loop: read the TPKT header, then the length it announces (never more than
 // the limit), then join DT segments until one carries EOT. A CC or DR on the way is parsed too.
 // The joined PDU is then parsed as the response the head names.
@@ -344,6 +376,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     case kUserDataParam:
       CheckUserDataParam(body);
+      break;
+    case kListResponse:
+      CheckListResponse(body, head.value16, size_t{head.size} * 4);
       break;
     case kFrameStream:
     case kParserCount:
