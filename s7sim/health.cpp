@@ -91,8 +91,6 @@ const TLedName kLedNames[] = {
     {"MAINT", 0x15}, {"DC24V", 0x16},
 };
 
-constexpr uint8_t kRunLed = 0x04;
-constexpr uint8_t kStopLed = 0x05;
 
 bool SameWord(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

@@ -46,6 +46,10 @@ namespace s7sim {
 
 enum class TModel { S7_300, S7_400, S7_1200, S7_1500, Logo };
 
+// The IDs of the LEDs that follow the state unless a line sets them.
+inline constexpr uint8_t kRunLed = 0x04;
+inline constexpr uint8_t kStopLed = 0x05;
+
 // An LED as list 0x0074 gives it.
 struct TLedSetting {
   uint8_t Id = 0;

@@ -39,8 +39,6 @@ constexpr uint16_t kRecordCommunication = 40;
 constexpr size_t kCommunicationReserved = 26;
 constexpr size_t kStatusReserved = 20;
 constexpr size_t kProtectionReserved = 16;
-constexpr uint8_t kRunLed = 0x04;
-constexpr uint8_t kStopLed = 0x05;
 // The MPI rate of list 0x0131 (187.5 kbit/s).
 constexpr uint32_t kMpiRate = 187500;
 // The connections kept for a programming device and an operator panel.

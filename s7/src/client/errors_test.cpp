@@ -84,5 +84,24 @@ TEST(ErrorText, OnlyTransportAndProtocolFailuresAreFatal) {
   }
 }
 
+TEST(ErrorText, StatusListCodesHaveTextsOfTheirOwnAndKeepTheConnection) {
+  std::set<std::string> seen;
+  for (int code : {kErrListBufferTooSmall, kErrListMalformed, kErrListTooLong, kErrListNotAvailable,
+                   ListRefusedCode(0xD402), ListRefusedCode(0xD406), ListRefusedCode(0xD041),
+                   ListRefusedCode(0x8104)}) {
+    std::string text;
+    ASSERT_TRUE(ErrorText(code, &text)) << code;
+    EXPECT_TRUE(seen.insert(text).second) << "duplicate text for " << code << ": " << text;
+    EXPECT_FALSE(IsConnectionFatal(code)) << code;
+  }
+  std::string text;
+  ASSERT_TRUE(ErrorText(ListRefusedCode(0x8104), &text));
+  EXPECT_EQ(text,
+            "CPU : Status list refused (error 0x8104) - this controller does not give the list");
+  // The refusals stand apart from the codes of a call made after the connection was closed.
+  EXPECT_GT(kErrListRefusedBase, NotConnectedAfter(ItemErrorCode(0xFF)));
+  EXPECT_FALSE(ErrorText(kErrListRefusedBase, &text));
+}
+
 }  // namespace
 }  // namespace drovik
