@@ -89,11 +89,11 @@ class JobWindow {
   JobReply& reply() { return reply_; }
 
  private:
-  uint16_t last_ref_ = 0;
-  std::bitset<0x10000> answered_refs_;
   // The Result of the job or list a slot's request is for.
   int32_t& ResultOf(const Slot& slot);
 
+  uint16_t last_ref_ = 0;
+  std::bitset<0x10000> answered_refs_;
   DrovikReadJob* jobs_ = nullptr;
   DrovikListJob* lists_ = nullptr;
   int capacity_ = 1;
