@@ -11,28 +11,39 @@
 namespace kelvarn {
 
 struct TArea {
-  char Letter;                // 'E' inputs, 'A' outputs, 'M' flags, 'D' data blocks, 'Z'
-                              // counters, 'T' timers
-  char OtherLetter;           // a second letter of the same area ('C' for counters), or '\0'
-  std::string_view Keyword;   // the command-line keyword that reads only this area
-  std::string_view SortRank;  // the first part of an entry's sort key: inputs first
-  int LibraryArea;            // DROVIK_AREA_*
+  char Letter = '\0';              // 'E' inputs, 'A' outputs, 'M' flags, 'D' data blocks, 'Z'
+                                   // counters, 'T' timers
+  char OtherLetter = '\0';         // a second letter of the same area ('C' for counters), or '\0'
+  std::string_view Keyword = {};   // the command-line keyword that reads only this area
+  std::string_view SortRank = {};  // the first part of an entry's sort key: inputs first
+  int LibraryArea = 0;             // DROVIK_AREA_*
   // The area's entries are numbered elements, one per entry, whose number follows the letter
   // (Z5, T3), rather than bytes addressed with a width letter (MW10): counters and timers.
-  bool Numbered;
+  bool Numbered = false;
   // The value type a numbered area's entries are read as (a TValueType name); empty for the
   // areas of bytes, whose entries name their type.
-  std::string_view ValueType;
+  std::string_view ValueType = {};
 };
 
 // In the order entries sort, which is also the order the area keywords are tested in.
 inline constexpr TArea kAreas[] = {
-    {'E', '\0', " Input,", "10", DROVIK_AREA_PE, false, ""},
-    {'A', '\0', " Output,", "20", DROVIK_AREA_PA, false, ""},
-    {'M', '\0', " Merkers,", "30", DROVIK_AREA_MK, false, ""},
-    {'D', '\0', " DBase,", "40", DROVIK_AREA_DB, false, ""},
-    {'Z', 'C', " Counters,", "50", DROVIK_AREA_CT, true, "Counter"},
-    {'T', '\0', " Timers,", "60", DROVIK_AREA_TM, true, "S5Time"},
+    {.Letter = 'E', .Keyword = " Input,", .SortRank = "10", .LibraryArea = DROVIK_AREA_PE},
+    {.Letter = 'A', .Keyword = " Output,", .SortRank = "20", .LibraryArea = DROVIK_AREA_PA},
+    {.Letter = 'M', .Keyword = " Merkers,", .SortRank = "30", .LibraryArea = DROVIK_AREA_MK},
+    {.Letter = 'D', .Keyword = " DBase,", .SortRank = "40", .LibraryArea = DROVIK_AREA_DB},
+    {.Letter = 'Z',
+     .OtherLetter = 'C',
+     .Keyword = " Counters,",
+     .SortRank = "50",
+     .LibraryArea = DROVIK_AREA_CT,
+     .Numbered = true,
+     .ValueType = "Counter"},
+    {.Letter = 'T',
+     .Keyword = " Timers,",
+     .SortRank = "60",
+     .LibraryArea = DROVIK_AREA_TM,
+     .Numbered = true,
+     .ValueType = "S5Time"},
 };
 
 // The highest number of a counter or timer.

@@ -10,144 +10,149 @@ namespace kelvarn {
 namespace {
 
 constexpr TWidthSet kDoubleWord = WidthBit(TEntryWidth::DoubleWord);
-
-std::string_view IntRange(TEntryWidth width) {
-  switch (width) {
-    case TEntryWidth::Byte:
-      return "0 to 255";
-    case TEntryWidth::Word:
-      return "0 to 65535, unsigned";
-    default:
-      return "signed";
-  }
-}
-
-std::string_view SignedRange(TEntryWidth width) {
-  switch (width) {
-    case TEntryWidth::Byte:
-      return "-128 to 127";
-    case TEntryWidth::Word:
-      return "-32768 to 32767";
-    default:
-      return "-2147483648 to 2147483647, as DInt";
-  }
-}
-
-std::string_view UnsignedRange(TEntryWidth width) {
-  switch (width) {
-    case TEntryWidth::Byte:
-      return "0 to 255, as Int";
-    case TEntryWidth::Word:
-      return "0 to 65535, as Int";
-    default:
-      return "0 to 4294967295";
-  }
-}
-
-std::string_view NoRange(TEntryWidth) { return {}; }
-
-// The ranges of the types that read the same on every width.
-std::string_view LRealRange(TEntryWidth) { return "64-bit floating point"; }
-std::string_view LIntRange(TEntryWidth) { return "-9223372036854775808 to 9223372036854775807"; }
-std::string_view ULIntRange(TEntryWidth) { return "0 to 18446744073709551615"; }
-std::string_view LTimeRange(TEntryWidth) { return "signed nanoseconds, as seconds"; }
-std::string_view DtRange(TEntryWidth) {
-  return "BCD date and time 1990 to 2089, as its age in seconds";
-}
-std::string_view DtlRange(TEntryWidth) {
-  return "date and time 1970 to 2554, as its age in seconds";
-}
-std::string_view StringRange(TEntryWidth) { return "a text of its current length, no number"; }
-std::string_view TimeRange(TEntryWidth) {
-  return "signed milliseconds, as seconds -2147483.648 to 2147483.647";
-}
-std::string_view TodRange(TEntryWidth) { return "milliseconds since midnight, as seconds"; }
-std::string_view S5TimeRange(TEntryWidth) {
-  return "time base and three BCD digits, as seconds 0 to 9990";
-}
-std::string_view DateRange(TEntryWidth) { return "days since 1990-01-01, as its age in seconds"; }
-std::string_view CounterRange(TEntryWidth) { return "0 to 999"; }
-
 constexpr TWidthSet kWord = WidthBit(TEntryWidth::Word);
-
-// The words people write for a type, and the spelling suggested for them.
-constexpr std::string_view kMeantInt[] = {"integer", "uint", "word", "byte"};
-constexpr std::string_view kMeantDInt[] = {"dword", "long", "dinteger"};
-constexpr std::string_view kMeantBcd[] = {"bcd16", "bcd32"};
-constexpr std::string_view kMeantReal[] = {"float", "real32"};
-constexpr std::string_view kMeantSigned[] = {"sint", "int16", "int8"};
-constexpr std::string_view kMeantUnsigned[] = {"udint", "uint32"};
-constexpr std::string_view kMeantLReal[] = {"double", "float64", "real64"};
-constexpr std::string_view kMeantLInt[] = {"int64", "longint"};
-constexpr std::string_view kMeantULInt[] = {"uint64"};
-constexpr std::string_view kMeantLWord[] = {"qword"};
-constexpr std::string_view kMeantDt[] = {"date_and_time", "dateandtime", "datetime"};
-constexpr std::string_view kMeantString[] = {"str", "char", "text"};
-constexpr std::string_view kMeantTod[] = {"time_of_day", "timeofday"};
-constexpr std::string_view kMeantS5Time[] = {"s5t", "s5_time"};
-
 constexpr TWordPlace kField = TWordPlace::TypeField;
-
-// "DInt" is not looked for on a byte: a byte knows no DInt spelling (its default applies anyway).
-constexpr TTypeWord kIntWords[] = {{"Int", kWholeWidths, true, kMeantInt},
-                                   {"DInt", kWideWidths, true, kMeantDInt},
-                                   {"Dint", kWideWidths, false, {}}};
-constexpr TTypeWord kBcdWords[] = {{"Bcd", kWholeWidths, true, kMeantBcd}};
-// "Real" is not looked for on a byte (it reads as Int); on a word it is, and the entry is
-// reported, since a Real needs four bytes.
-constexpr TTypeWord kRealWords[] = {{"Real", kWideWidths, true, kMeantReal}};
-constexpr TTypeWord kSignedWords[] = {{"Signed", kWholeWidths, true, kMeantSigned}};
-constexpr TTypeWord kUnsignedWords[] = {{"Unsigned", kWholeWidths, true, kMeantUnsigned}};
-// The words of the type field. Types of their own width read from the address's first byte on
-// any width; the others are looked for on every width and report the one they need.
-constexpr TTypeWord kLRealWords[] = {{"LReal", kWholeWidths, true, kMeantLReal, kField}};
-constexpr TTypeWord kLIntWords[] = {{"LInt", kWholeWidths, true, kMeantLInt, kField}};
-constexpr TTypeWord kULIntWords[] = {{"ULInt", kWholeWidths, true, kMeantULInt, kField}};
-constexpr TTypeWord kLWordWords[] = {{"LWord", kWholeWidths, true, kMeantLWord, kField}};
-constexpr TTypeWord kLTimeWords[] = {{"LTime", kWholeWidths, true, {}, kField}};
-constexpr TTypeWord kDtWords[] = {{"DT", kWholeWidths, true, kMeantDt, kField}};
-constexpr TTypeWord kDtlWords[] = {{"DTL", kWholeWidths, true, {}, kField}};
-constexpr TTypeWord kStringWords[] = {{"String", kWholeWidths, true, kMeantString, kField}};
-constexpr TTypeWord kTimeWords[] = {{"Time", kWholeWidths, true, {}, kField}};
-constexpr TTypeWord kTodWords[] = {{"Tod", kWholeWidths, true, kMeantTod, kField}};
-constexpr TTypeWord kS5TimeWords[] = {{"S5Time", kWholeWidths, true, kMeantS5Time, kField}};
-constexpr TTypeWord kDateWords[] = {{"Date", kWholeWidths, true, {}, kField}};
 
 // The words of the type field win over the others: only one of them can stand in an entry.
 constexpr int kFieldPrecedence = 10;
 
-// The table. Its order is the order messages list the words in; precedence decides among words.
-const TValueType kTypes[] = {
-    {"Int", "DInt", kIntWords, 0, kWholeWidths, "", false, DecodeInt, IntRange},
-    {"Bcd", "", kBcdWords, 3, kWholeWidths, "", false, DecodeBcd, NoRange},
-    {"Real", "", kRealWords, 4, kDoubleWord, "Real needs a double word", true, DecodeReal, NoRange},
-    {"Signed", "", kSignedWords, 2, kWholeWidths, "", false, DecodeSigned, SignedRange},
-    {"Unsigned", "", kUnsignedWords, 1, kWholeWidths, "", false, DecodeUnsigned, UnsignedRange},
-    {"LReal", "", kLRealWords, kFieldPrecedence, kWholeWidths, "", true, DecodeLReal, LRealRange,
-     8},
-    {"LInt", "", kLIntWords, kFieldPrecedence, kWholeWidths, "", false, DecodeSigned, LIntRange, 8},
-    {"ULInt", "", kULIntWords, kFieldPrecedence, kWholeWidths, "", false, DecodeUnsigned,
-     ULIntRange, 8},
-    {"LWord", "", kLWordWords, kFieldPrecedence, kWholeWidths, "", false, DecodeUnsigned,
-     ULIntRange, 8},
-    {"LTime", "", kLTimeWords, kFieldPrecedence, kWholeWidths, "", true, DecodeLTime, LTimeRange,
-     8},
-    {"DT", "", kDtWords, kFieldPrecedence, kWholeWidths, "", true, DecodeDtAge, DtRange, 8, false,
-     true},
-    {"DTL", "", kDtlWords, kFieldPrecedence, kWholeWidths, "", true, DecodeDtlAge, DtlRange, 12,
-     false, true},
-    {"String", "", kStringWords, kFieldPrecedence, kWholeWidths, "", false, DecodeString,
-     StringRange, 2, true, false, true},
-    {"Time", "", kTimeWords, kFieldPrecedence, kDoubleWord, "Time needs a double word", true,
-     DecodeTime, TimeRange},
-    {"Tod", "", kTodWords, kFieldPrecedence, kDoubleWord, "Tod needs a double word", true,
-     DecodeTod, TodRange},
-    {"S5Time", "", kS5TimeWords, kFieldPrecedence, kWord, "S5Time needs a word", true, DecodeS5Time,
-     S5TimeRange},
-    {"Date", "", kDateWords, kFieldPrecedence, kWord, "Date needs a word", true, DecodeDateAge,
-     DateRange, 0, false, true},
+// The table, a row per type. Its order is the order messages list the words in; precedence
+// decides among words. The words of the type field read, when the type is of its own width, from
+// the address's first byte on any width; the others of them are looked for on every width and
+// report the one they need.
+constexpr TValueType kTypes[] = {
+    {.Name = "Int",
+     .DoubleWordName = "DInt",
+     // "DInt" is not looked for on a byte: a byte knows no DInt spelling (its default applies
+     // anyway).
+     .Words = {{.Text = "Int", .Meant = {"integer", "uint", "word", "byte"}},
+               {.Text = "DInt", .LookedFor = kWideWidths, .Meant = {"dword", "long", "dinteger"}},
+               {.Text = "Dint", .LookedFor = kWideWidths, .Listed = false}},
+     .Precedence = 0,
+     .Decode = DecodeInt,
+     .Range = {.Byte = "0 to 255", .Word = "0 to 65535, unsigned", .Any = "signed"}},
+    {.Name = "Bcd",
+     .Words = {{.Text = "Bcd", .Meant = {"bcd16", "bcd32"}}},
+     .Precedence = 3,
+     .Decode = DecodeBcd},
+    // "Real" is not looked for on a byte (it reads as Int); on a word it is, and the entry is
+    // reported, since a Real needs four bytes.
+    {.Name = "Real",
+     .Words = {{.Text = "Real", .LookedFor = kWideWidths, .Meant = {"float", "real32"}}},
+     .Precedence = 4,
+     .Decodes = kDoubleWord,
+     .WrongWidthText = "Real needs a double word",
+     .Decode = DecodeReal,
+     .Decimal = true},
+    {.Name = "Signed",
+     .Words = {{.Text = "Signed", .Meant = {"sint", "int16", "int8"}}},
+     .Precedence = 2,
+     .Decode = DecodeSigned,
+     .Range = {.Byte = "-128 to 127",
+               .Word = "-32768 to 32767",
+               .Any = "-2147483648 to 2147483647, as DInt"}},
+    {.Name = "Unsigned",
+     .Words = {{.Text = "Unsigned", .Meant = {"udint", "uint32"}}},
+     .Precedence = 1,
+     .Decode = DecodeUnsigned,
+     .Range = {.Byte = "0 to 255, as Int", .Word = "0 to 65535, as Int", .Any = "0 to 4294967295"}},
+    {.Name = "LReal",
+     .Words = {{.Text = "LReal", .Meant = {"double", "float64", "real64"}, .Place = kField}},
+     .Precedence = kFieldPrecedence,
+     .OwnBytes = 8,
+     .Decode = DecodeLReal,
+     .Decimal = true,
+     .Range = {.Any = "64-bit floating point"}},
+    {.Name = "LInt",
+     .Words = {{.Text = "LInt", .Meant = {"int64", "longint"}, .Place = kField}},
+     .Precedence = kFieldPrecedence,
+     .OwnBytes = 8,
+     .Decode = DecodeSigned,
+     .Range = {.Any = "-9223372036854775808 to 9223372036854775807"}},
+    {.Name = "ULInt",
+     .Words = {{.Text = "ULInt", .Meant = {"uint64"}, .Place = kField}},
+     .Precedence = kFieldPrecedence,
+     .OwnBytes = 8,
+     .Decode = DecodeUnsigned,
+     .Range = {.Any = "0 to 18446744073709551615"}},
+    {.Name = "LWord",
+     .Words = {{.Text = "LWord", .Meant = {"qword"}, .Place = kField}},
+     .Precedence = kFieldPrecedence,
+     .OwnBytes = 8,
+     .Decode = DecodeUnsigned,
+     .Range = {.Any = "0 to 18446744073709551615"}},
+    {.Name = "LTime",
+     .Words = {{.Text = "LTime", .Place = kField}},
+     .Precedence = kFieldPrecedence,
+     .OwnBytes = 8,
+     .Decode = DecodeLTime,
+     .Decimal = true,
+     .Range = {.Any = "signed nanoseconds, as seconds"}},
+    {.Name = "DT",
+     .Words = {{.Text = "DT",
+                .Meant = {"date_and_time", "dateandtime", "datetime"},
+                .Place = kField}},
+     .Precedence = kFieldPrecedence,
+     .OwnBytes = 8,
+     .Decode = DecodeDtAge,
+     .Decimal = true,
+     .NeedsClock = true,
+     .Range = {.Any = "BCD date and time 1990 to 2089, as its age in seconds"}},
+    {.Name = "DTL",
+     .Words = {{.Text = "DTL", .Place = kField}},
+     .Precedence = kFieldPrecedence,
+     .OwnBytes = 12,
+     .Decode = DecodeDtlAge,
+     .Decimal = true,
+     .NeedsClock = true,
+     .Range = {.Any = "date and time 1970 to 2554, as its age in seconds"}},
+    {.Name = "String",
+     .Words = {{.Text = "String", .Meant = {"str", "char", "text"}, .Place = kField}},
+     .Precedence = kFieldPrecedence,
+     .OwnBytes = 2,
+     .Sized = true,
+     .Decode = DecodeString,
+     .Text = true,
+     .Range = {.Any = "a text of its current length, no number"}},
+    {.Name = "Time",
+     .Words = {{.Text = "Time", .Place = kField}},
+     .Precedence = kFieldPrecedence,
+     .Decodes = kDoubleWord,
+     .WrongWidthText = "Time needs a double word",
+     .Decode = DecodeTime,
+     .Decimal = true,
+     .Range = {.Any = "signed milliseconds, as seconds -2147483.648 to 2147483.647"}},
+    {.Name = "Tod",
+     .Words = {{.Text = "Tod", .Meant = {"time_of_day", "timeofday"}, .Place = kField}},
+     .Precedence = kFieldPrecedence,
+     .Decodes = kDoubleWord,
+     .WrongWidthText = "Tod needs a double word",
+     .Decode = DecodeTod,
+     .Decimal = true,
+     .Range = {.Any = "milliseconds since midnight, as seconds"}},
+    {.Name = "S5Time",
+     .Words = {{.Text = "S5Time", .Meant = {"s5t", "s5_time"}, .Place = kField}},
+     .Precedence = kFieldPrecedence,
+     .Decodes = kWord,
+     .WrongWidthText = "S5Time needs a word",
+     .Decode = DecodeS5Time,
+     .Decimal = true,
+     .Range = {.Any = "time base and three BCD digits, as seconds 0 to 9990"}},
+    {.Name = "Date",
+     .Words = {{.Text = "Date", .Place = kField}},
+     .Precedence = kFieldPrecedence,
+     .Decodes = kWord,
+     .WrongWidthText = "Date needs a word",
+     .Decode = DecodeDateAge,
+     .Decimal = true,
+     .NeedsClock = true,
+     .Range = {.Any = "days since 1990-01-01, as its age in seconds"}},
     // A counter's count; no word names it: the counter area reads it.
-    {"Counter", "", {}, -1, kWord, "", false, DecodeCounter, CounterRange},
+    {.Name = "Counter",
+     .Precedence = -1,
+     .Decodes = kWord,
+     .Decode = DecodeCounter,
+     .Range = {.Any = "0 to 999"}},
 };
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -263,6 +268,12 @@ std::string_view WidthWord(TEntryWidth width) {
   }
 }
 
+std::string_view TTypeRange::On(TEntryWidth width) const {
+  if (width == TEntryWidth::Byte && !Byte.empty()) return Byte;
+  if (width == TEntryWidth::Word && !Word.empty()) return Word;
+  return Any;
+}
+
 std::span<const TValueType> ValueTypes() { return kTypes; }
 
 const TValueType& DefaultValueType() { return kTypes[0]; }
@@ -349,14 +360,14 @@ std::string TypeNameOfEntry(const TValueType& type, TEntryWidth width, int32_t b
 }
 
 std::string TypeWithRange(const TValueType& type, TEntryWidth width, int32_t bytes) {
-  const std::string_view range = type.Range(width);
+  const std::string_view range = type.Range.On(width);
   std::string text = TypeNameOfEntry(type, width, bytes);
   if (!range.empty()) text += " (" + std::string(range) + ")";
   return text;
 }
 
 std::string TypeInWords(const TValueType& type, TEntryWidth width, int32_t bytes) {
-  const std::string_view range = type.Range(width);
+  const std::string_view range = type.Range.On(width);
   std::string text = TypeNameOfEntry(type, width, bytes);
   if (range.empty()) return text;
   // A range of numbers follows the name; a word such as "signed" is set off by a comma.
@@ -380,7 +391,7 @@ std::string TypeFieldHelp(std::string_view indent) {
       std::string written = std::string(word.Text) + (type.Sized ? "[n]" : "");
       written.resize(std::max(written.size() + 1, kWordColumn), ' ');
       help += std::string(indent) + written + TypeReads(type) + ": " +
-              std::string(type.Range(TEntryWidth::DoubleWord)) + "\n";
+              std::string(type.Range.On(TEntryWidth::DoubleWord)) + "\n";
     }
   }
   return help;

@@ -5,14 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "common/inline_list.h"
 #include "values/decode_context.h"
 #include "values/reading.h"
 
 // The value types an entry can be read as, in one table: the words a profile writes for a type,
 // where in an entry they count, which of them wins when several stand in one entry, which
 // address widths the type reads and how many bytes, how its bytes are decoded and how the
-// profile checker and the probe describe it. A new type is one row here, one decode function
-// (values/decoders.h) and its tests.
+// profile checker and the probe describe it. A new type is one row here (its words, the words
+// people write for it and its ranges included), one decode function (values/decoders.h) and its
+// tests.
 namespace kelvarn {
 
 struct TValue;
@@ -48,17 +50,30 @@ enum class TWordPlace {
   TypeField,
 };
 
+// The most spellings of one type, and the most words people write when meaning one spelling.
+inline constexpr size_t kMaxTypeWords = 4;
+inline constexpr size_t kMaxMeantWords = 6;
+
 // One spelling of a type in a profile, and the address widths on which it is looked for: a word
 // not looked for on an entry's width leaves that entry to the other words and the default.
 struct TTypeWord {
-  std::string_view Text;
-  TWidthSet LookedFor;
+  std::string_view Text = {};
+  TWidthSet LookedFor = kWholeWidths;
   // Shown where messages list the words (a second spelling of the same word is not).
-  bool Listed;
+  bool Listed = true;
   // Words a person writes when meaning this one (compared without regard to case); prfcheck
   // suggests this spelling for them.
-  std::span<const std::string_view> Meant;
+  TInlineList<std::string_view, kMaxMeantWords> Meant = {};
   TWordPlace Place = TWordPlace::AfterSemicolon;
+};
+
+// The values a type reads, as prfcheck and s7read describe them ("-32768 to 32767"), on each
+// width; empty where the name says enough.
+struct TTypeRange {
+  std::string_view Byte = {};  // on a byte; Any when empty
+  std::string_view Word = {};  // on a word; Any when empty
+  std::string_view Any = {};   // on every other width
+  std::string_view On(TEntryWidth width) const;
 };
 
 // What a decode function makes of the bytes: None, or the kind of error that leaves them without
@@ -74,37 +89,36 @@ struct TDecodeOutcome {
 using TDecodeFunction = TDecodeOutcome (*)(TEntryWidth width, std::span<const uint8_t> bytes,
                                            const TDecodeContext& context, TValue* value);
 
+// One row of the type table: all a type is.
 struct TValueType {
   // The type's name on a byte or word and on a double word: what prfcheck and s7read call it and
   // the unit of an entry whose text holds no ";".
-  std::string_view Name;
-  std::string_view DoubleWordName;
+  std::string_view Name = {};
+  std::string_view DoubleWordName = {};
   // Its spellings; the first one is how prfcheck writes it in a suggested fix. Empty for a type
   // that no word names: the area of the entry chooses it (counters, timers).
-  std::span<const TTypeWord> Words;
+  TInlineList<TTypeWord, kMaxTypeWords> Words = {};
   // Among several type words in one entry the one of the highest precedence wins, wherever it
   // stands.
-  int Precedence;
+  int Precedence = 0;
   // The address widths the type decodes; on a width it is looked for but cannot decode, the entry
   // is read and then reported with WrongWidthText.
-  TWidthSet Decodes;
-  std::string_view WrongWidthText;  // "Real needs a double word"
-  // A decimal value: the XML dialect marks its channels so that the monitor keeps the fraction.
-  bool Decimal;
-  TDecodeFunction Decode;
-  // The values it reads on a width, as prfcheck and s7read describe them ("-32768 to 32767");
-  // empty where the name says enough.
-  std::string_view (*Range)(TEntryWidth width);
+  TWidthSet Decodes = kWholeWidths;
+  std::string_view WrongWidthText = {};  // "Real needs a double word"
   // Bytes the type reads from the address's first byte, whatever the address's width (8 for an
   // LReal); 0 for a type of the address's width. For a sized type, the bytes ahead of its n.
   int32_t OwnBytes = 0;
   // Written Word[n] (String[20]): reads OwnBytes + n bytes, n from 1 to kMaxSizedLength,
   // kMaxSizedLength without "[n]".
   bool Sized = false;
-  // Its value is an age against the controller clock: without the clock it has none.
-  bool NeedsClock = false;
+  TDecodeFunction Decode = nullptr;
+  // A decimal value: the XML dialect marks its channels so that the monitor keeps the fraction.
+  bool Decimal = false;
   // Its value is a text: no number, no channel in the dialects that show only numbers.
   bool Text = false;
+  // Its value is an age against the controller clock: without the clock it has none.
+  bool NeedsClock = false;
+  TTypeRange Range = {};
 
   std::string_view NameOn(TEntryWidth width) const {
     return width == TEntryWidth::DoubleWord && !DoubleWordName.empty() ? DoubleWordName : Name;
