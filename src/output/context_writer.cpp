@@ -11,8 +11,6 @@ class TContextWriter : public TLineWriter {
   using TLineWriter::TLineWriter;
 
   void Channel(const TChannel& channel) override {
-    // The monitor reads a number from each line: a text has no channel here.
-    if (channel.Reading.Form == TValueForm::Text) return;
     const std::string name = PrintableText(channel.Name);
     TDocumentLines()
         .Add("ConText." + SanitiseName(name) + " " + PrintableText(channel.Value) + ", <" + name +

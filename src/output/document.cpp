@@ -20,6 +20,11 @@ void CloseDocument(TRunContext& ctx) { Writer(ctx).Close(); }
 
 void EmitChannel(TRunContext& ctx, const TChannel& channel) {
   ++ctx.ChannelCount;
+  // A dialect whose monitor reads numbers only has no channel for a text.
+  if (channel.Reading.Form == TValueForm::Text &&
+      DialectInfo(ctx.Dialect).Texts == TTextShown::LeftOut) {
+    return;
+  }
   Writer(ctx).Channel(channel);
 }
 
@@ -44,7 +49,7 @@ void ReportTraceFileFailed(TRunContext& ctx, const std::string& path, const std:
   Writer(ctx).TraceFileFailed(path, reason);
 }
 
-bool PausesAtEnd(TRunContext& ctx) { return Writer(ctx).PausesAtEnd(); }
+bool PausesAtEnd(const TRunContext& ctx) { return DialectInfo(ctx.Dialect).PausesAtEnd; }
 
 int EndRun(TRunContext& ctx, const TRunFacts& facts) { return Writer(ctx).End(facts); }
 

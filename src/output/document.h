@@ -17,7 +17,7 @@ namespace kelvarn {
 
 void OpenDocument(TRunContext& ctx);
 void CloseDocument(TRunContext& ctx);
-// Counts the channel (ChannelCount) and writes it.
+// Counts the channel (ChannelCount) and writes it; a text only in the dialects that show texts.
 void EmitChannel(TRunContext& ctx, const TChannel& channel);
 void EmitSummary(TRunContext& ctx, const std::string& text);
 // Writes an error inside the open document and sets ErrorSeen. `entry` is the entry the error
@@ -33,8 +33,8 @@ void ReportSetupError(TRunContext& ctx, const std::string& message,
 // The trace file asked for cannot be created (`reason`: the system's word for why).
 void ReportTraceFileFailed(TRunContext& ctx, const std::string& path, const std::string& reason);
 
-// Whether an untraced run of this dialect pauses before it ends.
-bool PausesAtEnd(TRunContext& ctx);
+// Whether an untraced run of this dialect pauses before it ends (its row of the dialect table).
+bool PausesAtEnd(const TRunContext& ctx);
 
 // The end of every run, whichever way it ended: the dialects that gather write their document
 // now. Returns the exit code of the process.

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "output/dialects.h"
 #include "output/line_writer.h"
 #include "output/trace.h"
 #include "support/fake_platform.h"
@@ -20,21 +21,7 @@ std::string Doc(std::initializer_list<std::string> lines) {
   return text;
 }
 
-const char* DialectName(TDialect dialect) {
-  switch (dialect) {
-    case dlXml:
-      return "Xml";
-    case dlStatistic:
-      return "Statistic";
-    case dlContext:
-      return "Context";
-    case dlNagios:
-      return "Nagios";
-    case dlPrometheus:
-      return "Prometheus";
-  }
-  return "?";
-}
+std::string_view DialectName(TDialect dialect) { return DialectInfo(dialect).Word; }
 
 enum class TKind { Whole, Decimal };
 

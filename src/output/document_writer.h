@@ -52,8 +52,6 @@ class TDocumentWriter {
   // The run ended abnormally (an exception: memory ran out) for `reason`: writes what the
   // dialect's monitor must see then, if anything, and returns the exit code of the process.
   virtual int Abandon(const std::string& reason) = 0;
-  // Whether an untraced run pauses before it ends, so that the monitor reads the document first.
-  virtual bool PausesAtEnd() const = 0;
 };
 
 }  // namespace kelvarn

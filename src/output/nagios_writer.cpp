@@ -42,7 +42,6 @@ class TNagiosWriter : public TDocumentWriter {
   }
 
   // The monitor waits for the process to end: no pause.
-  bool PausesAtEnd() const override { return false; }
 
  private:
   TPlatform& os_;

@@ -120,7 +120,6 @@ class TPrometheusWriter : public TDocumentWriter {
   }
 
   // The scraper waits for the process to end: no pause.
-  bool PausesAtEnd() const override { return false; }
 
  private:
   // The labels of an entry's series: profile, address and channel. An entry whose address and

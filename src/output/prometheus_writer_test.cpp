@@ -271,8 +271,9 @@ TEST(PrometheusWriterTest, FailuresAreUpZeroWithTheirReason) {
     c.Steps(*writer);
     EXPECT_EQ(writer->End(TRunFacts()), 0) << c.Why;
     EXPECT_TRUE(os.Stdout.starts_with(FailedScanExposition("a.prf", c.Error))) << os.Stdout;
-    EXPECT_FALSE(writer->PausesAtEnd());
   }
+  // The exporter's scans end without the PRTG dialects' pause.
+  EXPECT_FALSE(DialectInfo(dlPrometheus).PausesAtEnd);
 }
 
 }  // namespace

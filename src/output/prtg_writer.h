@@ -7,7 +7,7 @@
 
 // What the PRTG dialects (XML and the two line dialects) do alike beyond their documents: a trace
 // file that cannot be created is a line of the document, a run ends with exit code 0, an
-// abandoned one with 1, and the run pauses at its end as the monitor expects.
+// abandoned one with 1.
 namespace kelvarn {
 
 class TPrtgWriter : public TDocumentWriter {
@@ -20,7 +20,6 @@ class TPrtgWriter : public TDocumentWriter {
   int End(const TRunFacts&) override { return 0; }
   // The monitor sees the document as far as it came; the exit code says it is not whole.
   int Abandon(const std::string&) override { return 1; }
-  bool PausesAtEnd() const override { return true; }
 
  protected:
   TPlatform& os_;

@@ -12,8 +12,6 @@ class TStatisticWriter : public TLineWriter {
   using TLineWriter::TLineWriter;
 
   void Channel(const TChannel& channel) override {
-    // A statistic is a number: a text has no channel here.
-    if (channel.Reading.Form == TValueForm::Text) return;
     // Later channels are dropped without notice.
     if (++written_ > kStatisticChannels) return;
     // Filtered before the key is made from the name, so that a line break in a name becomes a

@@ -79,8 +79,6 @@ class TXmlWriter : public TPrtgWriter {
   void Open() override { TDocumentLines().Empty().Add("<Prtg>").WriteTo(os_); }
 
   void Channel(const TChannel& channel) override {
-    // The monitor's channels hold numbers: a text has no channel here.
-    if (channel.Reading.Form == TValueForm::Text) return;
     const std::string unit = PrintableText(channel.Unit);
     TDocumentLines lines;
     lines.Empty().Add("<Result><Channel>" + XmlText(PrintableText(channel.Name)) + "</Channel>");

@@ -15,16 +15,25 @@ namespace kelvarn {
 namespace {
 
 TChannelCount CountOfScan(const std::vector<std::string>& lines, const std::string& keywords,
-                          const std::string& area_filter) {
+                          const std::string& area_filter, const TDialectInfo& dialect) {
   auto profile = std::make_unique<TProfile>();
   ReadProfileLines(lines, "All", area_filter, profile.get());
   const std::vector<TParsedEntry> entries = ParseEntries(profile->Entries);
   TChannelCount count{keywords, 0, NagiosOutputBytes(entries)};
   for (const TParsedEntry& entry : entries) {
-    // A text gives no channel in the dialects whose channels the monitor counts.
-    if (entry.GivesValue() && !entry.IsText()) ++count.Channels;
+    if (entry.GivesValue() && (!entry.IsText() || dialect.Texts == TTextShown::Channel)) {
+      ++count.Channels;
+    }
   }
   return count;
+}
+
+// The row's words of who keeps to the bound, "#" replaced by the bound.
+std::string BoundSaid(const TScanBound& bound) {
+  std::string said(bound.Said);
+  const size_t mark = said.find('#');
+  if (mark != std::string::npos) said.replace(mark, 1, std::to_string(bound.Most));
+  return said;
 }
 
 // The longest value text of an entry's type in the performance data, about: a sign and the digits
@@ -36,11 +45,16 @@ int ValueChars(const TParsedEntry& entry) {
 
 }  // namespace
 
-std::vector<TChannelCount> CountChannels(const std::vector<std::string>& lines) {
-  std::vector<TChannelCount> counts = {CountOfScan(lines, "Scan=All", "")};
+const TDialectInfo& CheckedDialect(std::optional<TDialect> dialect) {
+  return DialectInfo(dialect.value_or(dlXml));
+}
+
+std::vector<TChannelCount> CountChannels(const std::vector<std::string>& lines,
+                                         const TDialectInfo& dialect) {
+  std::vector<TChannelCount> counts = {CountOfScan(lines, "Scan=All", "", dialect)};
   for (const TArea& area : kAreas) {
     TChannelCount count =
-        CountOfScan(lines, Trim(area.Keyword) + " Scan=All", std::string(1, area.Letter));
+        CountOfScan(lines, Trim(area.Keyword) + " Scan=All", std::string(1, area.Letter), dialect);
     // The keywords of counters and timers only for the profiles that have them.
     if (area.Numbered && count.Channels == 0) continue;
     counts.push_back(count);
@@ -64,41 +78,31 @@ int NagiosOutputBytes(const std::vector<TParsedEntry>& entries) {
 
 void CheckChannelCounts(const std::vector<TChannelCount>& counts, std::optional<TDialect> dialect,
                         TFindings* findings) {
-  const TDialect in_use = dialect.value_or(dlXml);
-  int limit = 0;
-  std::string what;
-  if (in_use == dlXml) {
-    limit = kMonitorChannels;
-    what = "the monitor shows at most " + std::to_string(kMonitorChannels) +
-           " channels of one EXE/XML sensor";
-  } else if (in_use == dlStatistic) {
-    limit = kStatisticChannels;
-    what = "the Statistic dialect carries only the first " + std::to_string(kStatisticChannels);
-  } else if (in_use == dlNagios) {
-    for (const TChannelCount& count : counts) {
-      if (count.NagiosBytes <= kNagiosOutputBytes) continue;
-      findings->push_back(
-          {0, TFindingKind::TooManyChannels,
-           "a scan with '" + count.Keywords + "' writes about " +
-               std::to_string(count.NagiosBytes) + " bytes of plugin output (" +
-               std::to_string(count.Channels) + " channels), and Nagios 4 keeps " +
-               std::to_string(kNagiosOutputBytes) +
-               " and cuts the rest, long text included. Split the entries over several services, "
-               "each with its own Scan= word (e.g. Scan=Pump reads only the lines that contain "
-               "Pump) or area keyword."});
-    }
-    return;
-  } else {
-    return;
-  }
+  const TScanBound& bound = CheckedDialect(dialect).Bound;
+  const std::string split =
+      ". Split the entries over several " + std::string(bound.SplitOver) +
+      ", each with its own Scan= word (e.g. Scan=Pump reads only the lines that contain Pump) or "
+      "area keyword.";
   for (const TChannelCount& count : counts) {
-    if (count.Channels <= limit) continue;
-    findings->push_back(
-        {0, TFindingKind::TooManyChannels,
-         "a scan with '" + count.Keywords + "' gives " + std::to_string(count.Channels) +
-             " channels, and " + what +
-             ". Split the entries over several sensors of the device, each with its own Scan= "
-             "word (e.g. Scan=Pump reads only the lines that contain Pump) or area keyword."});
+    switch (bound.Measure) {
+      case TScanMeasure::None:
+        return;
+      case TScanMeasure::Channels:
+        if (count.Channels <= bound.Most) continue;
+        findings->push_back({0, TFindingKind::TooManyChannels,
+                             "a scan with '" + count.Keywords + "' gives " +
+                                 std::to_string(count.Channels) + " channels, and " +
+                                 BoundSaid(bound) + split});
+        break;
+      case TScanMeasure::OutputBytes:
+        if (count.NagiosBytes <= bound.Most) continue;
+        findings->push_back({0, TFindingKind::TooManyChannels,
+                             "a scan with '" + count.Keywords + "' writes about " +
+                                 std::to_string(count.NagiosBytes) + " bytes of plugin output (" +
+                                 std::to_string(count.Channels) + " channels), and " +
+                                 BoundSaid(bound) + split});
+        break;
+    }
   }
 }
 

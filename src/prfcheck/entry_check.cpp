@@ -363,18 +363,23 @@ void CheckType(const TCheckedEntry& entry, TFindings* findings) {
   }
   // The words of the type field win over the others and apply on every width.
   if (FindTypeWord(typed)->Place == TWordPlace::TypeField) return;
-  if (width == TEntryWidth::Byte && typed != "Int" && typed != "Bcd" && typed != "Signed" &&
-      typed != "Unsigned") {
-    add(TFindingKind::TypeIgnored, "a byte has no type " + std::string(typed) +
-                                       ": the sensor reads " + Quoted(address) +
-                                       " as Int 0 to 255. Use a double word (ED, AD, MD or "
-                                       "DBn.DBD) for " +
-                                       std::string(typed) + ".");
-  } else if (width == TEntryWidth::Word && (typed == "DInt" || typed == "Dint")) {
+  // A word not looked for on the width, and a type's name on a double word written on a word,
+  // leave the entry to the default.
+  const TTypeWord& word = *FindTypeWord(typed);
+  const TValueType& type = *TypeOfField(typed, true);
+  const TValueType& fallback = DefaultValueType();
+  if ((word.LookedFor & WidthBit(width)) == 0) {
     add(TFindingKind::TypeIgnored,
-        "a word has no type DInt: the sensor reads " + Quoted(address) +
-            " as Int 0 to 65535, unsigned. Write 'Signed' for -32768 to 32767, or use a double "
-            "word.");
+        "a " + std::string(WidthWord(width)) + " has no type " + std::string(typed) +
+            ": the sensor reads " + Quoted(address) + " as " +
+            TypeInWords(fallback, width, WidthBytes(width)) +
+            ". Use a double word (ED, AD, MD or DBn.DBD) for " + std::string(typed) + ".");
+  } else if (width == TEntryWidth::Word && !type.DoubleWordName.empty() &&
+             EqualsIgnoringCase(typed, type.DoubleWordName)) {
+    add(TFindingKind::TypeIgnored,
+        "a word has no type " + std::string(type.DoubleWordName) + ": the sensor reads " +
+            Quoted(address) + " as " + TypeInWords(type, width, WidthBytes(width)) +
+            ". Write 'Signed' for -32768 to 32767, or use a double word.");
   } else if (TypeOnWidth(width, typed) != sensor_type) {
     add(TFindingKind::TypeIgnored, "another type word in the line wins over " + Quoted(typed) +
                                        ": the sensor reads " + Quoted(address) + " as " +
@@ -502,13 +507,14 @@ void CheckChannelLimits(const std::vector<TCheckedEntry>& entries, TFindings* fi
   }
 }
 
-bool GivesChannel(const TCheckedEntry& entry) {
-  return entry.Parsed.GivesValue() && !entry.Parsed.IsText();
+bool GivesChannel(const TCheckedEntry& entry, const TDialectInfo& dialect) {
+  return entry.Parsed.GivesValue() &&
+         (!entry.Parsed.IsText() || dialect.Texts == TTextShown::Channel);
 }
 
 void CheckTextEntries(const std::vector<TCheckedEntry>& entries, std::optional<TDialect> dialect,
                       TFindings* findings) {
-  if (!dialect || (*dialect != dlXml && *dialect != dlStatistic && *dialect != dlContext)) return;
+  if (!dialect || DialectInfo(*dialect).Texts != TTextShown::LeftOut) return;
   for (const TCheckedEntry& entry : entries) {
     const TParsedEntry& parsed = entry.Parsed;
     if (!parsed.GivesValue() || !parsed.IsText()) continue;

@@ -6,6 +6,7 @@
 
 #include "common/dialect.h"
 #include "common/profile.h"
+#include "output/dialects.h"
 #include "prfcheck/finding.h"
 #include "values/parsed_entry.h"
 
@@ -31,16 +32,16 @@ std::vector<TCheckedEntry> CheckedEntries(const std::vector<std::string>& lines,
 void CheckEntries(const std::vector<std::string>& lines, const TProfile& profile,
                   const std::vector<TCheckedEntry>& entries, TFindings* findings);
 
-// The XML dialect gives thresholds to the monitor as channel limits: a finding for each "@"
+// A dialect that gives thresholds to the monitor as channel limits (XML): a finding for each "@"
 // range, which alerts inside and has no such form.
 void CheckChannelLimits(const std::vector<TCheckedEntry>& entries, TFindings* findings);
 
-// True when the entry would give a channel on a scan: read, decoded without an error, and a
-// number (a text gives a long-text line in the Nagios dialect, no channel in the others).
-bool GivesChannel(const TCheckedEntry& entry);
+// True when the entry would give a channel on a scan in the dialect: read, decoded without an
+// error, and a number, or a text where the dialect makes a channel of a text.
+bool GivesChannel(const TCheckedEntry& entry, const TDialectInfo& dialect);
 
-// A finding for each text entry (String) when the installation's dialect shows only numbers
-// (Xml, Statistic, ConText): the sensor leaves it out of the document.
+// A finding for each text entry (String) when the installation's dialect leaves texts out (the
+// row's Texts): the sensor reads the entry and leaves it out of the document.
 void CheckTextEntries(const std::vector<TCheckedEntry>& entries, std::optional<TDialect> dialect,
                       TFindings* findings);
 

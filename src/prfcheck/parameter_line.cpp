@@ -22,7 +22,8 @@ std::string AreaWords(const std::string& filter) {
 }  // namespace
 
 TParameterLine ReadParameterLine(const std::vector<std::string>& lines,
-                                 const std::vector<std::string>& arguments) {
+                                 const std::vector<std::string>& arguments,
+                                 const TDialectInfo& dialect) {
   TParameterLine line;
   line.Params = JoinArguments(arguments);
   for (size_t i = kParamArguments; i < arguments.size(); ++i) line.Ignored.push_back(arguments[i]);
@@ -33,7 +34,7 @@ TParameterLine ReadParameterLine(const std::vector<std::string>& lines,
   line.Entries =
       CheckedEntries(lines, *profile, line.Keywords.ScanFilter, line.Keywords.AreaFilter);
   for (const TCheckedEntry& entry : line.Entries) {
-    if (GivesChannel(entry)) ++line.Channels;
+    if (GivesChannel(entry, dialect)) ++line.Channels;
   }
   return line;
 }
@@ -65,7 +66,7 @@ void CheckParameterLine(const TParameterLine& line, std::optional<TDialect> dial
   CheckChannelCounts({{keywords, line.Channels, NagiosOutputBytes(entries)}}, dialect, findings);
 }
 
-std::string FormatParameterLine(const TParameterLine& line) {
+std::string FormatParameterLine(const TParameterLine& line, const TDialectInfo& dialect) {
   std::string text = "Parameter line: " + line.Params + "\n";
   text += "  Scan word: " +
           (line.Keywords.ScanFilter.empty() ? std::string("none (nothing is read)")
@@ -77,7 +78,7 @@ std::string FormatParameterLine(const TParameterLine& line) {
   for (const TCheckedEntry& entry : line.Entries) {
     const TParsedEntry& parsed = entry.Parsed;
     const std::string where = "(line " + IntToStr(entry.Line) + ", " + parsed.Address + ")";
-    if (GivesChannel(entry)) {
+    if (GivesChannel(entry, dialect)) {
       text += "  " + IntToStr(++channel) + ". " + parsed.ChannelName;
       if (!parsed.Unit.empty()) text += " [" + parsed.Unit + "]";
       text += " " + where + "\n";

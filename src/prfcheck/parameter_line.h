@@ -23,8 +23,10 @@ struct TParameterLine {
 
 // Reads the profile's `lines` with the keywords of `arguments` (argument 1, the profile name,
 // first) as the sensor does: the same joining, keyword parsing, entry filters and sort.
+// Channels are counted as the dialect shows them.
 TParameterLine ReadParameterLine(const std::vector<std::string>& lines,
-                                 const std::vector<std::string>& arguments);
+                                 const std::vector<std::string>& arguments,
+                                 const TDialectInfo& dialect);
 
 // Findings of a line: keywords the sensor never reads, a line that reads no entry (no Scan=, or
 // filters that no entry line passes), and more channels than the installation's dialect takes.
@@ -32,7 +34,7 @@ void CheckParameterLine(const TParameterLine& line, std::optional<TDialect> dial
                         TFindings* findings);
 
 // The section of the report: the line, its keywords, and each entry it reads in the order the
-// sensor shows them, numbered by channel.
-std::string FormatParameterLine(const TParameterLine& line);
+// sensor shows them in the dialect, numbered by channel.
+std::string FormatParameterLine(const TParameterLine& line, const TDialectInfo& dialect);
 
 }  // namespace kelvarn

@@ -5,6 +5,7 @@
 
 #include "common/area.h"
 #include "common/text.h"
+#include "prfcheck/channel_count.h"
 #include "prfcheck/text_check.h"
 #include "profile/read_profile.h"
 #include "values/value_type.h"
@@ -90,16 +91,19 @@ TProfileCheck CheckProfile(std::vector<std::string> lines, std::optional<TDialec
   ReadProfileLines(check.Lines, "All", "", check.Profile.get());
   check.Header = DescribeHeader(check.Lines, *check.Profile);
   check.Entries = CheckedEntries(check.Lines, *check.Profile, "All", "");
-  check.Counts = CountChannels(check.Lines);
+  const TDialectInfo& checked = CheckedDialect(dialect);
+  check.Counts = CountChannels(check.Lines, checked);
 
   CheckText(check.Lines, &check.Findings);
   CheckHeader(check.Lines, *check.Profile, &check.Findings);
   CheckEntries(check.Lines, *check.Profile, check.Entries, &check.Findings);
   CheckTextEntries(check.Entries, dialect, &check.Findings);
   CheckChannelCounts(check.Counts, dialect, &check.Findings);
-  if (dialect.value_or(dlXml) == dlXml) CheckChannelLimits(check.Entries, &check.Findings);
+  if (checked.Thresholds == TThresholdUse::ChannelLimits) {
+    CheckChannelLimits(check.Entries, &check.Findings);
+  }
   if (arguments) {
-    check.Line = ReadParameterLine(check.Lines, *arguments);
+    check.Line = ReadParameterLine(check.Lines, *arguments, checked);
     CheckParameterLine(*check.Line, dialect, &check.Findings);
   }
   std::stable_sort(check.Findings.begin(), check.Findings.end(),
@@ -131,7 +135,8 @@ std::string FormatReport(const TProfileCheck& check, const std::string& profile_
   const bool limits = std::any_of(check.Entries.begin(), check.Entries.end(), [](const auto& e) {
     return e.Parsed.Limits.Warn || e.Parsed.Limits.Crit;
   });
-  if (limits && check.Dialect.value_or(dlXml) == dlXml) {
+  const TDialectInfo& checked = CheckedDialect(check.Dialect);
+  if (limits && checked.Thresholds == TThresholdUse::ChannelLimits) {
     report +=
         "  Thresholds reach the monitor as channel limits, which it takes only when it creates a "
         "channel: after changing a range, delete the channel (or the sensor) and let the next "
@@ -144,7 +149,7 @@ std::string FormatReport(const TProfileCheck& check, const std::string& profile_
     keywords.resize(std::max<size_t>(keywords.size(), 20), ' ');
     report += "  " + keywords + IntToStr(count.Channels) + "\n";
   }
-  if (check.Line) report += "\n" + FormatParameterLine(*check.Line);
+  if (check.Line) report += "\n" + FormatParameterLine(*check.Line, checked);
 
   report += "\n";
   if (check.Findings.empty()) {

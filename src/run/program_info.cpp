@@ -1,5 +1,10 @@
 #include "run/program_info.h"
 
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "output/dialects.h"
 #include "run/startup.h"
 
 namespace kelvarn {
@@ -10,7 +15,35 @@ std::string VersionLine() {
   return std::string(kProgramName) + " Ver " + kVersion + " / " + kBuildDate;
 }
 
-constexpr const char* kHelpLines[] = {
+// The help's lines are at most this long where the help wraps a text it makes.
+constexpr size_t kHelpWidth = 90;
+
+// The text wrapped at blanks into lines of at most kHelpWidth characters.
+std::vector<std::string> Wrapped(const std::string& text) {
+  std::vector<std::string> lines(1);
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t blank = text.find(' ', start);
+    const std::string word = text.substr(start, blank - start);
+    start = blank == std::string::npos ? text.size() : blank + 1;
+    if (!lines.back().empty() && lines.back().size() + 1 + word.size() > kHelpWidth) {
+      lines.emplace_back();
+    }
+    if (!lines.back().empty()) lines.back() += ' ';
+    lines.back() += word;
+  }
+  return lines;
+}
+
+// The help's paragraph on the caller's settings, with the dialect words of the dialect table.
+std::vector<std::string> CallerSettingsLines() {
+  return Wrapped("KELVARN_DIALECT names the dialect instead of the dialect record (" +
+                 DialectWordList() +
+                 "); KELVARN_RUN_BUDGET_MS shortens the run's 40 s time budget.");
+}
+
+// The help before the caller's settings, and after them.
+constexpr const char* kHelpHead[] = {
     "usage: kelvarn <profile> [keywords...]      e.g.  kelvarn Plant1.Prf Scan=All",
     "       kelvarn --serve [ADDRESS:]PORT [--web.config.file=FILE]   the Prometheus exporter",
     "                                                   (Linux)",
@@ -28,8 +61,8 @@ constexpr const char* kHelpLines[] = {
     "  -V, --version     the version",
     "",
     "KELVARN_SENSOR_DIR, when set, names the sensor directory (for check commands).",
-    "KELVARN_DIALECT names the dialect instead of the dialect record (Xml, Statistic, ConText,",
-    "Nagios or Prometheus); KELVARN_RUN_BUDGET_MS shortens the run's 40 s time budget.",
+};
+constexpr const char* kHelpTail[] = {
     "",
     "--serve answers /probe?profile=NAME[&keywords=WORDS] with one scan of the profile NAME of",
     "the sensor directory in the Prometheus text format, /metrics with the exporter's own",
@@ -60,7 +93,10 @@ std::optional<std::string> ProgramInfo(std::string_view first_argument, std::str
   } else if (AsksForHelp(first_argument)) {
     text = VersionLine();
     text += line_end;
-    for (const char* line : kHelpLines) {
+    std::vector<std::string> lines(std::begin(kHelpHead), std::end(kHelpHead));
+    for (const std::string& line : CallerSettingsLines()) lines.push_back(line);
+    lines.insert(lines.end(), std::begin(kHelpTail), std::end(kHelpTail));
+    for (const std::string& line : lines) {
       text += line;
       text += line_end;
     }

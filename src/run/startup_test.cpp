@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "output/dialect_record.h"
+#include "output/dialects.h"
 #include "output/document.h"
 #include "support/fake_platform.h"
 
@@ -107,7 +108,7 @@ TEST_F(StartUpTest, DialectRecordWords) {
       {"CONTEXT\n", true, dlContext},
       {"Nagios", true, dlNagios},
       {" nAgIoS \r\n", true, dlNagios},
-      {"Json", false, dlXml},
+      {"Nodialect", false, dlXml},
   };
   for (const TCase& c : cases) {
     TFakePlatform os;
@@ -121,15 +122,13 @@ TEST_F(StartUpTest, DialectRecordWords) {
 }
 
 TEST_F(StartUpTest, UnknownDialectWordIsSetupError1005) {
-  Install("/plant", "Yaml\n");
+  Install("/plant", "Nodialect\n");
   os.Args = {"a.prf"};
   EXPECT_FALSE(StartUp(ctx));
-  EXPECT_EQ(
-      os.Stdout,
-      "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>Error 1005: Dialect record "
-      "/plant/Kelvarn.Dialect invalid - first line must be Xml, Statistic, ConText, Nagios or "
-      "Prometheus"
-      "</Text>\r\n\r\n</Prtg>\r\n");
+  EXPECT_EQ(os.Stdout,
+            "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>Error 1005: Dialect record "
+            "/plant/Kelvarn.Dialect invalid - first line must be " +
+                DialectWordList() + "</Text>\r\n\r\n</Prtg>\r\n");
 }
 
 TEST_F(StartUpTest, PathFileSearch) {
@@ -276,16 +275,15 @@ TEST_F(StartUpTest, SensorDirectoryNamedInTheEnvironment) {
       {"/nowhere",
        "Error 1004: Invalid Starting-Path - KELVARN_SENSOR_DIR names /nowhere, which holds no "
        "Kelvarn.Dialect"},
-      {"/bad",
-       "Error 1005: Dialect record /bad/Kelvarn.Dialect invalid - first line must be Xml, "
-       "Statistic, ConText, Nagios or Prometheus"},
+      {"/bad", "Error 1005: Dialect record /bad/Kelvarn.Dialect invalid - first line must be " +
+                   DialectWordList()},
       // Set but empty: no directory at all, not the root's dialect record.
       {"",
        "Error 1004: Invalid Starting-Path - KELVARN_SENSOR_DIR is empty, so it names no directory "
        "that holds a Kelvarn.Dialect"},
   };
   Install("", "Xml");
-  Install("/bad", "Icinga");
+  Install("/bad", "Nodialect");
   for (const TCase& c : cases) {
     TRunContext fresh;
     fresh.Os = &os;
@@ -337,12 +335,13 @@ TEST(CallerSettingsTest, ForcedDialectAndBudget) {
       // Never longer than the sensor's own budget; what is no number changes nothing.
       {{{kRunBudgetVariable, "99999"}}, true, dlXml, kRunBudget, ""},
       {{{kRunBudgetVariable, "1.5s"}}, true, dlXml, kRunBudget, ""},
-      {{{kDialectVariable, "Icinga"}},
+      {{{kDialectVariable, "Nodialect"}},
        false,
        dlXml,
        kRunBudget,
        "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>Error 1005: KELVARN_DIALECT names no dialect: "
-       "'Icinga' (use Xml, Statistic, ConText, Nagios or Prometheus)</Text>"},
+       "'Nodialect' (use " +
+           DialectWordList() + ")</Text>"},
       // A named directory without a dialect record: the error in the forced dialect.
       {{{kDialectVariable, "Prometheus"}, {kSensorDirVariable, "/nowhere"}},
        false,

@@ -507,8 +507,9 @@ def _sensor_dir(rng, case):
     spelling = rng.choice([dialect, dialect, dialect.lower(), dialect.upper()])
     case.dialect_record = (spelling + rng.choice(["\r\n", "\n", "", " \r\n"])).encode()
     if roll < 0.04:
-        case.dialect_record = rng.choice([b"", b"\r\n", b"Json\r\n", b" Xml\r\n", b"Nagios2\r\n",
-                                          b"\xef\xbb\xbfNagios\r\n", b"Xml\r\nNagios\r\n"])
+        case.dialect_record = rng.choice([b"", b"\r\n", b"Nodialect\r\n", b" Xml\r\n",
+                                          b"Nagios2\r\n", b"\xef\xbb\xbfNagios\r\n",
+                                          b"Xml\r\nNagios\r\n"])
         case.notes.append("odd dialect record")
     elif roll < 0.08:
         _install_below_root(rng, case)

@@ -146,7 +146,7 @@ class CaseGeneratorTest(unittest.TestCase):
         self.assertTrue(any(b"Scan=" not in a for a in args))
         for dialect in ("Xml", "Statistic", "ConText", "Nagios"):
             self.assertIn((dialect + "\r\n").encode(), records)
-        self.assertTrue({b"", b"Json\r\n", None} <= records)
+        self.assertTrue({b"", b"Nodialect\r\n", None} <= records)
         self.assertGreater(max(counts), 1025)
 
     def test_every_controller_config_is_taken(self):

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "e2e/sensor_runner.h"
+#include "output/dialects.h"
 
 namespace kelvarn::e2e {
 namespace {
@@ -60,12 +61,10 @@ TEST_F(SetupErrorTest, NoCandidateIs1004) {
 }
 
 TEST_F(SetupErrorTest, UnknownDialectIs1005) {
-  dir.Write("Kelvarn.Dialect", "Csv\r\n");
+  dir.Write("Kelvarn.Dialect", "Nodialect\r\n");
   EXPECT_EQ(Run({"a.prf"}).Stdout,
-            XmlSetupError(
-                "Error 1005: Dialect record " + Dir() + Sensor().Sep() +
-                "Kelvarn.Dialect invalid - first line must be Xml, Statistic, ConText, Nagios or "
-                "Prometheus"));
+            XmlSetupError("Error 1005: Dialect record " + Dir() + Sensor().Sep() +
+                          "Kelvarn.Dialect invalid - first line must be " + DialectWordList()));
 }
 
 TEST_F(SetupErrorTest, MissingProfileIs1006InEachDialect) {
