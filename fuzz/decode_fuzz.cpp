@@ -5,7 +5,9 @@
 // texts are plain fixed notation with at most three decimals and within 0.001 of the controller's
 // value; LReal numbers read back as the same double; times, ages, counts and texts are what an
 // independent reading of the bytes (the standard library's calendar for dates) gives, or the
-// error the bytes call for.
+// error the bytes call for. The checks follow the entry's row of the type table: every type gets
+// those its kind (whole, decimal, text), its bytes and its need of the clock call for; a decode
+// function the fuzzer reads independently gets that reading too.
 //
 // Input:
 //   bytes 0-4   unused (they once chose an area code, bit and block; kept so that the corpus keeps
@@ -36,6 +38,7 @@
 #include "profile/entry_parser.h"
 #include "values/channel.h"
 #include "values/decode.h"
+#include "values/decoders.h"
 #include "values/real_text.h"
 #include "values/value_text.h"
 
@@ -71,17 +74,19 @@ int64_t IntOf(const uint8_t* bytes, int count) {
   return count == 4 ? static_cast<int64_t>(static_cast<int32_t>(value)) : int64_t{value};
 }
 
-// The bytes as a two's-complement number of their width (Signed), and as an unsigned one.
-int64_t UnsignedOf(const uint8_t* bytes, int count) {
-  int64_t value = 0;
+// The bytes (up to eight) as an unsigned number, and as a two's-complement number of their width.
+uint64_t UnsignedOf(const uint8_t* bytes, int count) {
+  uint64_t value = 0;
   for (int i = 0; i < count; ++i) value = value << 8 | bytes[i];
   return value;
 }
 
 int64_t SignedOf(const uint8_t* bytes, int count) {
-  const int64_t value = UnsignedOf(bytes, count);
-  const int64_t span = int64_t{1} << (8 * count);
-  return value >= span / 2 ? value - span : value;
+  const uint64_t value = UnsignedOf(bytes, count);
+  if (count >= 8) return static_cast<int64_t>(value);
+  const uint64_t span = uint64_t{1} << (8 * count);
+  return value >= span / 2 ? static_cast<int64_t>(value) - static_cast<int64_t>(span)
+                           : static_cast<int64_t>(value);
 }
 
 // The Real text of a bit pattern, checked against the value it stands for.
@@ -325,49 +330,148 @@ void CheckLReal(const TReading& reading, const uint8_t* b) {
   FUZZ_CHECK(shown >= std::fabs(value) * (1 - 1e-14) - 0.001);
 }
 
-// The types of their own width and the others of the type field, by their bytes read.
-void CheckNewType(const TParsedEntry& entry, const TReading& reading, const uint8_t* b, int clock) {
-  const std::string_view name = entry.Type->Name;
-  if (name == "LReal") {
-    CheckLReal(reading, b);
-  } else if (name == "LInt") {
-    FUZZ_CHECK(ValueText(reading.Value) ==
-               std::to_string(static_cast<int64_t>(static_cast<uint64_t>(UnsignedOf(b, 4)) << 32 |
-                                                   UnsignedOf(b + 4, 4))));
-    FUZZ_CHECK(NumberText(reading.Value) == ValueText(reading.Value));
-  } else if (name == "ULInt" || name == "LWord") {
-    FUZZ_CHECK(
-        ValueText(reading.Value) ==
-        std::to_string(static_cast<uint64_t>(UnsignedOf(b, 4)) << 32 | UnsignedOf(b + 4, 4)));
-    FUZZ_CHECK(NumberText(reading.Value) == ValueText(reading.Value));
-  } else if (name == "LTime") {
-    CheckDecimal(reading, Exact(static_cast<int64_t>(static_cast<uint64_t>(UnsignedOf(b, 4)) << 32 |
-                                                     UnsignedOf(b + 4, 4)),
-                                9));
-  } else if (name == "Time") {
-    CheckDecimal(reading, Exact(IntOf(b, 4), 3));
-  } else if (name == "Tod") {
-    const int64_t ms = UnsignedOf(b, 4);
-    if (ms >= 86400000) {
-      FUZZ_CHECK(reading.Error == TReadingError::InvalidDate);
-    } else {
-      CheckDecimal(reading, Exact(ms, 3));
-    }
-  } else if (name == "S5Time") {
-    CheckS5Time(reading, b);
-  } else if (name == "Counter") {
-    CheckCounter(reading, b);
-  } else if (name == "String") {
-    CheckString(reading, b, entry.Bytes);
-  } else if (name == "DT") {
-    CheckDt(reading, b, clock);
-  } else if (name == "DTL") {
-    CheckDtl(reading, b, clock);
-  } else if (name == "Date") {
-    CheckDate(reading, b, clock);
+// A whole value shown as `expected`, its full number the same.
+void CheckWhole(const TReading& reading, const std::string& expected) {
+  FUZZ_CHECK(reading.HasValue());
+  FUZZ_CHECK(ValueText(reading.Value) == expected);
+  FUZZ_CHECK(NumberText(reading.Value) == expected);
+}
+
+// The independent readings, one per decode function, of the bytes the entry read (b, as many as
+// entry.Bytes).
+using TOracle = void (*)(const TParsedEntry& entry, const TReading& reading, const uint8_t* b,
+                         int clock);
+
+void CheckIntBytes(const TParsedEntry& entry, const TReading& reading, const uint8_t* b, int) {
+  CheckWhole(reading, std::to_string(IntOf(b, entry.Bytes)));
+}
+
+void CheckUnsignedBytes(const TParsedEntry& entry, const TReading& reading, const uint8_t* b, int) {
+  CheckWhole(reading, std::to_string(UnsignedOf(b, entry.Bytes)));
+}
+
+void CheckSignedBytes(const TParsedEntry& entry, const TReading& reading, const uint8_t* b, int) {
+  CheckWhole(reading, std::to_string(SignedOf(b, entry.Bytes)));
+}
+
+void CheckBcdBytes(const TParsedEntry& entry, const TReading& reading, const uint8_t* b, int) {
+  FUZZ_CHECK(reading.HasValue());
+  // A digit above 9 shows -1, as profiles have always shown it, and has no full number.
+  const int64_t bcd = BcdOf(b, entry.Bytes);
+  FUZZ_CHECK(ValueText(reading.Value) == std::to_string(bcd));
+  FUZZ_CHECK(NumberText(reading.Value) == (bcd < 0 ? "" : std::to_string(bcd)));
+}
+
+void CheckRealBytes(const TParsedEntry& entry, const TReading& reading, const uint8_t* b, int) {
+  FUZZ_CHECK(reading.HasValue() && entry.Bytes == 4);
+  CheckRealText(ValueText(reading.Value), PlcRealBits(b));
+}
+
+void CheckLRealBytes(const TParsedEntry&, const TReading& reading, const uint8_t* b, int) {
+  CheckLReal(reading, b);
+}
+
+void CheckLTimeBytes(const TParsedEntry&, const TReading& reading, const uint8_t* b, int) {
+  CheckDecimal(reading, Exact(SignedOf(b, 8), 9));
+}
+
+void CheckTimeBytes(const TParsedEntry&, const TReading& reading, const uint8_t* b, int) {
+  CheckDecimal(reading, Exact(IntOf(b, 4), 3));
+}
+
+void CheckTodBytes(const TParsedEntry&, const TReading& reading, const uint8_t* b, int) {
+  const auto ms = static_cast<int64_t>(UnsignedOf(b, 4));
+  if (ms >= 86400000) {
+    FUZZ_CHECK(reading.Error == TReadingError::InvalidDate);
   } else {
-    FUZZ_CHECK(!"a type the fuzzer does not know");
+    CheckDecimal(reading, Exact(ms, 3));
   }
+}
+
+void CheckS5TimeBytes(const TParsedEntry&, const TReading& reading, const uint8_t* b, int) {
+  CheckS5Time(reading, b);
+}
+
+void CheckCounterBytes(const TParsedEntry&, const TReading& reading, const uint8_t* b, int) {
+  CheckCounter(reading, b);
+}
+
+void CheckStringBytes(const TParsedEntry& entry, const TReading& reading, const uint8_t* b, int) {
+  CheckString(reading, b, entry.Bytes);
+}
+
+void CheckDtBytes(const TParsedEntry&, const TReading& reading, const uint8_t* b, int clock) {
+  CheckDt(reading, b, clock);
+}
+
+void CheckDtlBytes(const TParsedEntry&, const TReading& reading, const uint8_t* b, int clock) {
+  CheckDtl(reading, b, clock);
+}
+
+void CheckDateBytes(const TParsedEntry&, const TReading& reading, const uint8_t* b, int clock) {
+  CheckDate(reading, b, clock);
+}
+
+// The decode functions the fuzzer reads the bytes of independently, whichever row names them; a
+// type whose function is not here is checked by its row alone (CheckByRow).
+const struct {
+  TDecodeFunction Decode;
+  TOracle Check;
+} kOracles[] = {
+    {.Decode = DecodeInt, .Check = CheckIntBytes},
+    {.Decode = DecodeUnsigned, .Check = CheckUnsignedBytes},
+    {.Decode = DecodeSigned, .Check = CheckSignedBytes},
+    {.Decode = DecodeBcd, .Check = CheckBcdBytes},
+    {.Decode = DecodeReal, .Check = CheckRealBytes},
+    {.Decode = DecodeLReal, .Check = CheckLRealBytes},
+    {.Decode = DecodeLTime, .Check = CheckLTimeBytes},
+    {.Decode = DecodeTime, .Check = CheckTimeBytes},
+    {.Decode = DecodeTod, .Check = CheckTodBytes},
+    {.Decode = DecodeS5Time, .Check = CheckS5TimeBytes},
+    {.Decode = DecodeCounter, .Check = CheckCounterBytes},
+    {.Decode = DecodeString, .Check = CheckStringBytes},
+    {.Decode = DecodeDtAge, .Check = CheckDtBytes},
+    {.Decode = DecodeDtlAge, .Check = CheckDtlBytes},
+    {.Decode = DecodeDateAge, .Check = CheckDateBytes},
+};
+
+// What the row of the entry's type asks of any reading, whatever its decode function: an error
+// of the bytes (a clock error only for a type that needs the clock, and always when it has none)
+// or a value of the type's kind, shown in fixed notation, a whole value as a plain integer.
+void CheckByRow(const TParsedEntry& entry, const TReading& reading, int clock) {
+  const TValueType& type = *entry.Type;
+  switch (reading.Error) {
+    case TReadingError::None:
+      break;
+    case TReadingError::InvalidDate:
+    case TReadingError::InvalidValue:
+      return;
+    case TReadingError::NoClock:
+    case TReadingError::ClockUnreadable:
+      FUZZ_CHECK(type.NeedsClock && clock != kClockRead);
+      FUZZ_CHECK(reading.Error ==
+                 (clock == kClockAbsent ? TReadingError::NoClock : TReadingError::ClockUnreadable));
+      return;
+    default:
+      FUZZ_CHECK(!"an error that no decoding of bytes gives");
+  }
+  FUZZ_CHECK(!type.NeedsClock || clock == kClockRead);
+  const TValueForm form = reading.Value.Form;
+  const TChannel channel = MakeChannel(entry, reading);
+  FUZZ_CHECK(channel.Decimal == type.Decimal);
+  if (type.Text) {
+    FUZZ_CHECK(form == TValueForm::Text && NumberText(reading.Value).empty());
+    return;
+  }
+  FUZZ_CHECK(ValueText(reading.Value).find_first_of("eE") == std::string::npos);
+  if (type.Decimal) {
+    FUZZ_CHECK(form == TValueForm::Single || form == TValueForm::Double ||
+               form == TValueForm::Decimal);
+    return;
+  }
+  FUZZ_CHECK(form == TValueForm::Unsigned || form == TValueForm::Signed ||
+             form == TValueForm::NotANumber);
+  FUZZ_CHECK(IsInteger(ValueText(reading.Value)));
 }
 
 // The number a value stands for, worked out here apart from the product's own code.
@@ -448,23 +552,10 @@ void CheckReading(const TParsedEntry& entry, const TReading& reading, const uint
     FUZZ_CHECK(channel.Value == ((bytes[0] >> entry.BitNumber & 1) != 0 ? "1" : "0"));
     return;
   }
-  const std::string_view name = entry.Type->Name;
-  if (name != "Int" && name != "Bcd" && name != "Real" && name != "Signed" && name != "Unsigned") {
-    CheckNewType(entry, reading, bytes, clock);
-    return;
+  CheckByRow(entry, reading, clock);
+  for (const auto& oracle : kOracles) {
+    if (oracle.Decode == entry.Type->Decode) oracle.Check(entry, reading, bytes, clock);
   }
-  FUZZ_CHECK(reading.HasValue());
-  const TChannel channel = MakeChannel(entry, reading);
-  if (channel.Decimal) {
-    FUZZ_CHECK(entry.Bytes == 4);
-    CheckRealText(channel.Value, PlcRealBits(bytes));
-    return;
-  }
-  FUZZ_CHECK(IsInteger(channel.Value));
-  const int width = entry.Bytes;
-  const int64_t value = std::strtoll(channel.Value.c_str(), nullptr, 10);
-  FUZZ_CHECK(value == IntOf(bytes, width) || value == BcdOf(bytes, width) ||
-             value == SignedOf(bytes, width) || value == UnsignedOf(bytes, width));
 }
 
 }  // namespace
