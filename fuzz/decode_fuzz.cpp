@@ -503,6 +503,12 @@ void CheckScaled(const TParsedEntry& entry, const TReading& raw, const TReading&
     FUZZ_CHECK(scaled.Value.Form == form);
     return;
   }
+  // A whole number scaled by a factor of 1 and no offset stays exact, in its own form.
+  const bool whole = form == TValueForm::Unsigned || form == TValueForm::Signed;
+  if (whole && entry.Scaling->Factor == 1 && entry.Scaling->Offset == 0) {
+    FUZZ_CHECK(scaled.Value.Form == form && ValueText(scaled.Value) == ValueText(raw.Value));
+    return;
+  }
   FUZZ_CHECK(scaled.Value.Form == TValueForm::Double);
   const double product = NumberOf(raw.Value) * entry.Scaling->Factor;
   const double expected = product + entry.Scaling->Offset;
