@@ -7,6 +7,7 @@
 #include <string>
 
 #include "e2e/plant_fixture.h"
+#include "values/value_type.h"
 
 namespace kelvarn::e2e {
 namespace {
@@ -102,8 +103,8 @@ TEST_F(S7readTest, UsageErrorsAreCaughtBeforeConnecting) {
        "s7read: MWx is no address of a profile: a number of the address is no whole decimal "
        "number (see --help)\n"},
       {{"127.0.0.1:1", "MW10;real"},
-       "s7read: unknown type 'real' in MW10;real (use Int, DInt, Bcd, Real, Signed or "
-       "Unsigned)\n"},
+       "s7read: unknown type 'real' in MW10;real (use " +
+           TypeWordList(", ", " or ", TWordPlace::AfterSemicolon) + ")\n"},
       // The forms of the type field, counters and timers.
       {{"127.0.0.1:1", "MB0;String[0]"},
        "s7read: MB0 is no address of a profile: 'String[0]' names no length of 1 to 254 "
@@ -119,8 +120,7 @@ TEST_F(S7readTest, UsageErrorsAreCaughtBeforeConnecting) {
        "s7read: Tx3 is no address of a profile: a counter or timer is written with its number "
        "right after the letter (Z5, T3) (see --help)\n"},
       {{"127.0.0.1:1", "MW10;Strng"},
-       "s7read: unknown type 'Strng' in MW10;Strng (use Int, DInt, Bcd, Real, Signed, Unsigned, "
-       "LReal, LInt, ULInt, LWord, LTime, DT, DTL, String, Time, Tod, S5Time or Date)\n"},
+       "s7read: unknown type 'Strng' in MW10;Strng (use " + TypeWordList(", ", " or ") + ")\n"},
       {{"127.0.0.1:1", "MW10", "--start", "4"},
        "s7read: give either addresses or --area, --db, --start and --size, not both\n"},
       {{"--rack", "1"}, "s7read: no host given (see --help)\n"},
