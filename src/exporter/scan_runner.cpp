@@ -89,7 +89,7 @@ int InputFile(std::string_view bytes) {
   return file.Release();
 }
 
-// What the child of fork() does until exec, all of it prepared before the fork.
+// What the child of vfork() does until exec, all of it prepared before the vfork.
 struct TExecPlan {
   const char* Program;
   char* const* Argv;
@@ -100,8 +100,11 @@ struct TExecPlan {
   pid_t Parent;
 };
 
-// In the child of fork(). The server has other threads, whose locks (the allocator's among them)
-// the copy may hold for good, so only async-signal-safe calls stand here until exec.
+// In the child of vfork(): it borrows the server's memory and this thread's stack until exec, and
+// the thread waits until then. So it writes no memory but its own locals and calls only
+// async-signal-safe functions (the other threads' locks, the allocator's among them, may be held).
+// The server installs no signal handler that could run here: its stop signals are blocked and
+// SIGPIPE is ignored.
 [[noreturn]] void ExecScan(const TExecPlan& plan) {
   int report = plan.Report;
   const auto fail = [&report] {
@@ -194,7 +197,9 @@ class TChild {
     std::vector<char*> envp = NullTerminated(env);
     const TExecPlan plan = {program.c_str(), args.data(), envp.data(), in.Get(),
                             out[1],          report[1],   getpid()};
-    const pid_t pid = fork();
+    // Not fork(): copying the server's page tables, and the copy-on-write faults of the child
+    // until its exec, cost more processor time than the scan's own start.
+    const pid_t pid = vfork();
     if (pid == 0) ExecScan(plan);
     if (pid < 0) return errno;
     pid_ = pid;
