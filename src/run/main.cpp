@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "exporter/serve.h"
 #include "platform/platform.h"
+#include "run/exporter_launch.h"
 #include "run/program_info.h"
 #include "run/sensor.h"
 

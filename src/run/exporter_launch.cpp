@@ -1,16 +1,28 @@
-// `kelvarn --serve` in the sensor's program: the exporter is a program of its own beside it.
+#include "run/exporter_launch.h"
+
+#include <cstdio>
+
+#ifndef _WIN32
 #include <limits.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "exporter/serve.h"
+#endif
 
 namespace kelvarn {
+
+#ifdef _WIN32
+
+// The exporter is a Linux program: the command is known, but refused.
+int StartExporter(int, char**) {
+  std::fprintf(stderr, "Kelvarn: --serve is not available on Windows; run the exporter on Linux\n");
+  return 2;
+}
+
+#else
 
 int StartExporter(int argc, char** argv) {
   // The sensor's own file, as the kernel knows it: the exporter's scans run exactly this program.
@@ -32,5 +44,7 @@ int StartExporter(int argc, char** argv) {
                std::strerror(errno));
   return 2;
 }
+
+#endif
 
 }  // namespace kelvarn

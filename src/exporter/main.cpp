@@ -5,6 +5,7 @@
 
 #include "exporter/serve.h"
 #include "platform/platform.h"
+#include "run/exporter_launch.h"
 
 int main(int argc, char** argv) {
   // First of all: it makes sure descriptors 0, 1 and 2 are open before anything opens a file.
