@@ -20,10 +20,10 @@
 #include <sstream>
 #include <thread>
 
-#include "exporter/http_server.h"
-#include "exporter/probe_service.h"
-#include "exporter/profile_file.h"
+#include "exporter/http/server.h"
+#include "exporter/profile_access.h"
 #include "exporter/scan_runner.h"
+#include "exporter/service.h"
 #include "output/exposition.h"
 
 namespace kelvarn {

@@ -1,8 +1,8 @@
 #include "exporter/probe_query.h"
 
 #include <cstdio>
+#include <cstring>
 
-#include "exporter/profile_name.h"
 #include "profile/keywords.h"
 
 namespace kelvarn {
@@ -10,6 +10,13 @@ namespace {
 
 constexpr const char* kProfileParameter = "profile";
 constexpr const char* kKeywordsKey = "keywords";
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
 
 bool IsPrintableAscii(char c) { return c > 0x20 && c < 0x7F; }
 
@@ -53,6 +60,50 @@ bool AsksForTrace(const TProbeQuery& query) {
 TQueryCheck Refused(std::string error) { return {{}, std::move(error)}; }
 
 }  // namespace
+
+bool PercentDecodeInPlace(char* text, std::size_t* length) {
+  const std::size_t size = std::strlen(text);
+  *length = size;
+  // Checked in full first, so that a bad escape leaves the text as it came.
+  for (std::size_t i = 0; i < size; ++i) {
+    if (text[i] != '%') continue;
+    if (i + 2 >= size) return false;
+    if (HexDigit(text[i + 1]) < 0 || HexDigit(text[i + 2]) < 0) return false;
+    i += 2;
+  }
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < size; ++i, ++out) {
+    if (text[i] == '%') {
+      text[out] = static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+      i += 2;
+    } else {
+      text[out] = text[i];
+    }
+  }
+  text[out] = '\0';
+  *length = out;
+  return true;
+}
+
+std::string ProfileNameProblem(std::string_view name) {
+  if (name.empty()) return "the profile name is empty";
+  if (name.size() > kMaxProfileNameBytes) {
+    return "the profile name is longer than " + std::to_string(kMaxProfileNameBytes) + " bytes";
+  }
+  if (name == "." || name == "..") return "the profile name names a directory";
+  // A leading "-" would reach the sensor as its first argument, where "--serve", "--help" and
+  // "-V" are options, not profiles.
+  if (name.front() == '-') return "the profile name begins with '-'";
+  for (const char c : name) {
+    if (c == '/' || c == '\\') {
+      return "the profile name holds a path separator: a profile is a file name of the sensor "
+             "directory";
+    }
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 0x20 || code == 0x7F) return "the profile name holds a control character";
+  }
+  return {};
+}
 
 std::string QuotedForAnswer(const std::string& text) {
   constexpr std::size_t kMaxShown = 64;

@@ -1,16 +1,34 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
-// The query of a probe, /probe?profile=NAME[&keywords=WORDS], checked before anything is read.
+#include "exporter/http/call.h"
+
+// The query of a probe, /probe?profile=NAME[&keywords=WORDS], checked before anything is read:
+// its percent-encoding, its parameters, and the profile it names, which must be a file name of
+// the sensor directory and nothing else.
 namespace kelvarn {
 
-// One decoded query parameter, in the order of the request.
-struct TQueryParam {
-  std::string Key;
-  std::string Value;
-};
+// Percent-decoding of the parts of a request's target (RFC 3986, section 2.1), strictly: a "%"
+// must be followed by two hexadecimal digits. Decodes the NUL-terminated `text` in place ("%41"
+// becomes "A"; every other byte stays, "+" included) and sets *length to the decoded length; the
+// result is NUL-terminated and never longer than the input. Returns false, with `text` unchanged
+// and *length its own length, when a "%" is not followed by two hexadecimal digits.
+bool PercentDecodeInPlace(char* text, std::size_t* length);
+
+// The longest profile name a probe may give, in bytes (the longest file name Linux file systems
+// take).
+inline constexpr std::size_t kMaxProfileNameBytes = 255;
+
+// Why `name` cannot be a profile of the sensor directory, in a sentence for the HTTP answer; empty
+// when it can. A name is refused when it is empty or longer than kMaxProfileNameBytes, holds a
+// path separator ("/" or "\"), a control character (below code 32, or 127; NUL included), is "."
+// or "..", or begins with "-" (the sensor would take it for an option such as --serve). Whether
+// such a file exists, and is a regular file, is checked apart (ReadProfileFile).
+std::string ProfileNameProblem(std::string_view name);
 
 // The most query bytes (keys and values, decoded) a probe takes.
 inline constexpr std::size_t kMaxQueryBytes = 1024;

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "exporter/percent_decoding.h"
-#include "exporter/profile_name.h"
-
 namespace kelvarn {
 namespace {
 

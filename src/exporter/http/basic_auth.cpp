@@ -1,4 +1,4 @@
-#include "exporter/basic_auth.h"
+#include "exporter/http/basic_auth.h"
 
 #include <crypt.h>
 

@@ -1,4 +1,4 @@
-#include "exporter/tls_settings.h"
+#include "exporter/http/tls_settings.h"
 
 #include <gnutls/gnutls.h>
 #include <gnutls/x509.h>

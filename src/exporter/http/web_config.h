@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "exporter/tls_settings.h"
+#include "exporter/http/tls_settings.h"
 
 // The web configuration file, `--web.config.file=FILE`: TLS and basic authentication in the
 // format the Prometheus exporters share (YAML):

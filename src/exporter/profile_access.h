@@ -1,10 +1,23 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
-// The profile file a probe names, opened once and checked as opened, before any scan starts.
+#include "platform/platform.h"
+
+// Where the exporter's profiles come from: the sensor directory it serves, found once when it
+// starts, and the profile file a probe names, opened once and checked as opened before any scan
+// starts. Nothing outside the sensor directory is ever read.
 namespace kelvarn {
+
+// The sensor directory the exporter serves, found once when it starts, as a scan finds it: the
+// directory KELVARN_SENSOR_DIR names (taken as it is: the scans' own start-up judges its dialect
+// record), which must be a directory, else the current directory when it holds a dialect record,
+// else the first candidate below the install root of the path file. nullopt when there is none,
+// with *problem set to a sentence that says why (for a named directory, the name and the
+// system's reason); nothing is written to standard output either way.
+std::optional<std::string> ServedSensorDir(TPlatform& os, std::string* problem);
 
 // The most bytes the exporter reads of a profile; a larger one is refused unread. What a scan
 // keeps of a profile is small: nine header values of at most 99 characters and at most 1026

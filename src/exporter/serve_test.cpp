@@ -1,4 +1,4 @@
-#include "exporter/listen_argument.h"
+#include "exporter/serve.h"
 
 #include <gtest/gtest.h>
 

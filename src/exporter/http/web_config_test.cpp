@@ -1,7 +1,7 @@
 // The web configuration file as the exporter reads it, against certificates made by openssl in a
 // temporary directory: what a good file gives, and the sentence each kind of fault stops the start
 // with (the file, the line, the reason).
-#include "exporter/web_config.h"
+#include "exporter/http/web_config.h"
 
 #include <crypt.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "exporter/basic_auth.h"
+#include "exporter/http/basic_auth.h"
 
 namespace kelvarn {
 namespace {

@@ -1,4 +1,4 @@
-#include "exporter/probe_budget.h"
+#include "exporter/scan_runner.h"
 
 #include <gtest/gtest.h>
 

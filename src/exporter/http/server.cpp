@@ -1,4 +1,4 @@
-#include "exporter/http_server.h"
+#include "exporter/http/server.h"
 
 #include <arpa/inet.h>
 #include <microhttpd.h>
@@ -7,12 +7,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
-#include "exporter/head_answer.h"
-#include "exporter/percent_decoding.h"
-#include "exporter/request_target.h"
+#include "exporter/probe_query.h"
+#include "output/exposition.h"
 
 namespace kelvarn {
 namespace {
@@ -25,6 +26,48 @@ constexpr const char* kScrapeTimeoutHeader = "X-Prometheus-Scrape-Timeout-Second
 
 // The realm a client is asked to log in to.
 constexpr const char* kRealm = "Kelvarn exporter";
+
+// More query parameters than any page takes: a probe takes two, the other pages none, so that
+// "given twice" and "unknown parameter" are still answered by the probe's own check.
+constexpr std::size_t kMaxQueryParameters = 16;
+// The most bytes a query may have as sent: a probe's query decodes to at most 1024 bytes
+// (kMaxQueryBytes), which percent-encoded take three times that.
+constexpr std::size_t kMaxRawQueryBytes = 4096;
+
+// Why the target `raw` ("/probe?profile=A.Prf") as the client sent it is refused with 400, in a
+// sentence for the answer that quotes nothing of the request; empty when it is not. Refused: a
+// path whose percent-encoding holds a NUL byte (the library would cut the path there, and
+// "/probe%00junk" would be taken for "/probe"), a query longer than kMaxRawQueryBytes, and a
+// query of more than kMaxQueryParameters parameters.
+std::string RequestTargetProblem(std::string_view raw) {
+  const std::size_t question = raw.find('?');
+  const std::string_view path = raw.substr(0, question);
+  // An encoded NUL is the one byte that changes what the library's decoded path says; a bad
+  // encoding is refused later with the target's other faults.
+  for (std::size_t at = path.find('%'); at != std::string_view::npos; at = path.find('%', at + 1)) {
+    if (path.substr(at + 1, 2) == "00") return "the path holds an encoded NUL byte";
+  }
+  if (question == std::string_view::npos) return {};
+  const std::string_view query = raw.substr(question + 1);
+  if (query.size() > kMaxRawQueryBytes) {
+    return "the query is longer than " + std::to_string(kMaxRawQueryBytes) + " bytes";
+  }
+  if (static_cast<std::size_t>(std::count(query.begin(), query.end(), '&')) >=
+      kMaxQueryParameters) {
+    return "the query has more than " + std::to_string(kMaxQueryParameters) + " parameters";
+  }
+  return {};
+}
+
+// The answer to HEAD of `path`: a HEAD asks whether a page is there and what it holds, so it
+// runs no scan and builds no page. /probe is 200 with the exposition's content type whatever its
+// query (a HEAD tells a health check or a proxy that the exporter is up, and must not start a
+// scan of a controller); /metrics the same type, / HTML; another path 404 as GET answers it.
+THttpAnswer HeadAnswer(const std::string& path) {
+  if (path == "/probe" || path == "/metrics") return {200, kExpositionContentType, ""};
+  if (path == "/") return {200, "text/html; charset=utf-8", ""};
+  return {404, "text/plain; charset=utf-8", ""};
+}
 
 // The per-request marker the library keeps for us between its calls of the handler.
 struct TRequestMark {};

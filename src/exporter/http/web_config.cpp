@@ -1,4 +1,4 @@
-#include "exporter/web_config.h"
+#include "exporter/http/web_config.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <set>
 
-#include "exporter/basic_auth.h"
+#include "exporter/http/basic_auth.h"
 
 namespace kelvarn {
 namespace {

@@ -9,17 +9,18 @@
 #include <mutex>
 #include <string>
 
-#include "exporter/basic_auth.h"
-#include "exporter/probe_service.h"
-#include "exporter/request_deadlines.h"
-#include "exporter/web_config.h"
+#include "exporter/http/basic_auth.h"
+#include "exporter/http/call.h"
+#include "exporter/http/request_deadlines.h"
+#include "exporter/http/web_config.h"
 
 struct MHD_Connection;
 struct MHD_Daemon;
 
 // The exporter's HTTP server, over GNU libmicrohttpd: the library parses HTTP, keeps the
 // connections, runs TLS, and enforces the limits below; the handler sees decoded requests of
-// authenticated clients only.
+// authenticated clients only. The server itself refuses a request target it must not pass on,
+// and answers HEAD.
 namespace kelvarn {
 
 // Where the server listens: an IPv4 or IPv6 address literal and a port (0: any free port).
@@ -63,8 +64,9 @@ class THttpServer {
   // address cannot be had. With `web.Tls` it serves HTTPS alone, asking of a client's
   // certificate what the settings say; with `web.Users` every request needs one of their user
   // names and passwords (HTTP basic authentication), else it is answered 401 and reaches no
-  // handler. The raw request target is checked first (RequestTargetProblem: 400); HEAD is
-  // answered by HeadAnswer without the handler.
+  // handler. The raw request target is checked first (400: a path whose percent-encoding holds
+  // a NUL byte, a query of more than 4096 bytes or of more than 16 parameters); HEAD is answered
+  // without the handler: the status and content type GET would give, with no body.
   static std::unique_ptr<THttpServer> Start(const TListenAddress& address, THandler handler,
                                             const THttpLimits& limits, const TWebConfig& web,
                                             std::string* error);

@@ -1,4 +1,4 @@
-#include "exporter/request_deadlines.h"
+#include "exporter/http/request_deadlines.h"
 
 #include <sys/socket.h>
 
