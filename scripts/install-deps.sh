@@ -10,8 +10,9 @@
 #                           Monitoring::Plugin Perl modules (the Nagios dialect's documents are
 #                           checked by them), Python (the tests of the README's check commands;
 #                           its crypt module makes the exporter tests' bcrypt hashes), openssl (their
-#                           certificates), lintian (the package's check), and the monitors those
-#                           tests start (the set monitors)
+#                           certificates), lintian (the package's check), clang (its
+#                           thread-safety analysis checks the exporter's locking), and the
+#                           monitors those tests start (the set monitors)
 #   install-deps.sh monitors  the monitors: Icinga 2, Nagios 4's daemon alone (nagios4-core: the
 #                           nagios4 package adds its web interface, Apache and PHP), openssl for
 #                           the certificate of Icinga's API, and Prometheus (it scrapes the
@@ -33,7 +34,7 @@ build=(cmake ninja-build g++ pkg-config libmicrohttpd-dev libyaml-cpp-dev libgnu
        libcrypt-dev dpkg-dev file)
 test=(googletest libgtest-dev libgmock-dev tshark
       g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine
-      libmonitoring-plugin-perl python3 openssl lintian)
+      libmonitoring-plugin-perl python3 openssl lintian clang)
 monitors=(icinga2 nagios4-core openssl prometheus)
 tools=(libbenchmark-dev hyperfine clang libclang-rt-14-dev make)
 

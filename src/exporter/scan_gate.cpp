@@ -39,27 +39,23 @@ TScanPass::~TScanPass() {
 TScanPass TScanGate::Enter(const std::string& controller,
                            std::chrono::steady_clock::time_point deadline,
                            const std::function<bool()>& gone) {
-  std::unique_lock lock(mutex_);
+  TMutexLock lock(mutex_);
   const std::uint64_t ticket = next_ticket_++;
   controllers_[controller].Queue.push_back(ticket);
   ++waiting_;
-  // The controller first, then a slot: a probe waiting for a busy controller holds no slot that a
-  // scan of another controller could use.
-  const auto admitted = [&] {
-    const TController& now = controllers_.at(controller);
-    return !now.Busy && now.Queue.front() == ticket && running_ < max_scans_;
-  };
   bool entered = false;
   while (true) {
     using std::chrono::steady_clock;
     const auto slice_end = gone ? std::min(deadline, steady_clock::now() + kGoneCheck) : deadline;
-    entered = changed_.wait_until(lock, slice_end, admitted);
+    while (!Admitted(controller, ticket) && changed_.WaitUntil(mutex_, slice_end)) {
+    }
+    entered = Admitted(controller, ticket);
     if (entered || steady_clock::now() >= deadline) break;
     // The client is asked without the gate's lock, so that the others come and go meanwhile; the
     // ticket keeps this caller's place (and its controller's entry) in the queue.
-    lock.unlock();
+    lock.Unlock();
     const bool left = gone();
-    lock.lock();
+    lock.Lock();
     if (left) break;
   }
   --waiting_;
@@ -68,7 +64,7 @@ TScanPass TScanGate::Enter(const std::string& controller,
   if (!entered) {
     Forget(controller);
     // The next in line may be admitted now that this caller stands no longer before it.
-    changed_.notify_all();
+    changed_.NotifyAll();
     return {};
   }
   mine.Busy = true;
@@ -76,14 +72,21 @@ TScanPass TScanGate::Enter(const std::string& controller,
   return TScanPass(this, controller);
 }
 
+// The controller first, then a slot: a probe waiting for a busy controller holds no slot that a
+// scan of another controller could use.
+bool TScanGate::Admitted(const std::string& controller, std::uint64_t ticket) const {
+  const TController& now = controllers_.at(controller);
+  return !now.Busy && now.Queue.front() == ticket && running_ < max_scans_;
+}
+
 void TScanGate::Leave(const std::string& controller) {
   {
-    std::lock_guard lock(mutex_);
+    TMutexLock lock(mutex_);
     controllers_.at(controller).Busy = false;
     --running_;
     Forget(controller);
   }
-  changed_.notify_all();
+  changed_.NotifyAll();
 }
 
 // Keeps the map to the controllers in use, however many a long-running server has seen.
@@ -95,12 +98,12 @@ void TScanGate::Forget(const std::string& controller) {
 }
 
 int TScanGate::Running() const {
-  std::lock_guard lock(mutex_);
+  TMutexLock lock(mutex_);
   return running_;
 }
 
 int TScanGate::Waiting() const {
-  std::lock_guard lock(mutex_);
+  TMutexLock lock(mutex_);
   return waiting_;
 }
 

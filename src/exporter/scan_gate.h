@@ -1,14 +1,14 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <string_view>
+
+#include "exporter/mutex.h"
 
 // Admission of scans: controllers accept few connections, so the scans of one controller run one
 // at a time, in the order they came; scans of different controllers run side by side, up to a
@@ -55,11 +55,11 @@ class TScanGate {
   // leaves the queue. Returns an empty pass when the deadline passed or the caller's client went
   // first (nothing is held then).
   TScanPass Enter(const std::string& controller, std::chrono::steady_clock::time_point deadline,
-                  const std::function<bool()>& gone = {});
+                  const std::function<bool()>& gone = {}) EXCLUDES(mutex_);
 
   // Scans running now, and probes waiting for their controller or a slot.
-  int Running() const;
-  int Waiting() const;
+  int Running() const EXCLUDES(mutex_);
+  int Waiting() const EXCLUDES(mutex_);
 
  private:
   friend class TScanPass;
@@ -67,16 +67,19 @@ class TScanGate {
     bool Busy = false;
     std::deque<std::uint64_t> Queue;  // waiting callers, first come first
   };
-  void Leave(const std::string& controller);
-  void Forget(const std::string& controller);
+  // Whether the caller holding `ticket` may run its scan of `controller` now.
+  bool Admitted(const std::string& controller, std::uint64_t ticket) const REQUIRES(mutex_);
+  void Leave(const std::string& controller) EXCLUDES(mutex_);
+  void Forget(const std::string& controller) REQUIRES(mutex_);
 
   const int max_scans_;
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::map<std::string, TController> controllers_;  // only those busy or waited for
-  std::uint64_t next_ticket_ = 0;
-  int running_ = 0;
-  int waiting_ = 0;
+  mutable TMutex mutex_;
+  TCondition changed_;  // notified when a controller or a slot comes free, or a caller leaves
+  // Only the controllers busy or waited for.
+  std::map<std::string, TController> controllers_ GUARDED_BY(mutex_);
+  std::uint64_t next_ticket_ GUARDED_BY(mutex_) = 0;
+  int running_ GUARDED_BY(mutex_) = 0;
+  int waiting_ GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace kelvarn

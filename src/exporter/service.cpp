@@ -113,7 +113,7 @@ const char* OutcomeLabel(TProbeOutcome outcome) {
 
 void TExporterMetrics::CountProbe(TProbeOutcome outcome, std::chrono::steady_clock::duration took) {
   const double seconds = std::chrono::duration<double>(took).count();
-  std::lock_guard lock(mutex_);
+  TMutexLock lock(mutex_);
   ++probes_[static_cast<std::size_t>(outcome)];
   ++duration_count_;
   duration_sum_ += seconds;
@@ -124,7 +124,7 @@ void TExporterMetrics::CountProbe(TProbeOutcome outcome, std::chrono::steady_clo
 
 std::string TExporterMetrics::Exposition(int scans_in_flight, int probes_waiting,
                                          int scan_slots) const {
-  std::lock_guard lock(mutex_);
+  TMutexLock lock(mutex_);
   std::string text;
   Describe(&text, "kelvarn_exporter_probes_total", "counter",
            "Probes answered, by how they ended.");

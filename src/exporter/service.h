@@ -3,11 +3,11 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "exporter/http/call.h"
 #include "exporter/log_line.h"
+#include "exporter/mutex.h"
 #include "exporter/probe_query.h"
 #include "exporter/scan_gate.h"
 #include "exporter/scan_runner.h"
@@ -34,22 +34,24 @@ inline constexpr std::size_t kProbeOutcomes = 8;
 // The outcome's label value ("scanned", "timed_out", ...), as /metrics and the log name it.
 const char* OutcomeLabel(TProbeOutcome outcome);
 
+// Counted from many threads at once.
 class TExporterMetrics {
  public:
-  void CountProbe(TProbeOutcome outcome, std::chrono::steady_clock::duration took);
+  void CountProbe(TProbeOutcome outcome, std::chrono::steady_clock::duration took) EXCLUDES(mutex_);
 
   // The exposition of the counters, the duration histogram, and the gauges given by the caller
   // (the scan gate's figures at the moment of the request).
-  std::string Exposition(int scans_in_flight, int probes_waiting, int scan_slots) const;
+  std::string Exposition(int scans_in_flight, int probes_waiting, int scan_slots) const
+      EXCLUDES(mutex_);
 
  private:
   static constexpr std::array<double, 12> kBuckets = {0.01, 0.025, 0.05, 0.1, 0.25, 0.5,
                                                       1,    2.5,   5,    10,  20,   40};
-  mutable std::mutex mutex_;
-  std::array<std::uint64_t, kProbeOutcomes> probes_{};
-  std::array<std::uint64_t, kBuckets.size()> bucket_counts_{};
-  std::uint64_t duration_count_ = 0;
-  double duration_sum_ = 0;
+  mutable TMutex mutex_;
+  std::array<std::uint64_t, kProbeOutcomes> probes_ GUARDED_BY(mutex_){};
+  std::array<std::uint64_t, kBuckets.size()> bucket_counts_ GUARDED_BY(mutex_){};
+  std::uint64_t duration_count_ GUARDED_BY(mutex_) = 0;
+  double duration_sum_ GUARDED_BY(mutex_) = 0;
 };
 
 struct TServiceSettings {

@@ -11,40 +11,40 @@ TRequestDeadlines::TRequestDeadlines(std::chrono::milliseconds limit)
 
 TRequestDeadlines::~TRequestDeadlines() {
   {
-    std::lock_guard lock(mutex_);
+    TMutexLock lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  changed_.NotifyAll();
   watch_.join();
 }
 
 void TRequestDeadlines::Watch(const void* key, int fd) {
   {
-    std::lock_guard lock(mutex_);
+    TMutexLock lock(mutex_);
     watched_[key] = {fd, false, false, Clock::now() + limit_};
   }
-  changed_.notify_all();
+  changed_.NotifyAll();
 }
 
 void TRequestDeadlines::Answering(const void* key) {
-  std::lock_guard lock(mutex_);
+  TMutexLock lock(mutex_);
   const auto found = watched_.find(key);
   if (found != watched_.end()) found->second.Answering = true;
 }
 
 void TRequestDeadlines::Answered(const void* key) {
   {
-    std::lock_guard lock(mutex_);
+    TMutexLock lock(mutex_);
     const auto found = watched_.find(key);
     if (found == watched_.end()) return;
     found->second.Answering = false;
     found->second.Deadline = Clock::now() + limit_;
   }
-  changed_.notify_all();
+  changed_.NotifyAll();
 }
 
 void TRequestDeadlines::Forget(const void* key) {
-  std::lock_guard lock(mutex_);
+  TMutexLock lock(mutex_);
   watched_.erase(key);
 }
 
@@ -52,7 +52,7 @@ void TRequestDeadlines::Forget(const void* key) {
 // passed. The shutdown happens under the lock, so that a connection forgotten meanwhile, whose
 // descriptor the library may close and reuse, is never touched.
 void TRequestDeadlines::Run() {
-  std::unique_lock lock(mutex_);
+  TMutexLock lock(mutex_);
   while (!stopping_) {
     const Clock::time_point now = Clock::now();
     Clock::time_point next = Clock::time_point::max();
@@ -66,9 +66,9 @@ void TRequestDeadlines::Run() {
       }
     }
     if (next == Clock::time_point::max()) {
-      changed_.wait(lock);
+      changed_.Wait(mutex_);
     } else {
-      changed_.wait_until(lock, next);
+      changed_.WaitUntil(mutex_, next);
     }
   }
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <unordered_map>
+
+#include "exporter/mutex.h"
 
 // The deadline for a whole request to arrive. The HTTP library's idle timeout starts again with
 // every byte, so a client that sends one byte every few seconds would hold its connection for
@@ -25,14 +25,14 @@ class TRequestDeadlines {
   // arrive within the limit. When it has not, the socket is shut down in both directions, which
   // makes the library's next read fail and close the connection (the library still owns and
   // closes the descriptor).
-  void Watch(const void* key, int fd);
+  void Watch(const void* key, int fd) EXCLUDES(mutex_);
   // The connection's request has arrived and is being answered: no deadline while it is.
-  void Answering(const void* key);
+  void Answering(const void* key) EXCLUDES(mutex_);
   // The answer has gone out: the next request on the connection must arrive within the limit.
-  void Answered(const void* key);
+  void Answered(const void* key) EXCLUDES(mutex_);
   // The connection is closed (before the library closes its descriptor, which may then be
   // reused by another connection).
-  void Forget(const void* key);
+  void Forget(const void* key) EXCLUDES(mutex_);
 
  private:
   struct TWatched {
@@ -42,13 +42,13 @@ class TRequestDeadlines {
     std::chrono::steady_clock::time_point Deadline;
   };
 
-  void Run();
+  void Run() EXCLUDES(mutex_);
 
   const std::chrono::milliseconds limit_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::unordered_map<const void*, TWatched> watched_;
-  bool stopping_ = false;
+  TMutex mutex_;
+  TCondition changed_;  // notified when a deadline is set and when the watch is to stop
+  std::unordered_map<const void*, TWatched> watched_ GUARDED_BY(mutex_);
+  bool stopping_ GUARDED_BY(mutex_) = false;
   std::thread watch_;
 };
 

@@ -386,13 +386,13 @@ THttpServer::~THttpServer() {
 }
 
 void THttpServer::RequestOpened() {
-  std::lock_guard lock(mutex_);
+  TMutexLock lock(mutex_);
   ++open_requests_;
 }
 
 void THttpServer::RequestClosed() {
-  std::lock_guard lock(mutex_);
-  if (--open_requests_ == 0) idle_.notify_all();
+  TMutexLock lock(mutex_);
+  if (--open_requests_ == 0) idle_.NotifyAll();
 }
 
 bool THttpServer::Drain(std::chrono::milliseconds limit) {
@@ -407,8 +407,11 @@ bool THttpServer::Drain(std::chrono::milliseconds limit) {
   }
   bool idle = false;
   {
-    std::unique_lock lock(mutex_);
-    idle = idle_.wait_for(lock, limit, [this] { return open_requests_ == 0; });
+    TMutexLock lock(mutex_);
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (open_requests_ != 0 && idle_.WaitUntil(mutex_, until)) {
+    }
+    idle = open_requests_ == 0;
   }
   MHD_stop_daemon(daemon_);
   daemon_ = nullptr;

@@ -2,17 +2,16 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "exporter/http/basic_auth.h"
 #include "exporter/http/call.h"
 #include "exporter/http/request_deadlines.h"
 #include "exporter/http/web_config.h"
+#include "exporter/mutex.h"
 
 struct MHD_Connection;
 struct MHD_Daemon;
@@ -81,15 +80,15 @@ class THttpServer {
   // Stops taking connections; requests that still arrive on open connections are answered 503.
   // Waits until every request already being answered has been answered (at most `limit`), then
   // stops the server. Returns false when the limit ran out first.
-  bool Drain(std::chrono::milliseconds limit);
+  bool Drain(std::chrono::milliseconds limit) EXCLUDES(mutex_);
 
   // Called by the library's callbacks (C linkage needs plain functions).
   struct TCallbacks;
 
  private:
   THttpServer(THandler handler, const THttpLimits& limits);
-  void RequestOpened();
-  void RequestClosed();
+  void RequestOpened() EXCLUDES(mutex_);
+  void RequestClosed() EXCLUDES(mutex_);
   bool Authorized(MHD_Connection* connection) const;
 
   THandler handler_;
@@ -102,9 +101,9 @@ class THttpServer {
   int listen_fd_ = -1;  // kept after the server stops taking connections, closed at the end
   std::uint16_t port_ = 0;
   std::atomic<bool> draining_{false};
-  std::mutex mutex_;
-  std::condition_variable idle_;
-  int open_requests_ = 0;
+  TMutex mutex_;
+  TCondition idle_;  // notified when the last open request is answered
+  int open_requests_ GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace kelvarn
