@@ -13,8 +13,8 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/output_buffer.h"
 #include "platform/platform.h"
+#include "platform/system_platform.h"
 
 namespace kelvarn {
 namespace {
@@ -71,19 +71,10 @@ class TPosixWriter : public TTextWriter {
   std::FILE* file_;
 };
 
-class TPosixPlatform : public TPlatform {
+class TPosixPlatform : public TSystemPlatform {
  public:
   TPosixPlatform(int argc, char** argv)
-      : argc_(argc),
-        argv_(argv),
-        stdout_closed_(OpenClosedStandardDescriptors()),
-        stdout_([this](std::string_view bytes, std::string* reason) {
-          if (stdout_closed_) {
-            *reason = "it was closed when the program started";
-            return false;
-          }
-          return WriteAllToStdout(bytes, reason);
-        }) {
+      : TSystemPlatform(argc, argv, OpenClosedStandardDescriptors(), WriteAllToStdout) {
     // A reader of standard output that goes away must give a failed write that main reports,
     // not a silent death by signal.
     std::signal(SIGPIPE, SIG_IGN);
@@ -97,10 +88,6 @@ class TPosixPlatform : public TPlatform {
     }
     dir.resize(dir.find('\0'));
     return dir;
-  }
-
-  std::string Argument(int position) override {
-    return position >= 1 && position < argc_ ? std::string(argv_[position]) : std::string();
   }
 
   bool FileExists(const std::string& path) override {
@@ -167,10 +154,6 @@ class TPosixPlatform : public TPlatform {
     return std::string();
   }
 
-  void WriteStdout(std::string_view bytes) override { stdout_.Append(bytes); }
-
-  void FlushStdout() override { stdout_.Flush(); }
-
   std::string PathFile() override {
     // Lets a test or an installation without write access to /etc name another path file.
     const char* override_path = std::getenv("KELVARN_PATH_FILE");
@@ -185,18 +168,12 @@ class TPosixPlatform : public TPlatform {
     return TClockTime{local.tm_hour, local.tm_min, local.tm_sec};
   }
 
-  void Pause(int milliseconds) override {
-    FlushStdout();
-    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-  }
-
   void DispatchMessages() override {}
 
  private:
-  int argc_;
-  char** argv_;
-  bool stdout_closed_;
-  TOutputBuffer stdout_;
+  void SleepMilliseconds(int milliseconds) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
 };
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/output_buffer.h"
 #include "platform/platform.h"
+#include "platform/system_platform.h"
 
 namespace kelvarn {
 namespace {
@@ -97,19 +97,10 @@ class TWin32Writer : public TTextWriter {
   HANDLE file_;
 };
 
-class TWin32Platform : public TPlatform {
+class TWin32Platform : public TSystemPlatform {
  public:
   TWin32Platform(int argc, char** argv)
-      : argc_(argc),
-        argv_(argv),
-        stdout_closed_(OpenClosedStandardHandles()),
-        stdout_([this](std::string_view bytes, std::string* reason) {
-          if (stdout_closed_) {
-            *reason = "it was closed when the program started";
-            return false;
-          }
-          return WriteAllToStdout(bytes, reason);
-        }) {}
+      : TSystemPlatform(argc, argv, OpenClosedStandardHandles(), WriteAllToStdout) {}
 
   std::string CurrentDir() override {
     // The first call tells the size the directory needs, including the terminating NUL.
@@ -125,10 +116,6 @@ class TWin32Platform : public TPlatform {
       needed = length;  // the directory changed and grew in between; try again
     }
     return std::string();
-  }
-
-  std::string Argument(int position) override {
-    return position >= 1 && position < argc_ ? std::string(argv_[position]) : std::string();
   }
 
   bool FileExists(const std::string& path) override {
@@ -204,21 +191,12 @@ class TWin32Platform : public TPlatform {
     return std::string();
   }
 
-  void WriteStdout(std::string_view bytes) override { stdout_.Append(bytes); }
-
-  void FlushStdout() override { stdout_.Flush(); }
-
   std::string PathFile() override { return std::string(kDefaultPathFile); }
 
   TClockTime LocalTime() override {
     SYSTEMTIME now;
     GetLocalTime(&now);
     return TClockTime{now.wHour, now.wMinute, now.wSecond};
-  }
-
-  void Pause(int milliseconds) override {
-    FlushStdout();
-    if (milliseconds > 0) Sleep(static_cast<DWORD>(milliseconds));
   }
 
   void DispatchMessages() override {
@@ -230,10 +208,7 @@ class TWin32Platform : public TPlatform {
   }
 
  private:
-  int argc_;
-  char** argv_;
-  bool stdout_closed_;
-  TOutputBuffer stdout_;
+  void SleepMilliseconds(int milliseconds) override { Sleep(static_cast<DWORD>(milliseconds)); }
 };
 
 }  // namespace
