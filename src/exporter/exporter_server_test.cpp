@@ -166,11 +166,10 @@ class ExporterServerTest : public ::testing::Test {
       logs_.push_back(line);
     };
     service_ = std::make_unique<TExporterService>(settings, *runner_);
-    std::string error;
-    server_ = THttpServer::Start(
-        {"127.0.0.1", 0}, [this](const THttpCall& call) { return service_->Answer(call); }, http,
-        &error);
-    ASSERT_NE(server_, nullptr) << error;
+    TResult<std::unique_ptr<THttpServer>> started = THttpServer::Start(
+        {"127.0.0.1", 0}, [this](const THttpCall& call) { return service_->Answer(call); }, http);
+    ASSERT_TRUE(started) << started.Text();
+    server_ = std::move(*started);
   }
 
   static TScanLimits Limits() {
@@ -871,8 +870,7 @@ TEST_F(ExporterServerTest, AClientThatHangsUpIsSeenGoneOverTlsAsOverPlainHttp) {
     if (tls) web.Tls = TTlsSettings{text_of(root_ + "/tls.crt"), text_of(root_ + "/tls.key")};
     std::atomic<bool> answering{false};
     std::atomic<bool> saw_gone{false};
-    std::string error;
-    auto server = THttpServer::Start(
+    TResult<std::unique_ptr<THttpServer>> started = THttpServer::Start(
         {"127.0.0.1", 0},
         [&](const THttpCall& call) {
           answering = true;
@@ -883,8 +881,9 @@ TEST_F(ExporterServerTest, AClientThatHangsUpIsSeenGoneOverTlsAsOverPlainHttp) {
           saw_gone = call.ClientGone();
           return THttpAnswer{200, "text/plain", "too late\n"};
         },
-        THttpLimits{}, web, &error);
-    ASSERT_NE(server, nullptr) << error;
+        THttpLimits{}, web);
+    ASSERT_TRUE(started) << started.Text();
+    std::unique_ptr<THttpServer> server = std::move(*started);
     const std::string port = std::to_string(server->Port());
     // The client sends its request, and hangs up a second later (openssl's client on the end of
     // its input).
@@ -913,14 +912,14 @@ TEST_F(ExporterServerTest, AClientThatHangsUpIsSeenGoneOverTlsAsOverPlainHttp) {
 
 TEST_F(ExporterServerTest, ASecondServerOnTheSamePortFails) {
   Serve("echo 'kelvarn_up 1'");
-  std::string error;
   const auto second = THttpServer::Start(
-      {"127.0.0.1", server_->Port()}, [](const THttpCall&) { return THttpAnswer{}; }, THttpLimits{},
-      &error);
-  EXPECT_EQ(second, nullptr);
-  EXPECT_NE(error.find("cannot listen on 127.0.0.1:"), std::string::npos) << error;
-  EXPECT_EQ(THttpServer::Start({"localhost", 0}, nullptr, THttpLimits{}, &error), nullptr);
-  EXPECT_EQ(error, "'localhost' is no IPv4 or IPv6 address");
+      {"127.0.0.1", server_->Port()}, [](const THttpCall&) { return THttpAnswer{}; },
+      THttpLimits{});
+  ASSERT_FALSE(second);
+  EXPECT_NE(second.Text().find("cannot listen on 127.0.0.1:"), std::string::npos) << second.Text();
+  const auto no_address = THttpServer::Start({"localhost", 0}, nullptr, THttpLimits{});
+  ASSERT_FALSE(no_address);
+  EXPECT_EQ(no_address.Text(), "'localhost' is no IPv4 or IPv6 address");
 }
 
 TEST_F(ExporterServerTest, DrainingAnswersTheProbesInFlightThenStops) {

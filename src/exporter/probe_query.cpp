@@ -36,17 +36,17 @@ std::vector<std::string> SplitWords(const std::string& text) {
   return words;
 }
 
-std::string CheckKeywords(const std::string& text, std::vector<std::string>* keywords) {
-  *keywords = SplitWords(text);
-  if (keywords->size() > kMaxKeywords) {
-    return "more than " + std::to_string(kMaxKeywords) + " keywords";
+TResult<std::vector<std::string>> CheckKeywords(const std::string& text) {
+  std::vector<std::string> keywords = SplitWords(text);
+  if (keywords.size() > kMaxKeywords) {
+    return Failure("more than " + std::to_string(kMaxKeywords) + " keywords");
   }
-  for (const std::string& word : *keywords) {
+  for (const std::string& word : keywords) {
     for (const char c : word) {
-      if (!IsPrintableAscii(c)) return "a keyword holds a byte other than printable ASCII";
+      if (!IsPrintableAscii(c)) return Failure("a keyword holds a byte other than printable ASCII");
     }
   }
-  return {};
+  return keywords;
 }
 
 // The sensor looks for its trace keyword anywhere in its joined arguments, the profile name
@@ -57,18 +57,16 @@ bool AsksForTrace(const TProbeQuery& query) {
   return ParseKeywords(JoinArguments(arguments)).Trace;
 }
 
-TQueryCheck Refused(std::string error) { return {{}, std::move(error)}; }
-
 }  // namespace
 
-bool PercentDecodeInPlace(char* text, std::size_t* length) {
+TResult<std::size_t> PercentDecodeInPlace(char* text) {
   const std::size_t size = std::strlen(text);
-  *length = size;
   // Checked in full first, so that a bad escape leaves the text as it came.
   for (std::size_t i = 0; i < size; ++i) {
     if (text[i] != '%') continue;
-    if (i + 2 >= size) return false;
-    if (HexDigit(text[i + 1]) < 0 || HexDigit(text[i + 2]) < 0) return false;
+    if (i + 2 >= size || HexDigit(text[i + 1]) < 0 || HexDigit(text[i + 2]) < 0) {
+      return Failure("a '%' is not followed by two hexadecimal digits");
+    }
     i += 2;
   }
   std::size_t out = 0;
@@ -81,26 +79,27 @@ bool PercentDecodeInPlace(char* text, std::size_t* length) {
     }
   }
   text[out] = '\0';
-  *length = out;
-  return true;
+  return out;
 }
 
-std::string ProfileNameProblem(std::string_view name) {
-  if (name.empty()) return "the profile name is empty";
+TStatus CheckProfileName(std::string_view name) {
+  if (name.empty()) return Failure("the profile name is empty");
   if (name.size() > kMaxProfileNameBytes) {
-    return "the profile name is longer than " + std::to_string(kMaxProfileNameBytes) + " bytes";
+    return Failure("the profile name is longer than " + std::to_string(kMaxProfileNameBytes) +
+                   " bytes");
   }
-  if (name == "." || name == "..") return "the profile name names a directory";
+  if (name == "." || name == "..") return Failure("the profile name names a directory");
   // A leading "-" would reach the sensor as its first argument, where "--serve", "--help" and
   // "-V" are options, not profiles.
-  if (name.front() == '-') return "the profile name begins with '-'";
+  if (name.front() == '-') return Failure("the profile name begins with '-'");
   for (const char c : name) {
     if (c == '/' || c == '\\') {
-      return "the profile name holds a path separator: a profile is a file name of the sensor "
-             "directory";
+      return Failure(
+          "the profile name holds a path separator: a profile is a file name of the sensor "
+          "directory");
     }
     const auto code = static_cast<unsigned char>(c);
-    if (code < 0x20 || code == 0x7F) return "the profile name holds a control character";
+    if (code < 0x20 || code == 0x7F) return Failure("the profile name holds a control character");
   }
   return {};
 }
@@ -122,16 +121,16 @@ std::string QuotedForAnswer(const std::string& text) {
   return "'" + shown + "'";
 }
 
-TQueryCheck CheckProbeQuery(const std::vector<TQueryParam>& params, bool escapes_ok) {
+TResult<TProbeQuery> CheckProbeQuery(const std::vector<TQueryParam>& params, bool escapes_ok) {
   if (!escapes_ok) {
-    return Refused(
+    return Failure(
         "the query holds a bad percent-encoding (a '%' must be followed by two "
         "hexadecimal digits)");
   }
   std::size_t bytes = 0;
   for (const TQueryParam& param : params) bytes += param.Key.size() + param.Value.size();
   if (bytes > kMaxQueryBytes) {
-    return Refused("the query is longer than " + std::to_string(kMaxQueryBytes) + " bytes");
+    return Failure("the query is longer than " + std::to_string(kMaxQueryBytes) + " bytes");
   }
 
   const std::string* profile = nullptr;
@@ -141,30 +140,30 @@ TQueryCheck CheckProbeQuery(const std::vector<TQueryParam>& params, bool escapes
                                : param.Key == kKeywordsKey    ? &keywords
                                                               : nullptr;
     if (slot == nullptr) {
-      return Refused("unknown parameter " + QuotedForAnswer(param.Key) +
+      return Failure("unknown parameter " + QuotedForAnswer(param.Key) +
                      " (a probe takes profile and keywords)");
     }
-    if (*slot != nullptr) return Refused("the parameter " + param.Key + " is given twice");
+    if (*slot != nullptr) return Failure("the parameter " + param.Key + " is given twice");
     *slot = &param.Value;
   }
-  if (profile == nullptr) return Refused("no profile: ask for /probe?profile=NAME");
+  if (profile == nullptr) return Failure("no profile: ask for /probe?profile=NAME");
 
-  TQueryCheck check;
-  check.Query.Profile = *profile;
-  if (std::string problem = ProfileNameProblem(*profile); !problem.empty()) {
-    return Refused(problem + ": " + QuotedForAnswer(*profile));
+  TProbeQuery query;
+  query.Profile = *profile;
+  if (const TStatus name = CheckProfileName(*profile); !name) {
+    return Failure(name.Text() + ": " + QuotedForAnswer(*profile));
   }
   if (keywords != nullptr) {
-    if (std::string problem = CheckKeywords(*keywords, &check.Query.Keywords); !problem.empty()) {
-      return Refused(problem + ": " + QuotedForAnswer(*keywords));
-    }
+    TResult<std::vector<std::string>> words = CheckKeywords(*keywords);
+    if (!words) return Failure(words.Text() + ": " + QuotedForAnswer(*keywords));
+    query.Keywords = std::move(*words);
   }
-  if (AsksForTrace(check.Query)) {
-    return Refused(
+  if (AsksForTrace(query)) {
+    return Failure(
         "a probe cannot ask for the trace file (Profiler.Prf): it would write into "
         "the sensor directory; run the sensor by hand for a trace");
   }
-  return check;
+  return query;
 }
 
 }  // namespace kelvarn

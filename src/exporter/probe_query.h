@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "exporter/http/call.h"
+#include "platform/result.h"
 
 // The query of a probe, /probe?profile=NAME[&keywords=WORDS], checked before anything is read:
 // its percent-encoding, its parameters, and the profile it names, which must be a file name of
@@ -14,21 +15,22 @@ namespace kelvarn {
 
 // Percent-decoding of the parts of a request's target (RFC 3986, section 2.1), strictly: a "%"
 // must be followed by two hexadecimal digits. Decodes the NUL-terminated `text` in place ("%41"
-// becomes "A"; every other byte stays, "+" included) and sets *length to the decoded length; the
-// result is NUL-terminated and never longer than the input. Returns false, with `text` unchanged
-// and *length its own length, when a "%" is not followed by two hexadecimal digits.
-bool PercentDecodeInPlace(char* text, std::size_t* length);
+// becomes "A"; every other byte stays, "+" included) and gives the decoded length; the result is
+// NUL-terminated and never longer than the input. Fails, with `text` unchanged, when a "%" is not
+// followed by two hexadecimal digits.
+TResult<std::size_t> PercentDecodeInPlace(char* text);
 
 // The longest profile name a probe may give, in bytes (the longest file name Linux file systems
 // take).
 inline constexpr std::size_t kMaxProfileNameBytes = 255;
 
-// Why `name` cannot be a profile of the sensor directory, in a sentence for the HTTP answer; empty
-// when it can. A name is refused when it is empty or longer than kMaxProfileNameBytes, holds a
-// path separator ("/" or "\"), a control character (below code 32, or 127; NUL included), is "."
-// or "..", or begins with "-" (the sensor would take it for an option such as --serve). Whether
-// such a file exists, and is a regular file, is checked apart (ReadProfileFile).
-std::string ProfileNameProblem(std::string_view name);
+// Whether `name` can be a profile of the sensor directory; when it cannot, the failure is a
+// sentence for the HTTP answer. A name is refused when it is empty or longer than
+// kMaxProfileNameBytes, holds a path separator ("/" or "\"), a control character (below code 32, or
+// 127; NUL included), is "." or "..", or begins with "-" (the sensor would take it for an option
+// such as --serve). Whether such a file exists, and is a regular file, is checked apart
+// (ReadProfileFile).
+TStatus CheckProfileName(std::string_view name);
 
 // The most query bytes (keys and values, decoded) a probe takes.
 inline constexpr std::size_t kMaxQueryBytes = 1024;
@@ -42,20 +44,14 @@ struct TProbeQuery {
   std::vector<std::string> Keywords;
 };
 
-// What the check found: the query, or (Error not empty) a sentence for a 400 answer.
-struct TQueryCheck {
-  TProbeQuery Query;
-  std::string Error;
-};
-
-// Checks a probe's query. `escapes_ok` is false when the target held a bad percent-encoding.
-// Refused: a bad encoding; more than kMaxQueryBytes; a parameter other than `profile` and
-// `keywords`, or either given twice; no profile, or one ProfileNameProblem refuses; keywords
-// that are more than kMaxKeywords words (split at blanks and tabs) or hold a byte outside
-// printable ASCII; and any query that would make the sensor write its trace file (the text
-// "Profiler.Prf" in the profile name or the keywords, as the sensor's own keyword reading sees
-// it), which a remote caller must not do.
-TQueryCheck CheckProbeQuery(const std::vector<TQueryParam>& params, bool escapes_ok);
+// Checks a probe's query: the query, or a sentence for a 400 answer. `escapes_ok` is false when the
+// target held a bad percent-encoding. Refused: a bad encoding; more than kMaxQueryBytes; a
+// parameter other than `profile` and `keywords`, or either given twice; no profile, or one
+// CheckProfileName refuses; keywords that are more than kMaxKeywords words (split at blanks and
+// tabs) or hold a byte outside printable ASCII; and any query that would make the sensor write its
+// trace file (the text "Profiler.Prf" in the profile name or the keywords, as the sensor's own
+// keyword reading sees it), which a remote caller must not do.
+TResult<TProbeQuery> CheckProbeQuery(const std::vector<TQueryParam>& params, bool escapes_ok);
 
 // `text` made safe to quote in an answer: printable ASCII stays, every other byte is written
 // \xHH; at most 64 bytes of it, then "...".

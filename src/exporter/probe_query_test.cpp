@@ -66,20 +66,22 @@ TEST(ProbeQueryTest, AcceptsOnlyAFileNameOfTheSensorDirectoryAndHarmlessKeywords
   };
   for (const TQueryCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const TQueryCheck check = CheckProbeQuery(c.params, true);
+    const TResult<TProbeQuery> check = CheckProbeQuery(c.params, true);
     if (c.error == nullptr) {
-      EXPECT_EQ(check.Error, "");
-      EXPECT_EQ(check.Query.Profile, c.profile);
-      EXPECT_EQ(check.Query.Keywords, c.keywords);
+      ASSERT_TRUE(check) << check.Text();
+      EXPECT_EQ(check->Profile, c.profile);
+      EXPECT_EQ(check->Keywords, c.keywords);
     } else {
-      EXPECT_NE(check.Error.find(c.error), std::string::npos) << check.Error;
+      ASSERT_FALSE(check);
+      EXPECT_NE(check.Text().find(c.error), std::string::npos) << check.Text();
     }
   }
 }
 
 TEST(ProbeQueryTest, ABadPercentEncodingRefusesTheQueryBeforeAnythingElse) {
-  const TQueryCheck check = CheckProbeQuery({{"profile", "Plant1.Prf"}}, false);
-  EXPECT_NE(check.Error.find("percent-encoding"), std::string::npos) << check.Error;
+  const TResult<TProbeQuery> check = CheckProbeQuery({{"profile", "Plant1.Prf"}}, false);
+  ASSERT_FALSE(check);
+  EXPECT_NE(check.Text().find("percent-encoding"), std::string::npos) << check.Text();
 }
 
 TEST(PercentDecodingTest, DecodesStrictlyAndLeavesABadTextAsItCame) {
@@ -100,9 +102,9 @@ TEST(PercentDecodingTest, DecodesStrictlyAndLeavesABadTextAsItCame) {
   };
   for (const TCase& c : cases) {
     std::string buffer = c.in;
-    std::size_t length = 0;
-    EXPECT_EQ(PercentDecodeInPlace(buffer.data(), &length), c.ok) << c.in;
-    EXPECT_EQ(buffer.substr(0, length), c.out) << c.in;
+    const TResult<std::size_t> length = PercentDecodeInPlace(buffer.data());
+    EXPECT_EQ(length.Ok(), c.ok) << c.in;
+    EXPECT_EQ(buffer.substr(0, length ? *length : buffer.size()), c.out) << c.in;
   }
 }
 

@@ -33,8 +33,8 @@ class TQuietPlatform : public TPlatform {
     return os_.ReadLines(path, lines);
   }
   TReadResult ReadStdinLines(std::vector<std::string>*) override { return TReadResult::Unreadable; }
-  std::unique_ptr<TTextWriter> CreateTextFile(const std::string&, std::string*) override {
-    return nullptr;
+  TResult<std::unique_ptr<TTextWriter>> CreateTextFile(const std::string&) override {
+    return Failure("the exporter writes no file while it looks for its sensor directory");
   }
   std::string FileProblem(const std::string& path) override { return os_.FileProblem(path); }
   void WriteStdout(std::string_view) override {}
@@ -60,43 +60,42 @@ struct TOpenFile {
   }
 };
 
-TProfileFile Problem(TProfileFileKind kind, std::string sentence) {
-  return {kind, std::move(sentence), {}};
-}
+using TProfileRead = TResult<std::string, TProfileFault>;
 
-TProfileFile CannotRead(const std::string& name, int error) {
-  return Problem(TProfileFileKind::Unreadable,
+TFailure<TProfileFault> CannotRead(const std::string& name, int error) {
+  return Failure(TProfileFault::Unreadable,
                  "the profile " + name + " cannot be read: " + std::strerror(error));
 }
 
-TProfileFile NotRegular(const std::string& name) {
-  return Problem(TProfileFileKind::Refused,
+TFailure<TProfileFault> NotRegular(const std::string& name) {
+  return Failure(TProfileFault::Refused,
                  name +
                      " is no regular file of the sensor directory (a link, directory or device is "
                      "never read)");
 }
 
 // The open file judged as it is: a regular file with one name, within the bound.
-TProfileFile Checked(const std::string& name, const struct stat& info, std::size_t max_bytes) {
+TResult<void, TProfileFault> Checked(const std::string& name, const struct stat& info,
+                                     std::size_t max_bytes) {
   if (!S_ISREG(info.st_mode)) return NotRegular(name);
   if (info.st_nlink != 1) {
-    return Problem(TProfileFileKind::Refused,
+    return Failure(TProfileFault::Refused,
                    name + " has " + std::to_string(info.st_nlink) +
                        " names (hard links): a profile has one, in the sensor directory, since "
                        "another name may stand outside it");
   }
   if (static_cast<unsigned long long>(info.st_size) > max_bytes) {
-    return Problem(TProfileFileKind::TooLarge,
+    return Failure(TProfileFault::TooLarge,
                    "the profile " + name + " is " + std::to_string(info.st_size) +
                        " bytes long, more than the " + std::to_string(max_bytes) +
                        " a profile may have; it was not read");
   }
-  return {TProfileFileKind::Found, {}, {}};
+  return {};
 }
 
 }  // namespace
 
-std::optional<std::string> ServedSensorDir(TPlatform& os, std::string* problem) {
+TResult<std::string> ServedSensorDir(TPlatform& os) {
   if (std::optional<std::string> named = os.Environment(kSensorDirVariable);
       named && !named->empty()) {
     while (named->size() > 1 && named->back() == '/') named->pop_back();
@@ -105,9 +104,8 @@ std::optional<std::string> ServedSensorDir(TPlatform& os, std::string* problem) 
                       : !S_ISDIR(info.st_mode)         ? ENOTDIR
                                                        : 0;
     if (error != 0) {
-      *problem = "the sensor directory " + *named + " that " + kSensorDirVariable +
-                 " names cannot be served: " + std::strerror(error);
-      return std::nullopt;
+      return Failure("the sensor directory " + *named + " that " + kSensorDirVariable +
+                     " names cannot be served: " + std::strerror(error));
     }
     return *named;
   }
@@ -116,26 +114,25 @@ std::optional<std::string> ServedSensorDir(TPlatform& os, std::string* problem) 
   ctx.Os = &quiet;
   ctx.StartDir = quiet.CurrentDir();
   if (!ResolveSensorDir(ctx)) {
-    *problem = std::string("no sensor directory: set ") + kSensorDirVariable +
-               ", or start the exporter in a directory that holds " + kDialectRecordName;
-    return std::nullopt;
+    return Failure(std::string("no sensor directory: set ") + kSensorDirVariable +
+                   ", or start the exporter in a directory that holds " + kDialectRecordName);
   }
   return ctx.SensorDir;
 }
 
-TProfileFile ReadProfileFile(const std::string& sensor_dir, const std::string& name,
+TProfileRead ReadProfileFile(const std::string& sensor_dir, const std::string& name,
                              std::size_t max_bytes) {
   const TOpenFile dir{open(sensor_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
   if (dir.Fd < 0) {
-    return Problem(TProfileFileKind::DirUnreadable, "the sensor directory " + sensor_dir +
-                                                        " cannot be read: " + std::strerror(errno));
+    return Failure(TProfileFault::DirUnreadable, "the sensor directory " + sensor_dir +
+                                                     " cannot be read: " + std::strerror(errno));
   }
   // A first look, so that a device or pipe is never opened (opening one can rewind a tape or
   // wait for a writer); what decides is the look at the file opened below.
   struct stat info;
   if (fstatat(dir.Fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) {
-      return Problem(TProfileFileKind::Missing, "no profile " + name + " in the sensor directory");
+      return Failure(TProfileFault::Missing, "no profile " + name + " in the sensor directory");
     }
     return CannotRead(name, errno);
   }
@@ -147,13 +144,12 @@ TProfileFile ReadProfileFile(const std::string& sensor_dir, const std::string& n
   if (file.Fd < 0) {
     if (errno == ELOOP) return NotRegular(name);
     if (errno == ENOENT) {
-      return Problem(TProfileFileKind::Missing, "no profile " + name + " in the sensor directory");
+      return Failure(TProfileFault::Missing, "no profile " + name + " in the sensor directory");
     }
     return CannotRead(name, errno);
   }
   if (fstat(file.Fd, &info) != 0) return CannotRead(name, errno);
-  TProfileFile found = Checked(name, info, max_bytes);
-  if (found.Kind != TProfileFileKind::Found) return found;
+  if (const auto checked = Checked(name, info, max_bytes); !checked) return checked.Failed();
   // The link count of the open file alone proves nothing: a hard link to a file outside, opened
   // here and then replaced in the directory, leaves that file with its one outside name. So the
   // name must still lead to the file opened, and that file have that one name, at one moment:
@@ -161,26 +157,23 @@ TProfileFile ReadProfileFile(const std::string& sensor_dir, const std::string& n
   struct stat named;
   if (fstatat(dir.Fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
       named.st_dev != info.st_dev || named.st_ino != info.st_ino) {
-    return Problem(TProfileFileKind::Unreadable,
+    return Failure(TProfileFault::Unreadable,
                    "the profile " + name + " was replaced while it was opened; it was not read");
   }
-  if (const TProfileFile now = Checked(name, named, max_bytes);
-      now.Kind != TProfileFileKind::Found) {
-    return now;
-  }
+  if (const auto checked = Checked(name, named, max_bytes); !checked) return checked.Failed();
   // Read to the end, but never past the bound: the file may have grown since fstat.
-  found.Bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
+  std::string bytes(static_cast<std::size_t>(info.st_size) + 1, '\0');
   std::size_t have = 0;
   while (true) {
-    if (have == found.Bytes.size()) {
+    if (have == bytes.size()) {
       if (have > max_bytes) {
-        return Problem(TProfileFileKind::TooLarge,
-                       "the profile " + name + " grew past the " + std::to_string(max_bytes) +
-                           " bytes a profile may have while it was read");
+        return Failure(TProfileFault::TooLarge, "the profile " + name + " grew past the " +
+                                                    std::to_string(max_bytes) +
+                                                    " bytes a profile may have while it was read");
       }
-      found.Bytes.resize(std::min(found.Bytes.size() * 2, max_bytes + 1));
+      bytes.resize(std::min(bytes.size() * 2, max_bytes + 1));
     }
-    const ssize_t got = read(file.Fd, found.Bytes.data() + have, found.Bytes.size() - have);
+    const ssize_t got = read(file.Fd, bytes.data() + have, bytes.size() - have);
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -188,8 +181,8 @@ TProfileFile ReadProfileFile(const std::string& sensor_dir, const std::string& n
     }
     have += static_cast<std::size_t>(got);
   }
-  found.Bytes.resize(have);
-  return found;
+  bytes.resize(have);
+  return bytes;
 }
 
 std::string ProfileAddress(const std::string& bytes) {

@@ -14,6 +14,11 @@
 namespace kelvarn {
 namespace {
 
+// A read as the cases below name it: the fault, none when the profile was read.
+std::optional<TProfileFault> FaultOf(const TResult<std::string, TProfileFault>& read) {
+  return read ? std::nullopt : std::optional(read.Kind());
+}
+
 class ProfileFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,40 +55,40 @@ TEST_F(ProfileFileTest, OnlyARegularFileWithOneNameWithinTheBoundIsRead) {
   ASSERT_EQ(truncate((dir_ + "/Sparse.Prf").c_str(), off_t{300} << 20), 0);
   struct TCase {
     const char* name;
-    TProfileFileKind kind;
+    std::optional<TProfileFault> fault;  // none: read
     std::string problem;
   } cases[] = {
-      {"Plant1.Prf", TProfileFileKind::Found, ""},
-      {"Bound.Prf", TProfileFileKind::Found, ""},
-      {"Nope.Prf", TProfileFileKind::Missing, "no profile Nope.Prf in the sensor directory"},
-      {"soft.Prf", TProfileFileKind::Refused,
+      {"Plant1.Prf", std::nullopt, ""},
+      {"Bound.Prf", std::nullopt, ""},
+      {"Nope.Prf", TProfileFault::Missing, "no profile Nope.Prf in the sensor directory"},
+      {"soft.Prf", TProfileFault::Refused,
        "soft.Prf is no regular file of the sensor directory (a link, directory or device is never "
        "read)"},
-      {"inner.Prf", TProfileFileKind::Refused, "inner.Prf is no regular file"},
-      {"sub.Prf", TProfileFileKind::Refused, "sub.Prf is no regular file"},
-      {"fifo.Prf", TProfileFileKind::Refused, "fifo.Prf is no regular file"},
-      {"hard.Prf", TProfileFileKind::Refused,
+      {"inner.Prf", TProfileFault::Refused, "inner.Prf is no regular file"},
+      {"sub.Prf", TProfileFault::Refused, "sub.Prf is no regular file"},
+      {"fifo.Prf", TProfileFault::Refused, "fifo.Prf is no regular file"},
+      {"hard.Prf", TProfileFault::Refused,
        "hard.Prf has 2 names (hard links): a profile has one, in the sensor directory, since "
        "another name may stand outside it"},
-      {"Over.Prf", TProfileFileKind::TooLarge,
+      {"Over.Prf", TProfileFault::TooLarge,
        "the profile Over.Prf is 65 bytes long, more than the 64 a profile may have; it was not "
        "read"},
-      {"Sparse.Prf", TProfileFileKind::TooLarge,
+      {"Sparse.Prf", TProfileFault::TooLarge,
        "the profile Sparse.Prf is 314572800 bytes long, more than the 64 a profile may have"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const TProfileFile file = ReadProfileFile(dir_, c.name, 64);
-    EXPECT_EQ(file.Kind, c.kind);
-    EXPECT_EQ(file.Problem.substr(0, c.problem.size()), c.problem);
-    if (c.kind != TProfileFileKind::Found) EXPECT_EQ(file.Bytes, "");
+    const auto file = ReadProfileFile(dir_, c.name, 64);
+    EXPECT_EQ(FaultOf(file), c.fault);
+    if (c.fault) {
+      EXPECT_EQ(file.Text().substr(0, c.problem.size()), c.problem);
+    }
   }
-  EXPECT_EQ(ReadProfileFile(dir_, "Plant1.Prf").Bytes,
-            "IP-Addr....: 10.0.0.5\r\n* MW10: Speed\r\n");
-  EXPECT_EQ(ReadProfileFile(dir_, "Bound.Prf", 64).Bytes, std::string(64, 'x'));
-  const TProfileFile no_dir = ReadProfileFile(root_ + "/gone", "Plant1.Prf");
-  EXPECT_EQ(no_dir.Kind, TProfileFileKind::DirUnreadable);
-  EXPECT_EQ(no_dir.Problem,
+  EXPECT_EQ(*ReadProfileFile(dir_, "Plant1.Prf"), "IP-Addr....: 10.0.0.5\r\n* MW10: Speed\r\n");
+  EXPECT_EQ(*ReadProfileFile(dir_, "Bound.Prf", 64), std::string(64, 'x'));
+  const auto no_dir = ReadProfileFile(root_ + "/gone", "Plant1.Prf");
+  EXPECT_EQ(FaultOf(no_dir), TProfileFault::DirUnreadable);
+  EXPECT_EQ(no_dir.Text(),
             "the sensor directory " + root_ + "/gone cannot be read: No such file or directory");
 }
 
@@ -92,7 +97,7 @@ TEST_F(ProfileFileTest, OnlyARegularFileWithOneNameWithinTheBoundIsRead) {
 TEST_F(ProfileFileTest, AProfileThatCannotBeReadSaysWhy) {
   Write(dir_ + "/Locked.Prf", "IP-Addr....: 10.0.0.5\n");
   chmod((dir_ + "/Locked.Prf").c_str(), 0);
-  TProfileFile file;
+  std::optional<TResult<std::string, TProfileFault>> file;
   // The file-system user is the calling thread's own: a thread of its own keeps the change there.
   std::thread nobody([&] {
     if (geteuid() == 0) {
@@ -103,11 +108,9 @@ TEST_F(ProfileFileTest, AProfileThatCannotBeReadSaysWhy) {
     if (geteuid() == 0) setfsuid(0);
   });
   nobody.join();
-  if (file.Problem.empty() && file.Kind == TProfileFileKind::Missing) {
-    GTEST_SKIP() << "the file-system user cannot be changed here";
-  }
-  EXPECT_EQ(file.Kind, TProfileFileKind::Unreadable);
-  EXPECT_EQ(file.Problem, "the profile Locked.Prf cannot be read: Permission denied");
+  if (!file) GTEST_SKIP() << "the file-system user cannot be changed here";
+  EXPECT_EQ(FaultOf(*file), TProfileFault::Unreadable);
+  EXPECT_EQ(file->Text(), "the profile Locked.Prf cannot be read: Permission denied");
 }
 
 TEST(ProfileAddressTest, TheIpAddrTextAsTheSensorsReaderTakesIt) {
@@ -143,9 +146,9 @@ TEST(ServedSensorDirTest, TheNamedDirectoryMustBeADirectory) {
     SCOPED_TRACE(c.named);
     testing::TFakePlatform os;
     os.Env[kSensorDirVariable] = c.named;
-    std::string problem;
-    EXPECT_EQ(ServedSensorDir(os, &problem), c.served);
-    EXPECT_EQ(problem, c.problem);
+    const TResult<std::string> served = ServedSensorDir(os);
+    EXPECT_EQ(served ? std::optional(*served) : std::nullopt, c.served);
+    EXPECT_EQ(served ? "" : served.Text(), c.problem);
   }
   std::system(("rm -rf '" + root + "'").c_str());
 }

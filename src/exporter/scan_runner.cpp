@@ -145,11 +145,17 @@ struct TExecPlan {
   _exit(127);  // not reached: fail() ends the child
 }
 
-// How reading a scan's output ended.
-enum class TOutputEnd { Closed, TooLarge, Deadline, ClientGone, Failed };
+// Why reading a scan's output, or waiting for its exit, stopped before the end.
+enum class TWaitStop {
+  Deadline,    // its time ran out
+  ClientGone,  // nobody waits for the answer any more
+  TooLarge,    // it printed more than the limit
+  Failed,      // its output could not be read
+};
 
-// How waiting for a scan's exit ended.
-enum class TExitWait { Exited, Deadline, ClientGone };
+TFailure<TWaitStop> Stopped(TWaitStop stop, std::string why) {
+  return Failure(stop, std::move(why));
+}
 
 // Asks `gone` at most every kClientCheck.
 class TClientWatch {
@@ -182,18 +188,18 @@ class TChild {
     }
   }
 
-  // Starts the program with `input` on its standard input; an errno value on failure, 0 on
-  // success.
-  int Start(const std::string& program, std::vector<std::string> argv, std::vector<std::string> env,
-            std::string_view input) {
+  // Starts the program with `input` on its standard input; a failure says why in the system's
+  // words.
+  TStatus Start(const std::string& program, std::vector<std::string> argv,
+                std::vector<std::string> env, std::string_view input) {
     const TFd in(InputFile(input));
-    if (in.Get() < 0) return errno;
+    if (in.Get() < 0) return Failure(ErrorText(errno));
     int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return errno;
+    if (pipe2(out, O_CLOEXEC) != 0) return Failure(ErrorText(errno));
     out_.Reset(out[0]);
     TFd out_write(out[1]);
     int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return errno;
+    if (pipe2(report, O_CLOEXEC) != 0) return Failure(ErrorText(errno));
     TFd report_read(report[0]);
     TFd report_write(report[1]);
     std::vector<char*> args = NullTerminated(argv);
@@ -204,7 +210,7 @@ class TChild {
     // until its exec, cost more processor time than the scan's own start.
     const pid_t pid = vfork();
     if (pid == 0) ExecScan(plan);
-    if (pid < 0) return errno;
+    if (pid < 0) return Failure(ErrorText(errno));
     pid_ = pid;
     // Also from this side, so that the group exists before the server may have to kill it.
     setpgid(pid, pid);
@@ -214,53 +220,59 @@ class TChild {
     ssize_t got;
     while ((got = read(report_read.Get(), &error, sizeof error)) < 0 && errno == EINTR) {
     }
-    if (got != static_cast<ssize_t>(sizeof error)) return 0;  // closed by the exec
+    if (got != static_cast<ssize_t>(sizeof error)) return {};  // closed by the exec
     Reap(nullptr);
-    return error;
+    return Failure(ErrorText(error));
   }
 
-  // Reads standard output into `output` until it closes, the deadline passes, the client goes,
-  // more than `limit` bytes came, or reading fails (errno in *error).
-  TOutputEnd ReadOutput(Clock::time_point deadline, std::size_t limit, TClientWatch& client,
-                        int (*poll_output)(pollfd*, nfds_t, int), std::string* output, int* error) {
+  // Reads standard output until it closes: all it printed; or why it stopped before, when the
+  // deadline passed, the client went, more than `limit` bytes came, or reading failed.
+  TResult<std::string, TWaitStop> ReadOutput(Clock::time_point deadline, std::size_t limit,
+                                             TClientWatch& client,
+                                             int (*poll_output)(pollfd*, nfds_t, int)) {
+    std::string output;
     char buffer[16384];
     while (true) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      if (left <= std::chrono::milliseconds::zero()) return TOutputEnd::Deadline;
-      if (client.Gone()) return TOutputEnd::ClientGone;
+      if (left <= std::chrono::milliseconds::zero()) {
+        return Stopped(TWaitStop::Deadline, "the scan's time ran out");
+      }
+      if (client.Gone()) return Stopped(TWaitStop::ClientGone, "the client went away");
       pollfd ready = {out_.Get(), POLLIN, 0};
       const int polled =
           poll_output(&ready, 1, static_cast<int>(std::min(left, kClientCheck).count()));
       if (polled < 0) {
         if (errno == EINTR) continue;
-        *error = errno;
-        return TOutputEnd::Failed;
+        return Unread(errno);
       }
       if (polled == 0) continue;
       const ssize_t got = read(out_.Get(), buffer, sizeof buffer);
-      if (got == 0) return TOutputEnd::Closed;
+      if (got == 0) return output;
       if (got < 0) {
         if (errno == EINTR || errno == EAGAIN) continue;
-        *error = errno;
-        return TOutputEnd::Failed;
+        return Unread(errno);
       }
-      output->append(buffer, static_cast<std::size_t>(got));
-      if (output->size() > limit) return TOutputEnd::TooLarge;
+      output.append(buffer, static_cast<std::size_t>(got));
+      if (output.size() > limit) {
+        return Stopped(TWaitStop::TooLarge,
+                       "the scan printed more than " + std::to_string(limit) + " bytes; ended");
+      }
     }
   }
 
-  // Waits for the exit until the deadline or until the client goes.
-  TExitWait WaitExit(Clock::time_point deadline, TClientWatch& client, int* status) {
+  // Waits for the exit until the deadline or until the client goes: the exit's wait status.
+  TResult<int, TWaitStop> WaitExit(Clock::time_point deadline, TClientWatch& client) {
     while (true) {
-      const pid_t done = waitpid(pid_, status, WNOHANG);
+      int status = 0;
+      const pid_t done = waitpid(pid_, &status, WNOHANG);
       if (done == pid_ || (done < 0 && errno != EINTR)) {
-        if (done < 0) *status = 255 << 8;  // no status to be had: judged as a failed exit
+        if (done < 0) status = 255 << 8;  // no status to be had: judged as a failed exit
         pid_ = 0;
-        return TExitWait::Exited;
+        return status;
       }
-      if (Clock::now() >= deadline) return TExitWait::Deadline;
-      if (client.Gone()) return TExitWait::ClientGone;
+      if (Clock::now() >= deadline) return Stopped(TWaitStop::Deadline, "the scan's time ran out");
+      if (client.Gone()) return Stopped(TWaitStop::ClientGone, "the client went away");
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
@@ -279,24 +291,27 @@ class TChild {
   }
 
  private:
+  static TFailure<TWaitStop> Unread(int error) {
+    return Stopped(TWaitStop::Failed,
+                   "the scan's output could not be read: " + ErrorText(error) + "; ended");
+  }
+
   pid_t pid_ = 0;
   TFd out_;
 };
 
-TScanResult Ended(TScanEnd end, std::string failure) { return {end, {}, std::move(failure)}; }
-
 TScanResult Judged(int status, std::string output) {
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    if (output.empty()) return Ended(TScanEnd::Failed, "the scan printed no document");
-    return {TScanEnd::Completed, std::move(output), {}};
+    if (output.empty()) return Failure(TScanFault::Failed, "the scan printed no document");
+    return output;
   }
   if (WIFSIGNALED(status)) {
-    return Ended(TScanEnd::Failed, "the scan was ended by signal " +
-                                       std::to_string(WTERMSIG(status)) + " (" +
-                                       strsignal(WTERMSIG(status)) + ")");
+    return Failure(TScanFault::Failed, "the scan was ended by signal " +
+                                           std::to_string(WTERMSIG(status)) + " (" +
+                                           strsignal(WTERMSIG(status)) + ")");
   }
-  return Ended(TScanEnd::Failed,
-               "the scan ended with exit code " + std::to_string(WEXITSTATUS(status)));
+  return Failure(TScanFault::Failed,
+                 "the scan ended with exit code " + std::to_string(WEXITSTATUS(status)));
 }
 
 }  // namespace
@@ -336,53 +351,45 @@ TScanResult TProcessScanRunner::Run(const TScanRequest& request) {
   env.push_back("KELVARN_PROFILE_STDIN=1");
 
   // Nobody reads this answer; it says why for the exporter's own count and log.
-  const TScanResult abandoned =
-      Ended(TScanEnd::Abandoned, "the client closed its connection; the scan was ended");
+  const TFailure<TScanFault> abandoned =
+      Failure(TScanFault::Abandoned, "the client closed its connection; the scan was ended");
   // A probe admitted after its client left starts no scan.
   if (request.ClientGone && request.ClientGone()) return abandoned;
   TChild child;
-  if (const int error =
+  if (const TStatus started =
           child.Start(program_, std::move(argv), std::move(env), request.ProfileBytes);
-      error != 0) {
-    return Ended(TScanEnd::NotStarted, "the scan could not be started: " + ErrorText(error));
+      !started) {
+    return Failure(TScanFault::NotStarted, "the scan could not be started: " + started.Text());
   }
   const std::string budget = std::to_string(request.Budget.count()) + " ms";
-  const TScanResult timed_out = Ended(
-      TScanEnd::TimedOut,
+  const TFailure<TScanFault> timed_out = Failure(
+      TScanFault::TimedOut,
       answer_first ? "the scan was still running when the answer was due, before the scraper's "
                      "timeout (its budget was " +
                          budget + "); ended"
                    : "the scan was still running after its budget of " + budget + " and " +
                          std::to_string(limits_.Grace.count()) + " ms of grace; ended");
+  // What a wait that stopped early makes of the scan.
+  const auto stopped = [&](const TFailure<TWaitStop>& stop) -> TScanResult {
+    switch (stop.Kind) {
+      case TWaitStop::Deadline:
+        return timed_out;
+      case TWaitStop::ClientGone:
+        return abandoned;
+      case TWaitStop::TooLarge:
+        return Failure(TScanFault::OutputTooLarge, stop.Text);
+      case TWaitStop::Failed:
+        return Failure(TScanFault::Failed, stop.Text);
+    }
+    return timed_out;
+  };
   TClientWatch client(request.ClientGone);
-  std::string output;
-  int error = 0;
-  switch (
-      child.ReadOutput(deadline, limits_.MaxOutputBytes, client, limits_.Poll, &output, &error)) {
-    case TOutputEnd::Closed:
-      break;
-    case TOutputEnd::Deadline:
-      return timed_out;
-    case TOutputEnd::ClientGone:
-      return abandoned;
-    case TOutputEnd::TooLarge:
-      return Ended(
-          TScanEnd::OutputTooLarge,
-          "the scan printed more than " + std::to_string(limits_.MaxOutputBytes) + " bytes; ended");
-    case TOutputEnd::Failed:
-      return Ended(TScanEnd::Failed,
-                   "the scan's output could not be read: " + ErrorText(error) + "; ended");
-  }
-  int status = 0;
-  switch (child.WaitExit(deadline, client, &status)) {
-    case TExitWait::Exited:
-      return Judged(status, std::move(output));
-    case TExitWait::Deadline:
-      return timed_out;
-    case TExitWait::ClientGone:
-      return abandoned;
-  }
-  return timed_out;
+  TResult<std::string, TWaitStop> output =
+      child.ReadOutput(deadline, limits_.MaxOutputBytes, client, limits_.Poll);
+  if (!output) return stopped(output.Failed());
+  const TResult<int, TWaitStop> status = child.WaitExit(deadline, client);
+  if (!status) return stopped(status.Failed());
+  return Judged(*status, std::move(*output));
 }
 
 }  // namespace kelvarn

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.h"
+
 // One scan of a probe, run as a process of its own, so that a scan that hangs or crashes takes
 // only itself down; and how long it may take: the sensor's own budget, or less when the scraper
 // waits less, and when its answer must go out.
@@ -67,9 +69,8 @@ struct TScanRequest {
   std::function<bool()> ClientGone;
 };
 
-// How a scan ended.
-enum class TScanEnd {
-  Completed,       // exit code 0 and a document on standard output
+// Why a scan gave no document. A scan that gives one ended with exit code 0 and printed it.
+enum class TScanFault {
   Failed,          // another exit code, a signal, no document, or its output could not be read
   TimedOut,        // still running at its budget plus the grace, or at the answer; ended
   OutputTooLarge,  // printed more than the limit; ended
@@ -77,11 +78,8 @@ enum class TScanEnd {
   Abandoned,       // its client went away; ended
 };
 
-struct TScanResult {
-  TScanEnd End = TScanEnd::NotStarted;
-  std::string Output;   // the document when Completed
-  std::string Failure;  // otherwise why, in a sentence for the error label
-};
+// A scan's document, or why there is none in a sentence for the error label.
+using TScanResult = TResult<std::string, TScanFault>;
 
 // Runs scans; the server holds one and calls it from many threads at once.
 class TScanRunner {

@@ -30,6 +30,12 @@ int Usage(const std::string& why) {
   return 2;
 }
 
+// The exporter does not start, for the reason `why`.
+int Refused(const std::string& why) {
+  std::fprintf(stderr, "Kelvarn: %s\n", why.c_str());
+  return 2;
+}
+
 // The stop signals are blocked in every thread (the server's threads inherit the mask) and taken
 // by sigwait in the main thread alone. SIGHUP (the terminal or the session went away) stops the
 // exporter as SIGTERM does, answering the probes in flight: by default it would end the process
@@ -58,7 +64,8 @@ std::string SignalName(int number) {
 
 }  // namespace
 
-std::optional<TListenAddress> ParseListenArgument(std::string_view text) {
+TResult<TListenAddress> ParseListenArgument(std::string_view text) {
+  const TFailure<> malformed = Failure("the listen address is not [ADDRESS:]PORT");
   TListenAddress address;
   address.Host = kDefaultListenHost;
   const std::size_t colon = text.rfind(':');
@@ -69,25 +76,23 @@ std::optional<TListenAddress> ParseListenArgument(std::string_view text) {
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
       host = host.substr(1, host.size() - 2);
     } else if (host.find(':') != std::string_view::npos) {
-      return std::nullopt;  // an IPv6 address must stand in brackets
+      return malformed;  // an IPv6 address must stand in brackets
     }
-    if (host.empty()) return std::nullopt;
+    if (host.empty()) return malformed;
     address.Host = std::string(host);
   }
   unsigned value = 0;
   const auto parsed = std::from_chars(port.data(), port.data() + port.size(), value);
   if (port.empty() || parsed.ec != std::errc() || parsed.ptr != port.data() + port.size() ||
       value > 65535) {
-    return std::nullopt;
+    return malformed;
   }
   address.Port = static_cast<std::uint16_t>(value);
   return address;
 }
 
-std::optional<TServeArguments> ParseServeArguments(const std::vector<std::string_view>& arguments,
-                                                   std::string* error) {
+TResult<TServeArguments> ParseServeArguments(const std::vector<std::string_view>& arguments) {
   constexpr std::string_view kWebConfig = "--web.config.file";
-  error->clear();
   TServeArguments parsed;
   bool have_address = false;
   bool have_web_config = false;
@@ -100,19 +105,16 @@ std::optional<TServeArguments> ParseServeArguments(const std::vector<std::string
       } else {
         file = argument.substr(kWebConfig.size() + 1);
       }
-      if (file.empty()) *error = "--web.config.file needs a file name";
-      if (have_web_config) *error = "--web.config.file is given twice";
-      if (!error->empty()) return std::nullopt;
+      if (have_web_config) return Failure("--web.config.file is given twice");
+      if (file.empty()) return Failure("--web.config.file needs a file name");
       parsed.WebConfigFile = std::string(file);
       have_web_config = true;
     } else if (argument.rfind("-", 0) == 0 && argument.size() > 1) {
-      *error = "unknown option " + std::string(argument);
-      return std::nullopt;
+      return Failure("unknown option " + std::string(argument));
     } else {
-      const std::optional<TListenAddress> address = ParseListenArgument(argument);
-      if (have_address) *error = "--serve takes one listen address";
-      if (!address) *error = "the listen address is not [ADDRESS:]PORT";
-      if (!error->empty()) return std::nullopt;
+      const TResult<TListenAddress> address = ParseListenArgument(argument);
+      if (!address) return address.Failed();
+      if (have_address) return Failure("--serve takes one listen address");
       parsed.Address = *address;
       have_address = true;
     }
@@ -121,23 +123,19 @@ std::optional<TServeArguments> ParseServeArguments(const std::vector<std::string
 }
 
 int Serve(int argc, char** argv, TPlatform& os, const std::string& sensor_program) {
-  std::string error;
-  const std::optional<TServeArguments> arguments =
-      ParseServeArguments(std::vector<std::string_view>(argv + 2, argv + argc), &error);
-  if (!arguments) return Usage(error);
+  const TResult<TServeArguments> arguments =
+      ParseServeArguments(std::vector<std::string_view>(argv + 2, argv + argc));
+  if (!arguments) return Usage(arguments.Text());
   const TListenAddress* address = &arguments->Address;
   // The web configuration is read whole before anything starts: a fault in it stops the start.
   TWebConfig web;
-  if (!arguments->WebConfigFile.empty() && !ReadWebConfig(arguments->WebConfigFile, &web, &error)) {
-    std::fprintf(stderr, "Kelvarn: %s\n", error.c_str());
-    return 2;
+  if (!arguments->WebConfigFile.empty()) {
+    TResult<TWebConfig> read = ReadWebConfig(arguments->WebConfigFile);
+    if (!read) return Refused(read.Text());
+    web = std::move(*read);
   }
-  std::string problem;
-  const std::optional<std::string> sensor_dir = ServedSensorDir(os, &problem);
-  if (!sensor_dir) {
-    std::fprintf(stderr, "Kelvarn: %s\n", problem.c_str());
-    return 2;
-  }
+  const TResult<std::string> sensor_dir = ServedSensorDir(os);
+  if (!sensor_dir) return Refused(sensor_dir.Text());
 
   const sigset_t stop = StopSignals();
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
@@ -147,13 +145,11 @@ int Serve(int argc, char** argv, TPlatform& os, const std::string& sensor_progra
   TProcessScanRunner runner(sensor_program);
   const TLogger log;
   TExporterService service({*sensor_dir, kMaxScans}, runner);
-  auto server = THttpServer::Start(
+  TResult<std::unique_ptr<THttpServer>> started = THttpServer::Start(
       *address, [&service](const THttpCall& call) { return service.Answer(call); }, THttpLimits{},
-      web, &error);
-  if (!server) {
-    std::fprintf(stderr, "Kelvarn: %s\n", error.c_str());
-    return 2;
-  }
+      web);
+  if (!started) return Refused(started.Text());
+  const std::unique_ptr<THttpServer> server = std::move(*started);
   const std::string host =
       address->Host.find(':') == std::string::npos ? address->Host : "[" + address->Host + "]";
   const std::string url = std::string(web.Tls ? "https" : "http") + "://" + host + ":" +

@@ -8,6 +8,7 @@
 
 #include "exporter/http/server.h"
 #include "platform/platform.h"
+#include "platform/result.h"
 
 // `kelvarn --serve [ADDRESS:]PORT [--web.config.file=FILE]`: the Prometheus exporter (Linux
 // only), its arguments, and its run from start to stop.
@@ -20,8 +21,8 @@ inline constexpr std::uint16_t kDefaultListenPort = 9952;
 
 // Reads `[ADDRESS:]PORT`: "9952", "0.0.0.0:9952", "[::1]:9952" (an IPv6 address in brackets).
 // PORT is 0..65535 (0: any free port); ADDRESS defaults to kDefaultListenHost and is checked when
-// the server starts. nullopt when the text has no such form.
-std::optional<TListenAddress> ParseListenArgument(std::string_view text);
+// the server starts. A failure when the text has no such form.
+TResult<TListenAddress> ParseListenArgument(std::string_view text);
 
 // What `kelvarn --serve` is told: where to listen, and the web configuration file (TLS and
 // basic authentication), if any.
@@ -32,9 +33,8 @@ struct TServeArguments {
 
 // Reads the arguments after "--serve": at most one [ADDRESS:]PORT and at most one
 // --web.config.file=FILE (or --web.config.file FILE, as the Prometheus exporters take it), in
-// any order. nullopt with *error set to a sentence for the usage line when they are not so.
-std::optional<TServeArguments> ParseServeArguments(const std::vector<std::string_view>& arguments,
-                                                   std::string* error);
+// any order. When they are not so, the failure is a sentence for the usage line.
+TResult<TServeArguments> ParseServeArguments(const std::vector<std::string_view>& arguments);
 
 // The exporter's program: serves probes, each a scan by `sensor_program`, until SIGTERM, SIGINT
 // or SIGHUP, then waits for the scans in flight and returns 0; 2 after bad arguments, no sensor

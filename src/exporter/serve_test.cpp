@@ -27,8 +27,11 @@ TEST(ListenArgumentTest, PortAloneListensOnLoopback) {
   };
   for (const auto& c : cases) {
     const auto address = ParseListenArgument(c.text);
-    ASSERT_EQ(address.has_value(), c.ok) << c.text;
-    if (!c.ok) continue;
+    ASSERT_EQ(address.Ok(), c.ok) << c.text;
+    if (!c.ok) {
+      EXPECT_EQ(address.Text(), "the listen address is not [ADDRESS:]PORT") << c.text;
+      continue;
+    }
     EXPECT_EQ(address->Host, c.host) << c.text;
     EXPECT_EQ(address->Port, c.port) << c.text;
   }
@@ -60,11 +63,12 @@ TEST(ListenArgumentTest, TheServeArgumentsTakeTheAddressAndTheWebConfigInAnyOrde
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.empty() ? "(none)" : std::string(c.arguments[0]));
-    std::string error = "left from before";
-    const auto parsed = ParseServeArguments(c.arguments, &error);
-    EXPECT_EQ(error, c.error);
-    ASSERT_EQ(parsed.has_value(), std::string(c.error).empty());
-    if (!parsed) continue;
+    const auto parsed = ParseServeArguments(c.arguments);
+    ASSERT_EQ(parsed.Ok(), std::string(c.error).empty());
+    if (!parsed) {
+      EXPECT_EQ(parsed.Text(), c.error);
+      continue;
+    }
     EXPECT_EQ(parsed->Address.Host, c.host);
     EXPECT_EQ(parsed->Address.Port, c.port);
     EXPECT_EQ(parsed->WebConfigFile, c.web_config);

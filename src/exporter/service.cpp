@@ -78,13 +78,11 @@ std::string HtmlEscaped(const std::string& text) {
   return escaped;
 }
 
-TProbeOutcome OutcomeOf(TScanEnd end) {
-  switch (end) {
-    case TScanEnd::Completed:
-      return TProbeOutcome::Scanned;
-    case TScanEnd::TimedOut:
+TProbeOutcome OutcomeOf(TScanFault fault) {
+  switch (fault) {
+    case TScanFault::TimedOut:
       return TProbeOutcome::TimedOut;
-    case TScanEnd::Abandoned:
+    case TScanFault::Abandoned:
       return TProbeOutcome::Abandoned;
     default:
       return TProbeOutcome::ScanFailed;
@@ -174,10 +172,10 @@ THttpAnswer TExporterService::Answer(const THttpCall& call) {
 
 THttpAnswer TExporterService::Probe(const THttpCall& call) {
   const Clock::time_point start = Clock::now();
-  const TQueryCheck check = CheckProbeQuery(call.Params, call.EscapesOk);
-  TProbeEnd end = check.Error.empty()
-                      ? ProbeChecked(check.Query, call)
-                      : TProbeEnd{Text(400, check.Error), TProbeOutcome::BadRequest, check.Error};
+  const TResult<TProbeQuery> query = CheckProbeQuery(call.Params, call.EscapesOk);
+  TProbeEnd end = query
+                      ? ProbeChecked(*query, call)
+                      : TProbeEnd{Text(400, query.Text()), TProbeOutcome::BadRequest, query.Text()};
   const Clock::duration took = Clock::now() - start;
   metrics_.CountProbe(end.Outcome, took);
   if (end.Outcome != TProbeOutcome::Scanned) {
@@ -192,23 +190,23 @@ THttpAnswer TExporterService::Probe(const THttpCall& call) {
 TExporterService::TProbeEnd TExporterService::ProbeChecked(const TProbeQuery& query,
                                                            const THttpCall& call) {
   const Clock::time_point start = Clock::now();
-  TProfileFile file = ReadProfileFile(settings_.SensorDir, query.Profile);
+  TResult<std::string, TProfileFault> file = ReadProfileFile(settings_.SensorDir, query.Profile);
+  if (file) return Scan(query, call, std::move(*file), start);
+  const std::string& why = file.Text();
   const auto refused = [&](int status, TProbeOutcome outcome) {
-    return TProbeEnd{Text(status, file.Problem), outcome, file.Problem};
+    return TProbeEnd{Text(status, why), outcome, why};
   };
   const auto unread = [&] {
-    return TProbeEnd{NoScan(query.Profile, file.Problem), TProbeOutcome::Unreadable, file.Problem};
+    return TProbeEnd{NoScan(query.Profile, why), TProbeOutcome::Unreadable, why};
   };
-  switch (file.Kind) {
-    case TProfileFileKind::Found:
-      return Scan(query, call, std::move(file.Bytes), start);
-    case TProfileFileKind::Missing:
+  switch (file.Kind()) {
+    case TProfileFault::Missing:
       return refused(404, TProbeOutcome::NotFound);
-    case TProfileFileKind::Refused:
+    case TProfileFault::Refused:
       return refused(400, TProbeOutcome::BadRequest);
-    case TProfileFileKind::TooLarge:
-    case TProfileFileKind::DirUnreadable:
-    case TProfileFileKind::Unreadable:
+    case TProfileFault::TooLarge:
+    case TProfileFault::DirUnreadable:
+    case TProfileFault::Unreadable:
       return unread();
   }
   return unread();
@@ -263,8 +261,8 @@ TExporterService::TProbeEnd TExporterService::Scan(const TProbeQuery& query, con
   request.AnswerBy = answer_by;
   request.ClientGone = call.ClientGone;
   TScanResult result = runner_.Run(request);
-  if (result.End != TScanEnd::Completed) return failed(OutcomeOf(result.End), result.Failure);
-  return {{200, kExpositionContentType, std::move(result.Output)}, TProbeOutcome::Scanned, {}};
+  if (!result) return failed(OutcomeOf(result.Kind()), result.Text());
+  return {{200, kExpositionContentType, std::move(*result)}, TProbeOutcome::Scanned, {}};
 }
 
 THttpAnswer TExporterService::Metrics() const {

@@ -21,12 +21,12 @@ std::string TraceFilePath(const std::string& sensor_dir) {
   return sensor_dir + std::string(kPathSeparator) + "Profiler.Trc";
 }
 
-bool OpenTraceFile(TRunContext& ctx, std::string* reason) {
-  std::unique_ptr<TTextWriter> file = ctx.Os->CreateTextFile(TraceFilePath(ctx.SensorDir), reason);
-  if (!file) return false;
-  ctx.TraceFile = std::move(file);
+TStatus OpenTraceFile(TRunContext& ctx) {
+  TResult<std::unique_ptr<TTextWriter>> file = ctx.Os->CreateTextFile(TraceFilePath(ctx.SensorDir));
+  if (!file) return file.Failed();
+  ctx.TraceFile = std::move(*file);
   ctx.TraceOn = true;
-  return true;
+  return {};
 }
 
 void Trace(TRunContext& ctx, std::string_view message) {

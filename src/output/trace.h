@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "common/run_context.h"
+#include "platform/result.h"
 
 // The trace file Profiler.Trc: a time-stamped record of one run for the person setting up a
 // profile. Each line is "hh:mm:ss", a blank and the message, ending with CR LF.
@@ -12,9 +13,9 @@ namespace kelvarn {
 // The trace file's path in a sensor directory.
 std::string TraceFilePath(const std::string& sensor_dir);
 
-// Creates (replaces) the trace file and sets TraceOn. False when it cannot be created; then
-// *reason (when given) holds the system's word for why.
-bool OpenTraceFile(TRunContext& ctx, std::string* reason = nullptr);
+// Creates (replaces) the trace file and sets TraceOn. When it cannot be created, the failure's
+// text is the system's word for why.
+TStatus OpenTraceFile(TRunContext& ctx);
 
 // Appends one line when TraceOn; otherwise does nothing. The message passes PrintableText, so
 // that it stays one line.

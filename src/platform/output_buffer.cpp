@@ -11,10 +11,9 @@ void TOutputBuffer::Append(std::string_view bytes) {
 
 void TOutputBuffer::Flush() {
   if (pending_.empty()) return;
-  std::string reason;
-  const bool written = write_(pending_, &reason);
+  const TStatus written = write_(pending_);
   pending_.clear();
-  if (!written) throw TOutputFailure("cannot write to standard output: " + reason);
+  if (!written) throw TOutputFailure("cannot write to standard output: " + written.Text());
 }
 
 }  // namespace kelvarn

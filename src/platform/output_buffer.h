@@ -5,14 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result.h"
+
 // Standard output gathered into few writes: the document of a run reaches the monitor in one or a
 // few writes instead of one per operation, with every write still checked.
 namespace kelvarn {
 
 class TOutputBuffer {
  public:
-  // Writes all of the bytes; returns false and names the cause in *reason when it cannot.
-  using TWrite = std::function<bool(std::string_view bytes, std::string* reason)>;
+  // Writes all of the bytes; a failure names the cause.
+  using TWrite = std::function<TStatus(std::string_view bytes)>;
 
   // A document of the usual size goes out in one write; a table of a thousand channels in a few.
   static constexpr size_t kCapacity = 64 * 1024;

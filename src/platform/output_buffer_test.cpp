@@ -14,13 +14,10 @@ class OutputBufferTest : public ::testing::Test {
  protected:
   std::vector<std::string> writes;
   bool fail = false;
-  TOutputBuffer out{[this](std::string_view bytes, std::string* reason) {
-    if (fail) {
-      *reason = "Broken pipe";
-      return false;
-    }
+  TOutputBuffer out{[this](std::string_view bytes) -> TStatus {
+    if (fail) return Failure("Broken pipe");
     writes.emplace_back(bytes);
-    return true;
+    return {};
   }};
 };
 

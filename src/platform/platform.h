@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.h"
+
 // The operating-system services the sensor needs, behind one narrow seam so that start-up and
 // output can be tested against an in-memory fake (see tests/fake_platform.h).
 namespace kelvarn {
@@ -90,10 +92,9 @@ class TPlatform {
   // Reads standard input to its end and splits it into lines as ReadLines does a file's.
   // Unreadable when a read fails; a closed or empty input gives no lines.
   virtual TReadResult ReadStdinLines(std::vector<std::string>* lines) = 0;
-  // Creates (or replaces) a text file for writing. nullptr when it cannot be created; then
-  // *reason (when given) holds the system's word for why ("Permission denied").
-  virtual std::unique_ptr<TTextWriter> CreateTextFile(const std::string& path,
-                                                      std::string* reason) = 0;
+  // Creates (or replaces) a text file for writing. When it cannot be created, the failure's text
+  // is the system's word for why ("Permission denied").
+  virtual TResult<std::unique_ptr<TTextWriter>> CreateTextFile(const std::string& path) = 0;
   // Why a file cannot be read, in the system's words ("Permission denied"); empty when it can be
   // read and when it simply does not exist.
   virtual std::string FileProblem(const std::string& path) = 0;

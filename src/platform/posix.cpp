@@ -38,17 +38,14 @@ bool OpenClosedStandardDescriptors() {
 }
 
 // Writes all bytes to descriptor 1.
-bool WriteAllToStdout(std::string_view bytes, std::string* reason) {
+TStatus WriteAllToStdout(std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      *reason = written < 0 ? std::strerror(errno) : "nothing written";
-      return false;
-    }
+    if (written <= 0) return Failure(written < 0 ? std::strerror(errno) : "nothing written");
     bytes.remove_prefix(static_cast<size_t>(written));
   }
-  return true;
+  return {};
 }
 
 class TPosixWriter : public TTextWriter {
@@ -131,14 +128,10 @@ class TPosixPlatform : public TSystemPlatform {
     return TReadResult::Ok;
   }
 
-  std::unique_ptr<TTextWriter> CreateTextFile(const std::string& path,
-                                              std::string* reason) override {
+  TResult<std::unique_ptr<TTextWriter>> CreateTextFile(const std::string& path) override {
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-      if (reason != nullptr) *reason = std::strerror(errno);
-      return nullptr;
-    }
-    return std::make_unique<TPosixWriter>(file);
+    if (file == nullptr) return Failure(std::strerror(errno));
+    return std::unique_ptr<TTextWriter>(std::make_unique<TPosixWriter>(file));
   }
 
   std::string FileProblem(const std::string& path) override {

@@ -10,12 +10,9 @@ TSystemPlatform::TSystemPlatform(int argc, char** argv, bool stdout_closed,
       argv_(argv),
       stdout_closed_(stdout_closed),
       write_stdout_(std::move(write_stdout)),
-      stdout_([this](std::string_view bytes, std::string* reason) {
-        if (stdout_closed_) {
-          *reason = "it was closed when the program started";
-          return false;
-        }
-        return write_stdout_(bytes, reason);
+      stdout_([this](std::string_view bytes) -> TStatus {
+        if (stdout_closed_) return Failure("it was closed when the program started");
+        return write_stdout_(bytes);
       }) {}
 
 std::string TSystemPlatform::Argument(int position) {

@@ -19,7 +19,8 @@ class TSystemPlatform : public TPlatform {
 
  protected:
   // `stdout_closed`: standard output was closed when the process started, so that every write
-  // to it fails. `write_stdout` writes all of its bytes to standard output, or names why not.
+  // to it fails. `write_stdout` writes all of its bytes to standard output, or fails with why
+  // not.
   TSystemPlatform(int argc, char** argv, bool stdout_closed, TOutputBuffer::TWrite write_stdout);
 
   // Waits `milliseconds` (more than 0) in the system's own way.

@@ -14,9 +14,9 @@ class TRecordedPlatform : public TSystemPlatform {
  public:
   TRecordedPlatform(int argc, char** argv, bool stdout_closed, std::vector<std::string>* events)
       : TSystemPlatform(argc, argv, stdout_closed,
-                        [events](std::string_view bytes, std::string*) {
+                        [events](std::string_view bytes) -> TStatus {
                           events->push_back("write " + std::string(bytes));
-                          return true;
+                          return {};
                         }),
         events_(events) {}
 
@@ -27,8 +27,8 @@ class TRecordedPlatform : public TSystemPlatform {
     return TReadResult::Missing;
   }
   TReadResult ReadStdinLines(std::vector<std::string>*) override { return TReadResult::Ok; }
-  std::unique_ptr<TTextWriter> CreateTextFile(const std::string&, std::string*) override {
-    return nullptr;
+  TResult<std::unique_ptr<TTextWriter>> CreateTextFile(const std::string&) override {
+    return Failure("Permission denied");
   }
   std::string FileProblem(const std::string&) override { return {}; }
   std::string PathFile() override { return {}; }

@@ -66,13 +66,12 @@ bool OpenClosedStandardHandles() {
   return stdout_closed;
 }
 
-bool WriteAllToStdout(std::string_view bytes, std::string* reason) {
+TStatus WriteAllToStdout(std::string_view bytes) {
   // WriteFile on the raw handle passes the bytes unchanged: no LF to CR LF translation as the
   // C runtime's text mode would do.
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (out != nullptr && out != INVALID_HANDLE_VALUE && WriteAll(out, bytes)) return true;
-  *reason = "system error " + std::to_string(GetLastError());
-  return false;
+  if (out != nullptr && out != INVALID_HANDLE_VALUE && WriteAll(out, bytes)) return {};
+  return Failure("system error " + std::to_string(GetLastError()));
 }
 
 class TWin32Writer : public TTextWriter {
@@ -165,15 +164,11 @@ class TWin32Platform : public TSystemPlatform {
     return TReadResult::Ok;
   }
 
-  std::unique_ptr<TTextWriter> CreateTextFile(const std::string& path,
-                                              std::string* reason) override {
+  TResult<std::unique_ptr<TTextWriter>> CreateTextFile(const std::string& path) override {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-      if (reason != nullptr) *reason = LastErrorText();
-      return nullptr;
-    }
-    return std::make_unique<TWin32Writer>(file);
+    if (file == INVALID_HANDLE_VALUE) return Failure(LastErrorText());
+    return std::unique_ptr<TTextWriter>(std::make_unique<TWin32Writer>(file));
   }
 
   std::string FileProblem(const std::string& path) override {

@@ -203,9 +203,9 @@ bool StartUp(TRunContext& ctx) {
 
   ctx.SingleReads = os.Environment(kSingleReadsVariable) == "1";
   bool trace_asked = ReadKeywords(ctx);
-  std::string reason;
-  if (trace_asked && !OpenTraceFile(ctx, &reason)) {
-    ReportTraceFileFailed(ctx, TraceFilePath(ctx.SensorDir), reason);
+  if (!trace_asked) return true;
+  if (const TStatus opened = OpenTraceFile(ctx); !opened) {
+    ReportTraceFileFailed(ctx, TraceFilePath(ctx.SensorDir), opened.Text());
     return false;
   }
   return true;

@@ -60,14 +60,10 @@ class TFakePlatform : public TPlatform {
     SplitLines(*Stdin, lines);
     return TReadResult::Ok;
   }
-  std::unique_ptr<TTextWriter> CreateTextFile(const std::string& path,
-                                              std::string* reason) override {
-    if (Uncreatable.count(path)) {
-      if (reason != nullptr) *reason = "Permission denied";
-      return nullptr;
-    }
+  TResult<std::unique_ptr<TTextWriter>> CreateTextFile(const std::string& path) override {
+    if (Uncreatable.count(path)) return Failure("Permission denied");
     Files[path].clear();
-    return std::make_unique<TWriter>(this, path);
+    return std::unique_ptr<TTextWriter>(std::make_unique<TWriter>(this, path));
   }
   // Bytes reach Stdout at once, so there is nothing to flush.
   void WriteStdout(std::string_view bytes) override {

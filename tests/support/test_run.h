@@ -21,7 +21,7 @@ class TTestRun {
   TTestRun(const TTestRun&) = delete;
   TTestRun& operator=(const TTestRun&) = delete;
 
-  bool Traced() { return OpenTraceFile(ctx); }
+  bool Traced() { return OpenTraceFile(ctx).Ok(); }
   // The trace file as written so far, and its messages without their time stamps.
   std::string TraceText() { return os.Files[TraceFilePath(ctx.SensorDir)]; }
   std::vector<std::string> TraceLines() { return TraceMessages(TraceText()); }

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::size_t kBcryptHashLength = 60;
 
-// The cost of a hash BcryptHashProblem accepted: the two digits after "$2x$".
+// The cost of a hash CheckBcryptHash accepted: the two digits after "$2x$".
 int BcryptCost(const std::string& hash) { return (hash[4] - '0') * 10 + (hash[5] - '0'); }
 
 // Hashes `password` with the salt and cost of `hash` and compares the result with it, in time
@@ -28,23 +28,24 @@ bool PasswordMatches(const char* password, const std::string& hash) {
 
 }  // namespace
 
-std::string BcryptHashProblem(const std::string& hash) {
+TStatus CheckBcryptHash(const std::string& hash) {
   const bool bcrypt_prefix = hash.size() > 7 && hash.compare(0, 2, "$2") == 0 &&
                              (hash[2] == 'a' || hash[2] == 'b' || hash[2] == 'y') &&
                              hash[3] == '$' && hash[6] == '$';
-  if (!bcrypt_prefix) return "is no bcrypt hash (it must begin $2a$, $2b$ or $2y$ and the cost)";
+  if (!bcrypt_prefix) {
+    return Failure("is no bcrypt hash (it must begin $2a$, $2b$ or $2y$ and the cost)");
+  }
   const bool digits = hash[4] >= '0' && hash[4] <= '9' && hash[5] >= '0' && hash[5] <= '9';
   if (!digits || BcryptCost(hash) < 4 || BcryptCost(hash) > 31) {
-    return "is no bcrypt hash (its cost must be 04 to 31)";
+    return Failure("is no bcrypt hash (its cost must be 04 to 31)");
   }
   if (hash.size() != kBcryptHashLength || crypt_checksalt(hash.c_str()) != CRYPT_SALT_OK) {
-    return "is no bcrypt hash (it must have 60 characters of bcrypt's alphabet)";
+    return Failure("is no bcrypt hash (it must have 60 characters of bcrypt's alphabet)");
   }
   return {};
 }
 
-std::unique_ptr<TBasicAuth> TBasicAuth::Create(std::map<std::string, std::string> users,
-                                               std::string* error) {
+TResult<std::unique_ptr<TBasicAuth>> TBasicAuth::Create(std::map<std::string, std::string> users) {
   int cost = 4;
   for (const auto& [user, hash] : users) cost = std::max(cost, BcryptCost(hash));
   char salt[CRYPT_GENSALT_OUTPUT_SIZE];
@@ -54,8 +55,7 @@ std::unique_ptr<TBasicAuth> TBasicAuth::Create(std::map<std::string, std::string
     stand_in = crypt_rn("no user has this password", salt, &work, sizeof work);
   }
   if (stand_in == nullptr || stand_in[0] == '*') {
-    *error = std::string("cannot make a bcrypt hash: ") + std::strerror(errno);
-    return nullptr;
+    return Failure(std::string("cannot make a bcrypt hash: ") + std::strerror(errno));
   }
   return std::unique_ptr<TBasicAuth>(new TBasicAuth(std::move(users), stand_in));
 }

@@ -4,21 +4,23 @@
 #include <memory>
 #include <string>
 
+#include "platform/result.h"
+
 // HTTP basic authentication against bcrypt hashes, as the Prometheus exporters' web
 // configuration gives them (user name to hash). The hashing is the system's crypt (libxcrypt).
 namespace kelvarn {
 
-// Why `hash` cannot be a user's password hash, in a sentence that quotes nothing of it; empty
-// when it can. A hash is bcrypt's "$2a$", "$2b$" or "$2y$", a cost of 04 to 31, and 53 characters
-// of salt and digest (60 in all), as crypt reads them.
-std::string BcryptHashProblem(const std::string& hash);
+// Whether `hash` can be a user's password hash; when it cannot, the failure says why in words
+// that quote nothing of it ("is no bcrypt hash (...)"). A hash is bcrypt's "$2a$", "$2b$" or
+// "$2y$", a cost of 04 to 31, and 53 characters of salt and digest (60 in all), as crypt reads
+// them.
+TStatus CheckBcryptHash(const std::string& hash);
 
 class TBasicAuth {
  public:
-  // `users` maps each user name to its hash (each one BcryptHashProblem accepts). nullptr, with
-  // *error set, when the hash that stands in for unknown users cannot be made.
-  static std::unique_ptr<TBasicAuth> Create(std::map<std::string, std::string> users,
-                                            std::string* error);
+  // `users` maps each user name to its hash (each one CheckBcryptHash accepts). Fails when the
+  // hash that stands in for unknown users cannot be made.
+  static TResult<std::unique_ptr<TBasicAuth>> Create(std::map<std::string, std::string> users);
 
   // Whether `user` is known and `password` is its password. nullptr for either: the request
   // gave no credentials. Computes exactly one bcrypt hash whatever the outcome: an unknown or

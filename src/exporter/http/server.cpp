@@ -34,27 +34,28 @@ constexpr std::size_t kMaxQueryParameters = 16;
 // (kMaxQueryBytes), which percent-encoded take three times that.
 constexpr std::size_t kMaxRawQueryBytes = 4096;
 
-// Why the target `raw` ("/probe?profile=A.Prf") as the client sent it is refused with 400, in a
-// sentence for the answer that quotes nothing of the request; empty when it is not. Refused: a
-// path whose percent-encoding holds a NUL byte (the library would cut the path there, and
+// Whether the target `raw` ("/probe?profile=A.Prf") as the client sent it may be passed on; when
+// not, the failure is a sentence for the 400 answer that quotes nothing of the request. Refused:
+// a path whose percent-encoding holds a NUL byte (the library would cut the path there, and
 // "/probe%00junk" would be taken for "/probe"), a query longer than kMaxRawQueryBytes, and a
 // query of more than kMaxQueryParameters parameters.
-std::string RequestTargetProblem(std::string_view raw) {
+TStatus CheckRequestTarget(std::string_view raw) {
   const std::size_t question = raw.find('?');
   const std::string_view path = raw.substr(0, question);
   // An encoded NUL is the one byte that changes what the library's decoded path says; a bad
   // encoding is refused later with the target's other faults.
   for (std::size_t at = path.find('%'); at != std::string_view::npos; at = path.find('%', at + 1)) {
-    if (path.substr(at + 1, 2) == "00") return "the path holds an encoded NUL byte";
+    if (path.substr(at + 1, 2) == "00") return Failure("the path holds an encoded NUL byte");
   }
   if (question == std::string_view::npos) return {};
   const std::string_view query = raw.substr(question + 1);
   if (query.size() > kMaxRawQueryBytes) {
-    return "the query is longer than " + std::to_string(kMaxRawQueryBytes) + " bytes";
+    return Failure("the query is longer than " + std::to_string(kMaxRawQueryBytes) + " bytes");
   }
   if (static_cast<std::size_t>(std::count(query.begin(), query.end(), '&')) >=
       kMaxQueryParameters) {
-    return "the query has more than " + std::to_string(kMaxQueryParameters) + " parameters";
+    return Failure("the query has more than " + std::to_string(kMaxQueryParameters) +
+                   " parameters");
   }
   return {};
 }
@@ -284,8 +285,9 @@ struct THttpServer::TCallbacks {
       state->TargetProblem = "the request target is longer than " +
                              std::to_string(server->limits_.MaxTargetBytes) + " bytes";
     } else {
-      state->TargetProblem = RequestTargetProblem(std::string_view(uri, length));
-      state->TargetStatus = state->TargetProblem.empty() ? 0 : 400;
+      const TStatus passed = CheckRequestTarget(std::string_view(uri, length));
+      state->TargetProblem = passed ? "" : passed.Text();
+      state->TargetStatus = passed ? 0 : 400;
     }
     if (state->TargetStatus != 0) {
       if (char* question = std::strchr(const_cast<char*>(uri), '?')) question[1] = '\0';
@@ -294,11 +296,10 @@ struct THttpServer::TCallbacks {
   }
 
   static size_t Unescape(void*, MHD_Connection* connection, char* text) {
-    size_t length = 0;
-    if (!PercentDecodeInPlace(text, &length)) {
-      MHD_set_connection_value(connection, MHD_HEADER_KIND, kBadEscapeMark, "1");
-    }
-    return length;
+    const TResult<std::size_t> decoded = PercentDecodeInPlace(text);
+    if (decoded) return *decoded;
+    MHD_set_connection_value(connection, MHD_HEADER_KIND, kBadEscapeMark, "1");
+    return std::strlen(text);
   }
 };
 
@@ -316,24 +317,26 @@ bool THttpServer::Authorized(MHD_Connection* connection) const {
   return known;
 }
 
-std::unique_ptr<THttpServer> THttpServer::Start(const TListenAddress& address, THandler handler,
-                                                const THttpLimits& limits, std::string* error) {
-  return Start(address, std::move(handler), limits, TWebConfig{}, error);
+TResult<std::unique_ptr<THttpServer>> THttpServer::Start(const TListenAddress& address,
+                                                         THandler handler,
+                                                         const THttpLimits& limits) {
+  return Start(address, std::move(handler), limits, TWebConfig{});
 }
 
-std::unique_ptr<THttpServer> THttpServer::Start(const TListenAddress& address, THandler handler,
-                                                const THttpLimits& limits, const TWebConfig& web,
-                                                std::string* error) {
+TResult<std::unique_ptr<THttpServer>> THttpServer::Start(const TListenAddress& address,
+                                                         THandler handler,
+                                                         const THttpLimits& limits,
+                                                         const TWebConfig& web) {
   sockaddr_storage storage;
   bool ipv6 = false;
   if (!ListenAddress(address, &storage, &ipv6)) {
-    *error = "'" + address.Host + "' is no IPv4 or IPv6 address";
-    return nullptr;
+    return Failure("'" + address.Host + "' is no IPv4 or IPv6 address");
   }
   std::unique_ptr<THttpServer> server(new THttpServer(std::move(handler), limits));
   if (!web.Users.empty()) {
-    server->auth_ = TBasicAuth::Create(web.Users, error);
-    if (!server->auth_) return nullptr;
+    TResult<std::unique_ptr<TBasicAuth>> auth = TBasicAuth::Create(web.Users);
+    if (!auth) return auth.Failed();
+    server->auth_ = std::move(*auth);
   }
   unsigned flags =
       MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_AUTO | MHD_USE_ITC;
@@ -372,9 +375,8 @@ std::unique_ptr<THttpServer> THttpServer::Start(const TListenAddress& address, T
       MHD_OPTION_END);
   // clang-format on
   if (server->daemon_ == nullptr) {
-    *error = "cannot listen on " + address.Host + ":" + std::to_string(address.Port) +
-             " (in use, or not an address of this machine)";
-    return nullptr;
+    return Failure("cannot listen on " + address.Host + ":" + std::to_string(address.Port) +
+                   " (in use, or not an address of this machine)");
   }
   server->port_ = MHD_get_daemon_info(server->daemon_, MHD_DAEMON_INFO_BIND_PORT)->port;
   return server;

@@ -12,6 +12,7 @@
 #include "exporter/http/request_deadlines.h"
 #include "exporter/http/web_config.h"
 #include "exporter/mutex.h"
+#include "platform/result.h"
 
 struct MHD_Connection;
 struct MHD_Daemon;
@@ -59,19 +60,19 @@ class THttpServer {
  public:
   using THandler = std::function<THttpAnswer(const THttpCall&)>;
 
-  // Starts serving in threads of its own (one per connection); nullptr with *error set when the
+  // Starts serving in threads of its own (one per connection); fails, saying why, when the
   // address cannot be had. With `web.Tls` it serves HTTPS alone, asking of a client's
   // certificate what the settings say; with `web.Users` every request needs one of their user
   // names and passwords (HTTP basic authentication), else it is answered 401 and reaches no
   // handler. The raw request target is checked first (400: a path whose percent-encoding holds
   // a NUL byte, a query of more than 4096 bytes or of more than 16 parameters); HEAD is answered
   // without the handler: the status and content type GET would give, with no body.
-  static std::unique_ptr<THttpServer> Start(const TListenAddress& address, THandler handler,
-                                            const THttpLimits& limits, const TWebConfig& web,
-                                            std::string* error);
+  static TResult<std::unique_ptr<THttpServer>> Start(const TListenAddress& address,
+                                                     THandler handler, const THttpLimits& limits,
+                                                     const TWebConfig& web);
   // The same in plain HTTP without login.
-  static std::unique_ptr<THttpServer> Start(const TListenAddress& address, THandler handler,
-                                            const THttpLimits& limits, std::string* error);
+  static TResult<std::unique_ptr<THttpServer>> Start(const TListenAddress& address,
+                                                     THandler handler, const THttpLimits& limits);
   ~THttpServer();
 
   // The port the server listens on (the one picked, for port 0).

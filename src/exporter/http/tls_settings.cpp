@@ -71,24 +71,26 @@ std::string TlsPriorities(const TTlsSettings& settings) {
   return priorities;
 }
 
-std::string CertificateProblem(const std::string& cert_pem, const std::string& key_pem) {
+TStatus CheckCertificate(const std::string& cert_pem, const std::string& key_pem) {
   const TCredentials credentials = NewCredentials();
-  if (!credentials) return "GnuTLS cannot start";
+  if (!credentials) return Failure("GnuTLS cannot start");
   gnutls_datum_t cert = Datum(cert_pem);
   gnutls_datum_t key = Datum(key_pem);
   const int result = gnutls_certificate_set_x509_key_mem2(credentials.get(), &cert, &key,
                                                           GNUTLS_X509_FMT_PEM, nullptr, 0);
-  return result < 0 ? gnutls_strerror(result) : "";
+  if (result < 0) return Failure(gnutls_strerror(result));
+  return {};
 }
 
-std::string ClientCaProblem(const std::string& ca_pem) {
+TStatus CheckClientCa(const std::string& ca_pem) {
   const TCredentials credentials = NewCredentials();
-  if (!credentials) return "GnuTLS cannot start";
+  if (!credentials) return Failure("GnuTLS cannot start");
   gnutls_datum_t ca = Datum(ca_pem);
   const int count =
       gnutls_certificate_set_x509_trust_mem(credentials.get(), &ca, GNUTLS_X509_FMT_PEM);
-  if (count < 0) return gnutls_strerror(count);
-  return count == 0 ? "it holds no certificate" : "";
+  if (count < 0) return Failure(gnutls_strerror(count));
+  if (count == 0) return Failure("it holds no certificate");
+  return {};
 }
 
 void ApplyClientAuth(void* session, TClientAuth auth) {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/result.h"
+
 // The exporter's TLS, from the web configuration file: the server's certificate and key, the
 // minimum and maximum protocol version, and what it asks of a client's certificate. The HTTP
 // library runs TLS with GnuTLS; the checks and the per-connection settings here use GnuTLS too.
@@ -34,12 +36,13 @@ bool VerifiesClientCert(TClientAuth auth);
 // GnuTLS's priority string: its defaults with the protocol versions limited to min..max.
 std::string TlsPriorities(const TTlsSettings& settings);
 
-// Why GnuTLS cannot serve with this certificate and key (unreadable PEM, a key that does not
-// belong to the certificate, an encrypted key), in GnuTLS's words; empty when it can.
-std::string CertificateProblem(const std::string& cert_pem, const std::string& key_pem);
-// Why `ca_pem` cannot serve as the client CA (no certificate in it, or one GnuTLS cannot read);
-// empty when it can.
-std::string ClientCaProblem(const std::string& ca_pem);
+// Whether GnuTLS can serve with this certificate and key; when it cannot (unreadable PEM, a key
+// that does not belong to the certificate, an encrypted key), the failure says why in GnuTLS's
+// words.
+TStatus CheckCertificate(const std::string& cert_pem, const std::string& key_pem);
+// Whether `ca_pem` can serve as the client CA; when it cannot (no certificate in it, or one
+// GnuTLS cannot read), the failure says why.
+TStatus CheckClientCa(const std::string& ca_pem);
 
 // Sets what the TLS session `session` (a gnutls_session_t, before its handshake) asks of the
 // client: for the verifying auth types the handshake itself fails when a certificate the client

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "exporter/http/tls_settings.h"
+#include "platform/result.h"
 
 // The web configuration file, `--web.config.file=FILE`: TLS and basic authentication in the
 // format the Prometheus exporters share (YAML):
@@ -28,10 +29,10 @@ struct TWebConfig {
 };
 
 // Reads and checks the file `path`, and the files it names (read whole into memory: the
-// certificate and key are checked by GnuTLS, the client CA too, each hash by crypt). False, with
-// *error set to a sentence that names the file, the line when the fault has one, and the
-// reason ("/etc/kelvarn/web.yml, line 3: unknown key 'cert' in tls_server_config"); it never
-// quotes a password hash or a key.
-bool ReadWebConfig(const std::string& path, TWebConfig* config, std::string* error);
+// certificate and key are checked by GnuTLS, the client CA too, each hash by crypt). A failure is
+// a sentence that names the file, the line when the fault has one, and the reason ("web config
+// /etc/kelvarn/web.yml, line 3: unknown key 'cert' in tls_server_config"); it never quotes a
+// password hash or a key.
+TResult<TWebConfig> ReadWebConfig(const std::string& path);
 
 }  // namespace kelvarn

@@ -50,8 +50,10 @@ class WebConfigTest : public ::testing::Test {
   // Reads `text` as the file web.yml of the test directory; the error, empty when it was read.
   static std::string ReadText(const std::string& text, TWebConfig* config) {
     WriteWebTestFile("web.yml", text);
-    std::string error;
-    return ReadWebConfig(WebTestDir + "/web.yml", config, &error) ? "" : error;
+    TResult<TWebConfig> read = ReadWebConfig(WebTestDir + "/web.yml");
+    if (!read) return read.Text();
+    *config = std::move(*read);
+    return "";
   }
 };
 
@@ -144,19 +146,18 @@ TEST_F(WebConfigTest, EveryFaultNamesTheFileTheLineAndTheReason) {
     // A password hash is never shown.
     EXPECT_EQ(error.find("secret", error.find("'alice'") + 1), std::string::npos) << error;
   }
-  std::string error;
-  TWebConfig config;
-  EXPECT_FALSE(ReadWebConfig(WebTestDir + "/none.yml", &config, &error));
-  EXPECT_EQ(error,
+  const TResult<TWebConfig> none = ReadWebConfig(WebTestDir + "/none.yml");
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.Text(),
             "web config " + WebTestDir + "/none.yml: cannot be read: No such file or directory");
 }
 
 TEST(BasicAuthTest, OnlyAKnownUserWithItsPasswordPasses) {
   const std::string alice = CheapBcrypt("alice's secret");
   const std::string bob = CheapBcrypt("bob's secret");
-  std::string error;
-  const auto auth = TBasicAuth::Create({{"alice", alice}, {"bob", bob}}, &error);
-  ASSERT_NE(auth, nullptr) << error;
+  const auto created = TBasicAuth::Create({{"alice", alice}, {"bob", bob}});
+  ASSERT_TRUE(created) << created.Text();
+  const auto& auth = *created;
   EXPECT_TRUE(auth->Check("alice", "alice's secret"));
   EXPECT_TRUE(auth->Check("bob", "bob's secret"));
   EXPECT_FALSE(auth->Check("alice", "bob's secret"));
@@ -182,7 +183,7 @@ TEST(BasicAuthTest, OnlyAKnownUserWithItsPasswordPasses) {
       {"", false},
   };
   for (const TCase& c : cases) {
-    EXPECT_EQ(BcryptHashProblem(c.hash).empty(), c.bcrypt) << c.hash;
+    EXPECT_EQ(CheckBcryptHash(c.hash).Ok(), c.bcrypt) << c.hash;
   }
 }
 
