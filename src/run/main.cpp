@@ -27,16 +27,18 @@ int main(int argc, char** argv) {
     }
     // The dialect's writer says what the exit code of an orderly end is: 0 where the monitor reads
     // the document alone, the state where it reads the exit code.
-    exit_code = kelvarn::RunSensor(*os);
-    os->FlushStdout();
-  } catch (const kelvarn::TAbnormalEnd& failure) {
-    // The dialect has written what its monitor must see; the document so far goes out too.
-    try {
-      os->FlushStdout();
-    } catch (const kelvarn::TOutputFailure&) {
+    const kelvarn::TResult<int, kelvarn::TAbnormalEnd> run = kelvarn::RunSensor(*os);
+    if (!run) {
+      // The dialect has written what its monitor must see; the document so far goes out too.
+      try {
+        os->FlushStdout();
+      } catch (const kelvarn::TOutputFailure&) {
+      }
+      std::fprintf(stderr, "Kelvarn: the run ended abnormally: %s\n", run.Text().c_str());
+      return run.Kind().ExitCode;
     }
-    std::fprintf(stderr, "Kelvarn: the run ended abnormally: %s\n", failure.what());
-    return failure.ExitCode();
+    exit_code = *run;
+    os->FlushStdout();
   } catch (const kelvarn::TOutputFailure& failure) {
     // The monitor can no longer receive a document; say why where a person may see it.
     std::fprintf(stderr, "Kelvarn: %s\n", failure.what());

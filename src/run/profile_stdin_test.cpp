@@ -32,7 +32,7 @@ TRun RunTraced(const char* dialect, const std::function<void(testing::TFakePlatf
   os.Files["/s/Kelvarn.Dialect"] = dialect;
   os.Args = {"Plant1.Prf", "Profiler.Prf", "Scan=All"};
   setup(os);
-  RunSensor(os);
+  EXPECT_TRUE(RunSensor(os));
   return {os.Stdout, os.Files["/s/Profiler.Trc"], testing::FakeCli().Calls};
 }
 

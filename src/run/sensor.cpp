@@ -59,7 +59,7 @@ TRunFacts Facts(TRunContext& ctx) {
 
 }  // namespace
 
-int RunSensor(TPlatform& os) {
+TResult<int, TAbnormalEnd> RunSensor(TPlatform& os) {
   // The record holds 1026 entry slots; keep it off the stack.
   auto ctx = std::make_unique<TRunContext>();
   ctx->Os = &os;
@@ -70,7 +70,7 @@ int RunSensor(TPlatform& os) {
   } catch (const TOutputFailure&) {
     throw;
   } catch (const std::exception& failure) {
-    throw TAbnormalEnd(failure.what(), AbandonRun(*ctx, failure.what()));
+    return Failure(TAbnormalEnd{AbandonRun(*ctx, failure.what())}, failure.what());
   }
 }
 

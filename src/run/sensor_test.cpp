@@ -33,13 +33,10 @@ TEST(RunSensorTest, AnExceptionEndsTheRunAsItsDialectSays) {
     os.Files["/s/Plant1.Prf"] =
         "IP-Addr....: 10.0.0.5\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\n* MW10: Speed\r\n";
     os.Args = {"Plant1.Prf", "Scan=All"};
-    try {
-      RunSensor(os);
-      ADD_FAILURE() << c.Dialect << ": no exception";
-    } catch (const TAbnormalEnd& end) {
-      EXPECT_EQ(end.ExitCode(), c.ExitCode) << c.Dialect;
-      EXPECT_STREQ(end.what(), "std::bad_alloc") << c.Dialect;
-    }
+    const TResult<int, TAbnormalEnd> end = RunSensor(os);
+    ASSERT_FALSE(end) << c.Dialect << ": an orderly end";
+    EXPECT_EQ(end.Kind().ExitCode, c.ExitCode) << c.Dialect;
+    EXPECT_EQ(end.Text(), "std::bad_alloc") << c.Dialect;
     EXPECT_EQ(os.Stdout, c.Stdout) << c.Dialect;
   }
 }
@@ -66,7 +63,9 @@ TEST(RunSensorTest, NothingToReadIsUnknownInTheNagiosDialect) {
           "IP-Addr....: 10.0.0.5\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\n"
           "Description: Boiler house\r\n* MW10: Temp\r\n";
       os.Args = c.Args;
-      const int exit_code = RunSensor(os);
+      const TResult<int, TAbnormalEnd> end = RunSensor(os);
+      ASSERT_TRUE(end) << end.Text();
+      const int exit_code = *end;
       if (std::string(dialect) == "Nagios") {
         EXPECT_EQ(exit_code, 3) << c.Why;
         EXPECT_EQ(os.Stdout, "S7 UNKNOWN - Boiler house: 0 values read, UNKNOWN: nothing read: " +
