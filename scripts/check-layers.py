@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that every include of src/ follows the layer table, src/layers.txt.
 
-    check-layers.py [--root REPO] [--readme]
+    check-layers.py [--root REPO] [--layout]
 
 Reads every source and header below src/ (the folder under src/ is the file's layer) and each
 of its includes written in quotes. An include is allowed when it names the file's own folder, a
@@ -10,7 +10,8 @@ layer its row lists, or a path below one of the row's other words ("s7/include/.
 root of their tree, so one without a folder is refused too. Every refusal names the file and
 line, the include and the row that does not allow it.
 
---readme also checks that the README's layout section shows the table's rows as they stand.
+--layout also checks that the layout section of docs/architecture.md shows the table's rows as
+they stand.
 
 Exit code 0 when everything follows the table, 1 otherwise, 2 on a table that cannot be read.
 """
@@ -124,26 +125,29 @@ def check_includes(root, rows):
     return faults
 
 
-def check_readme(root, rows):
-    """The README's layout section must show the rows as the table has them."""
-    with open(os.path.join(root, "README.md"), encoding="utf-8") as readme:
-        text = readme.read()
+LAYOUT_PAGE = "docs/architecture.md"
+
+
+def check_layout_page(root, rows):
+    """The layout section of the architecture page must show the rows as the table has them."""
+    with open(os.path.join(root, LAYOUT_PAGE), encoding="utf-8") as page:
+        text = page.read()
     section = re.search(r"^## Layout\n(.*?)(?=^## |\Z)", text, re.S | re.M)
     if not section:
-        return ["README.md: no section '## Layout'"]
+        return ["%s: no section '## Layout'" % LAYOUT_PAGE]
     shown = [line.strip() for line in section.group(1).splitlines()
              if re.match(r"\s*(%s):" % "|".join(map(re.escape, rows)), line)]
     wanted = [row.text for row in rows.values()]
     if shown == wanted:
         return []
-    return ["README.md: the layout section shows the layers as\n    %s\nbut %s has\n    %s"
-            % ("\n    ".join(shown) or "(no rows)", TABLE, "\n    ".join(wanted))]
+    return ["%s: the layout section shows the layers as\n    %s\nbut %s has\n    %s"
+            % (LAYOUT_PAGE, "\n    ".join(shown) or "(no rows)", TABLE, "\n    ".join(wanted))]
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--root", default=os.path.join(os.path.dirname(__file__), ".."))
-    parser.add_argument("--readme", action="store_true")
+    parser.add_argument("--layout", action="store_true")
     args = parser.parse_args()
     try:
         rows = read_table(args.root)
@@ -151,8 +155,8 @@ def main():
         print("check-layers: %s: %s" % (TABLE, error), file=sys.stderr)
         return 2
     faults = check_includes(args.root, rows)
-    if args.readme:
-        faults += check_readme(args.root, rows)
+    if args.layout:
+        faults += check_layout_page(args.root, rows)
     for fault in faults:
         print(fault, file=sys.stderr)
     return 1 if faults else 0

@@ -1,8 +1,12 @@
-// The README and the Windows kit's INSTALL.txt list the type words and the dialect words in
-// tables of their own; the tables of the code are the source. A row added to a table of the code
-// without the documents, or a word the documents name that no row has, fails here.
+// The profile reference (docs/profile.md) and the Windows kit's INSTALL.txt list the type words
+// and the dialect words in tables of their own; the tables of the code are the source. A row added
+// to a table of the code without the documents, or a word the documents name that no row has,
+// fails here; so does a copy of those tables in another page of docs/ or in the README that lists
+// other words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -84,11 +88,45 @@ TWordSet TableDialectWords() {
   return words;
 }
 
-TEST(DocumentedTablesTest, TheReadmeListsEveryTypeAndDialectOfTheTables) {
-  const TDocLines readme = SourceFileLines("README.md");
-  ASSERT_FALSE(readme.empty()) << "README.md not found below " << KELVARN_SOURCE_DIR;
-  EXPECT_EQ(MarkdownFirstCells(readme, "| type word |"), TableTypeWords());
-  EXPECT_EQ(MarkdownFirstCells(readme, "| first line |"), TableDialectWords());
+// README.md and every page of docs/, as paths relative to the source tree.
+std::vector<std::string> MarkdownDocuments() {
+  std::vector<std::string> documents;
+  const std::filesystem::path docs = std::filesystem::path(KELVARN_SOURCE_DIR) / "docs";
+  for (const auto& entry : std::filesystem::directory_iterator(docs)) {
+    if (entry.path().extension() == ".md") {
+      documents.push_back("docs/" + entry.path().filename().string());
+    }
+  }
+  std::sort(documents.begin(), documents.end());
+  documents.insert(documents.begin(), "README.md");
+  return documents;
+}
+
+TEST(DocumentedTablesTest, TheProfileReferenceListsEveryTypeAndDialectOfTheTables) {
+  const TDocLines profile = SourceFileLines("docs/profile.md");
+  ASSERT_FALSE(profile.empty()) << "docs/profile.md not found below " << KELVARN_SOURCE_DIR;
+  EXPECT_EQ(MarkdownFirstCells(profile, "| type word |"), TableTypeWords());
+  EXPECT_EQ(MarkdownFirstCells(profile, "| first line |"), TableDialectWords());
+}
+
+// The README and the other pages point to the profile reference; a table of type or dialect
+// words they hold all the same must not list other words.
+TEST(DocumentedTablesTest, NoOtherDocumentListsOtherTypesOrDialects) {
+  const std::vector<std::string> documents = MarkdownDocuments();
+  ASSERT_GE(documents.size(), 2u) << "no page in docs/ below " << KELVARN_SOURCE_DIR;
+  for (const std::string& document : documents) {
+    SCOPED_TRACE(document);
+    const TDocLines lines = SourceFileLines(document);
+    ASSERT_FALSE(lines.empty());
+    const TWordSet types = MarkdownFirstCells(lines, "| type word |");
+    const TWordSet dialects = MarkdownFirstCells(lines, "| first line |");
+    if (!types.empty()) {
+      EXPECT_EQ(types, TableTypeWords());
+    }
+    if (!dialects.empty()) {
+      EXPECT_EQ(dialects, TableDialectWords());
+    }
+  }
 }
 
 TEST(DocumentedTablesTest, TheKitsInstallTextListsEveryTypeAndDialectOfTheTables) {

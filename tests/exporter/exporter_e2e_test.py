@@ -9,11 +9,11 @@
   startup     a KELVARN_SENSOR_DIR that names no directory: exit code 2 and a line that names it
               and the reason; a good start, a failed probe and the stop are one logfmt line each
               on standard error, and the line on standard output says where it serves.
-  prometheus  Debian's Prometheus, started on loopback with the README's prometheus.yml (its
-              intervals shortened, the exporter's address put in), scrapes Plant1.Prf and
-              Cold1200.Prf through the exporter; the values it stores (read through its HTTP API)
-              must equal what the sensor reads, and kelvarn_up must be 1 for both. Exits 77
-              (skipped) when the prometheus package is not installed.
+  prometheus  Debian's Prometheus, started on loopback with the prometheus.yml of
+              docs/prometheus.md (its intervals shortened, the exporter's address put in), scrapes
+              Plant1.Prf and Cold1200.Prf through the exporter; the values it stores (read through
+              its HTTP API) must equal what the sensor reads, and kelvarn_up must be 1 for both.
+              Exits 77 (skipped) when the prometheus package is not installed.
   tls         the exporter with a web configuration file (certificates of a CA made by openssl
               here, client certificates required and checked, a user with a bcrypt hash made
               here): Prometheus scrapes /probe over HTTPS with the CA, its client certificate and
@@ -262,9 +262,10 @@ def startup(tmp, processes):
                "the stop line: %r" % lines[2])
 
 
-def readme_prometheus_config():
-    readme = read(os.path.join(SOURCE, "README.md"))
-    section = readme.split("### prometheus.yml", 1)[1]
+def documented_prometheus_config():
+    """The scrape configuration of docs/prometheus.md's section prometheus.yml, unindented."""
+    page = read(os.path.join(SOURCE, "docs", "prometheus.md"))
+    section = page.split("\n## prometheus.yml\n", 1)[1]
     block = re.search(r"^    scrape_configs:\n(?:(?:    .*)?\n)+", section, re.M).group(0)
     return "\n".join(line[4:] for line in block.rstrip().splitlines()) + "\n"
 
@@ -312,9 +313,9 @@ def prometheus(tmp, processes):
     nagios_dir = sensor_dir(tmp, "nagios", "Nagios", profiles)
     exporter, address = start_exporter(processes, directory)
 
-    config = readme_prometheus_config()
+    config = documented_prometheus_config()
     expect("127.0.0.1:9952" in config and "scrape_interval: 60s" in config,
-           "the README's prometheus.yml changed its address or interval: %r" % config)
+           "docs/prometheus.md's prometheus.yml changed its address or interval: %r" % config)
     config = (config.replace("127.0.0.1:9952", address)
               .replace("scrape_interval: 60s", "scrape_interval: 5s")
               .replace("scrape_timeout: 15s", "scrape_timeout: 5s"))
@@ -322,7 +323,7 @@ def prometheus(tmp, processes):
     write(config_path, config)
     check = subprocess.run(["promtool", "check", "config", config_path], capture_output=True,
                            text=True)
-    expect(check.returncode == 0, "promtool rejects the README's configuration: %s"
+    expect(check.returncode == 0, "promtool rejects docs/prometheus.md's configuration: %s"
            % (check.stdout + check.stderr))
 
     web = "127.0.0.1:%d" % free_port()
@@ -463,7 +464,7 @@ def tls(tmp, processes):
     status, failure = https_answer("http://%s/metrics" % address, None, "prometheus", password)
     expect(status is None, "plain HTTP was answered %r" % status)
 
-    # Prometheus: the README's multi-target job over HTTPS with its client certificate and the
+    # Prometheus: the documented multi-target job over HTTPS with its client certificate and the
     # password; the same with a wrong password, and without a client certificate.
     def job(name, password_given, client_cert=True):
         tls_config = "      ca_file: %s\n" % files["ca.crt"]

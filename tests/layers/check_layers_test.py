@@ -3,7 +3,8 @@
 
     check_layers_test.py REPO
 
-Each case copies what the check reads (the sources and headers of src/, the table, the README)
+Each case copies what the check reads (the sources and headers of src/, the table, the
+architecture page)
 into a scratch tree, changes one thing, runs the check there and compares its exit code and
 message with the case's.
 """
@@ -27,7 +28,9 @@ def scratch_copy(target):
                 copy = os.path.join(target, os.path.relpath(source, REPO))
                 os.makedirs(os.path.dirname(copy), exist_ok=True)
                 shutil.copyfile(source, copy)
-    shutil.copyfile(os.path.join(REPO, "README.md"), os.path.join(target, "README.md"))
+    os.makedirs(os.path.join(target, "docs"), exist_ok=True)
+    shutil.copyfile(os.path.join(REPO, "docs", "architecture.md"),
+                    os.path.join(target, "docs", "architecture.md"))
 
 
 def add_include(root, path, include):
@@ -61,7 +64,7 @@ class CheckLayersTest(unittest.TestCase):
         scratch_copy(self.root)
 
     def test_the_copy_as_it_stands_passes(self):
-        result = run_check(self.root, "--readme")
+        result = run_check(self.root, "--layout")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stderr, "")
 
@@ -119,8 +122,8 @@ class CheckLayersTest(unittest.TestCase):
         self.assertIn('src/exporter/http/extra.cpp:1: #include "plc/s7client.h": exporter may '
                       'not include plc', result.stderr)
 
-    def test_the_readme_must_show_the_rows_of_the_table(self):
-        readme = os.path.join(self.root, "README.md")
+    def test_the_layout_page_must_show_the_rows_of_the_table(self):
+        readme = os.path.join(self.root, "docs", "architecture.md")
         with open(readme, encoding="utf-8") as text:
             shown = text.read()
         row = "plc: values common platform s7/include calendar"
@@ -128,9 +131,9 @@ class CheckLayersTest(unittest.TestCase):
         with open(readme, "w", encoding="utf-8") as text:
             text.write(shown.replace(row, "plc: output values common platform s7/include calendar"))
         self.assertEqual(run_check(self.root).returncode, 0)
-        result = run_check(self.root, "--readme")
+        result = run_check(self.root, "--layout")
         self.assertEqual(result.returncode, 1)
-        self.assertIn("README.md: the layout section shows the layers as", result.stderr)
+        self.assertIn("docs/architecture.md: the layout section shows the layers as", result.stderr)
         self.assertIn("plc: output values common platform", result.stderr)
 
     def test_a_table_that_cannot_be_read_stops_the_check(self):

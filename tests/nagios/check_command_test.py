@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""The README's check commands, run as the monitors run them, against the installed programs.
+"""The check commands of docs/nagios.md, run as the monitors run them, against the installed
+programs.
 
 Installs the build into a temporary plugin site (plugin_site.py), checks that the installed
 programs find their library by their rpath alone, and runs the Nagios command definition and the
-one-line Icinga 2 CheckCommand exactly as the README writes them: the Nagios command line through
+one-line Icinga 2 CheckCommand exactly as the page writes them: the Nagios command line through
 /bin/sh with the macros replaced as Nagios replaces them, the Icinga 2 command array and
-environment with its custom variables. (icinga2_test.py and nagios4_test.py run the README's
+environment with its custom variables. (icinga2_test.py and nagios4_test.py run the page's
 definitions in the real monitors.) Both
 run from an unrelated directory without the path file. Each document must be the expected one,
 end with the exit code of its state, and pass the community's parser (check_plugin_output.pl).
@@ -62,7 +63,7 @@ def main():
         expect(run.returncode == 0 and b"01 2C" in run.stdout.upper(),
                f"installed s7read: {run.returncode} {run.stdout!r} {run.stderr!r}")
 
-        section = plugin_site.readme_section(SOURCE)
+        section = plugin_site.nagios_page(SOURCE)
         command_line = re.search(r"^ +command_line +(.+)$", plugin_site.nagios_command(section), re.M).group(1)
         # The one-line Icinga 2 command; the one with an arguments block runs in a real Icinga 2
         # (icinga2_test.py).

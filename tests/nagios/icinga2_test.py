@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""A real Icinga 2 runs the sensor through the README's CheckCommand objects.
+"""A real Icinga 2 runs the sensor through the CheckCommand objects of docs/nagios.md.
 
 Installs the build into a temporary plugin site (plugin_site.py), writes an Icinga 2
 configuration into the same temporary directory (its own constants, zone, API listener on
 127.0.0.1 with a generated user, check results spooled by the perfdata writer) that includes the
-README's CheckCommand and Service objects as the README writes them, and starts `icinga2 daemon`
+page's CheckCommand and Service objects as the page writes them, and starts `icinga2 daemon`
 as a child of this test with private data, log, cache, spool and run directories, as the user
 running the test. It then forces every service's check through the API (actions/reschedule-check:
 the sensor really runs) and reads each state, text and performance data back through the API, and
@@ -54,12 +54,12 @@ def icinga_string(text):
 
 
 def services(section, sensor_dir):
-    """name -> (Service definition, expected Result) for the README's services and this test's."""
+    """name -> (Service definition, expected Result) for the page's services and this test's."""
     result = {}
     readme_expected = {"boiler-house": ALL_OF_PLANT1, "boiler-house-blocks": BLOCKS_OF_PLANT1}
     readme_services = plugin_site.icinga_objects(section, "Service")
     if set(readme_services) != set(readme_expected):
-        raise SystemExit(f"the README's Icinga 2 services are {sorted(readme_services)}, "
+        raise SystemExit(f"the Icinga 2 services of docs/nagios.md are {sorted(readme_services)}, "
                          f"this test knows {sorted(readme_expected)}")
     for name, definition in readme_services.items():
         result[name] = (definition, readme_expected[name])
@@ -102,7 +102,7 @@ def write_config(etc, dirs, plugins, sensor_dir, port, password, section, servic
             f"  host_perfdata_path = {icinga_string(dirs['spool'] + '/perfdata/host-perfdata')}\n"
             f"  host_temp_path = {icinga_string(dirs['spool'] + '/tmp/host-perfdata')}\n"
             "  rotation_interval = 1s\n}\n"),
-        # The README's objects, as the README writes them.
+        # The page's objects, as the page writes them.
         "kelvarn.conf": "".join(plugin_site.icinga_objects(section, "CheckCommand").values()),
         "services.conf": (f'object Host "{HOST}" {{\n  check_command = "dummy"\n'
                           "  enable_active_checks = false\n"
@@ -228,7 +228,7 @@ def main():
         print("SKIPPED: icinga2 is not installed (scripts/install-deps.sh test installs it)")
         return 77
     with plugin_site.open_site(SOURCE, BUILD, "icinga2") as site:
-        section = plugin_site.readme_section(SOURCE)
+        section = plugin_site.nagios_page(SOURCE)
         service_defs = services(section, site.sensor_dir)
         dirs = {name: os.path.join(site.tmp, "icinga2", name)
                 for name in ("etc", "data", "log", "cache", "spool", "run")}

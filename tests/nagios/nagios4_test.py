@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""A real Nagios 4 runs the sensor through the README's command definition.
+"""A real Nagios 4 runs the sensor through the command definition of docs/nagios.md.
 
 Installs the build into a temporary plugin site (plugin_site.py), writes a Nagios 4
 configuration into the same temporary directory (its own nagios.cfg with private status,
 command, check result and perfdata files, a resource file whose $USER1$ is the plugin
-directory) holding the README's `define command` block as the README writes it and one service
+directory) holding the page's `define command` block as the page writes it and one service
 per case, and starts `nagios4` as a child of this test, as the user running the test. It forces
 every service's check through the command file (SCHEDULE_FORCED_SVC_CHECK: the sensor really
 runs), then reads each state, text, long text and performance data back from the status file,
@@ -59,7 +59,7 @@ def nagios_cfg(base, user, group):
 
 
 def objects_cfg(section, cases, sensor_dir):
-    parts = [plugin_site.nagios_command(section),  # as the README writes it
+    parts = [plugin_site.nagios_command(section),  # as the page writes it
              "define command {\n  command_name check_nothing\n  command_line /bin/true\n}\n",
              "define timeperiod {\n  timeperiod_name always\n  alias always\n}\n",
              "define contact {\n  contact_name nobody\n  host_notifications_enabled 0\n"
@@ -155,7 +155,7 @@ def main():
         with open(f"{base}/resource.cfg", "w") as f:
             f.write(f"$USER1$={site.plugins}\n")
         with open(f"{base}/objects.cfg", "w") as f:
-            f.write(objects_cfg(plugin_site.readme_section(SOURCE), cases, site.sensor_dir))
+            f.write(objects_cfg(plugin_site.nagios_page(SOURCE), cases, site.sensor_dir))
 
         log = f"{base}/daemon.out"
         daemon = None

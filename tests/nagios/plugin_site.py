@@ -1,4 +1,5 @@
-"""What the tests of the README's check commands share: a plugin site and the README's definitions.
+"""What the tests of the documented check commands share: a plugin site and the definitions of
+docs/nagios.md.
 
 A plugin site is the build installed into a temporary prefix (cmake --install), a plugin
 directory that links the installed sensor, a sensor directory (with a blank in its path) holding
@@ -62,7 +63,7 @@ READS_NOTHING = Result(3, "S7 UNKNOWN - *")
 
 def monitor_cases(sensor_dir):
     """(name, profile, keywords, expected Result) for the checks both monitors run through the
-    README's definitions; keywords None: none given."""
+    definitions of docs/nagios.md; keywords None: none given."""
     return [
         ("ok", "Plant1.Prf", ["Scan=All"], ALL_OF_PLANT1),
         ("warning", "Warm.Prf", ["Scan=All"],
@@ -97,15 +98,15 @@ def compare(what, result, state, text, long_lines, perfdata):
     return problems
 
 
-def readme_section(source):
-    """The README's section on the Nagios-family monitors."""
-    with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
-        readme = f.read()
-    return readme.split("## Monitoring with Nagios, Icinga 2 or Checkmk", 1)[1].split("\n## ", 1)[0]
+def nagios_page(source):
+    """The page on the Nagios-family monitors, docs/nagios.md, from its title on."""
+    with open(os.path.join(source, "docs", "nagios.md"), encoding="utf-8") as f:
+        page = f.read()
+    return page.split("# Monitoring with Nagios, Icinga 2 or Checkmk\n", 1)[1]
 
 
 def _indented_block(section, opening):
-    """The README's indented code block that begins with the line matching `opening`, up to the
+    """The page's indented code block that begins with the line matching `opening`, up to the
     line that closes it (the same indent and '}'), unindented."""
     match = re.search(r"^( +)" + opening + r".*?^\1\}$", section, re.M | re.S)
     indent = len(match.group(1))
@@ -113,12 +114,12 @@ def _indented_block(section, opening):
 
 
 def nagios_command(section):
-    """The README's Nagios `define command` block."""
+    """The page's Nagios `define command` block."""
     return _indented_block(section, r"define command \{")
 
 
 def icinga_objects(section, kind):
-    """The README's Icinga 2 objects of one type (CheckCommand, Service): name -> definition."""
+    """The page's Icinga 2 objects of one type (CheckCommand, Service): name -> definition."""
     names = re.findall(r'^ +object ' + kind + r' "([^"]+)" \{$', section, re.M)
     return {name: _indented_block(section, f'object {kind} "{re.escape(name)}" \\{{') for name in names}
 

@@ -1,8 +1,8 @@
 """What the tests of the installed programs share: the simulated controller of the example
-profile, a profile pointed at it, the README's Nagios command, runs as another user, and the
-exporter started as its systemd unit starts it.
+profile, a profile pointed at it, the Nagios command of docs/nagios.md, runs as another user,
+and the exporter started as its systemd unit starts it.
 
-The tests run as root (they install the package, or run the README's lines in a private copy of
+The tests run as root (they install the package, or run the documents' lines in a private copy of
 the system) and reach nothing but loopback: every profile a check runs is pointed at the
 simulated controller first.
 """
@@ -70,9 +70,9 @@ def as_user(user, argv, env=None, timeout=60):
 
 
 def nagios_check(source, plugins, sensor_dir, profile, keywords="Scan=All", user=MONITOR_USER):
-    """Runs the README's Nagios command line as Nagios runs it (macros replaced, through /bin/sh)
-    as USER; returns the completed process."""
-    section = plugin_site.readme_section(source)
+    """Runs the Nagios command line of docs/nagios.md as Nagios runs it (macros replaced, through
+    /bin/sh) as USER; returns the completed process."""
+    section = plugin_site.nagios_page(source)
     command_line = re.search(r"^ +command_line +(.+)$", plugin_site.nagios_command(section), re.M).group(1)
     line = (command_line.replace("$USER1$", plugins).replace("$ARG1$", sensor_dir)
             .replace("$ARG2$", profile).replace("$ARG3$", keywords))

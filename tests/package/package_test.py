@@ -4,11 +4,12 @@ and purged.
 
 Installs BUILD_DIR/kelvarn_*.deb with apt-get (as root), checks what it put where and with which
 owner and mode, the user kelvarn and the group that the monitors' user nagios joined (also
-through the trigger a monitor installed later fires), runs the README's Nagios command as the user
-nagios, and a probe of the exporter started as its unit starts it (as the user kelvarn, on a free
-port: systemd need not run here); a user outside the group cannot read the sensor directory.
+through the trigger a monitor installed later fires), runs the Nagios command of docs/nagios.md as
+the user nagios, and a probe of the exporter started as its unit starts it (as the user kelvarn,
+on a free port: systemd need not run here); a user outside the group cannot read the sensor
+directory.
 Then removes the package (the configuration stays) and purges it (the configuration goes), with
-dpkg (readme_shell_test.py runs the README's apt lines for both).
+dpkg (readme_shell_test.py runs the documents' apt lines for both).
 
 The machine is left as it was found, also after a failure: the package purged, the test's profile
 removed, and the user and group kelvarn deleted when they did not exist before. The test refuses
@@ -111,8 +112,8 @@ def check_trigger():
 
 
 def check_use(address):
-    """A check as the user nagios through the README's command, the same as a user outside the
-    group, and a probe of the exporter started as its unit starts it."""
+    """A check as the user nagios through the command of docs/nagios.md, the same as a user
+    outside the group, and a probe of the exporter started as its unit starts it."""
     with open(os.path.join(SENSOR_DIR, "Plant1.Prf"), encoding="latin-1") as f:
         example = f.read()
     with open(TEST_PROFILE, "w", encoding="latin-1") as f:

@@ -1,19 +1,21 @@
 #!/usr/bin/env python3
-"""The README's shell lines, taken from the README and run as an administrator runs them.
+"""The documents' shell lines, taken from README.md and docs/*.md and run as an administrator
+runs them.
 
-Every shell line of the README's code blocks (found as `shell_lines` describes) must match
-exactly one row of LINES, and every row at least one line: a line added, changed or dropped in the
-README without a row here fails the test. A row says where its lines run:
+Every shell line of the code blocks of README.md and of every page of docs/ (found as
+`shell_lines` describes) must match exactly one row of LINES, and every row at least one line: a
+line added, changed or dropped in a document without a row here fails the test. A row says where
+its lines run:
   - Story(name): run here, as root, in a private copy of the system's directories (a mount
     namespace with overlays over /etc, /usr, /var and /opt, dropped at the end), in the story's
-    order, with the checks between them that show they did what the README says. `build` in a
+    order, with the checks between them that show they did what the documents say. `build` in a
     line is the build tree under test;
   - Elsewhere(test): run by that test, which takes the line from here (`build-package`,
     `windows-kit` below);
   - NotRun(why): a line no test here can run, and why.
 Lines that show a program's usage (placeholders such as <profile>, [BUILD_DIR] or ...) are usage,
-not commands, unless a row claims them. The README's exporter unit must also be the package's
-file.
+not commands, unless a row claims them. The exporter unit of docs/prometheus.md must also be the
+package's file.
 
 The profiles the stories' checks scan are pointed at the simulated controller first: nothing
 but loopback is reached.
@@ -38,27 +40,44 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import installed  # noqa: E402
 
-# Programs a README block may start with that need not be on this machine's PATH.
+# Programs a document's block may start with that need not be on this machine's PATH.
 PROGRAMS = {"kelvarn", "kelvarn-exporter", "prfcheck", "s7read", "s7sim", "apt", "systemctl"}
 CRON_LINE = re.compile(r"^([\d*/,-]+\s+){5}(?P<user>[a-z_][\w-]*)\s+(?P<command>.+)$")
 USAGE = re.compile(r"<[\w.-]+>|\[[^\]]*\]|(^|\s)\.\.\.(\s|$)")
 
 
 class Line:
-    """One shell line: its section, its line number, the command, and for a crontab line the
-    user that runs it."""
+    """One shell line: its document, section and line number, the command, and for a crontab
+    line the user that runs it."""
 
-    def __init__(self, section, number, command, user=None):
-        self.section, self.number, self.command, self.user = section, number, command, user
+    def __init__(self, document, section, number, command, user=None):
+        self.document, self.section, self.number = document, section, number
+        self.command, self.user = command, user
 
     def __repr__(self):
-        return f"README line {self.number} ({self.section}): {self.command}"
+        return f"{self.document} line {self.number} ({self.section}): {self.command}"
 
 
-def code_blocks(readme):
+def documents(source):
+    """(name, text) of README.md and of every page of docs/, the README first."""
+    names = ["README.md"] + sorted(os.path.relpath(path, source)
+                                   for path in glob.glob(os.path.join(source, "docs", "*.md")))
+    texts = []
+    for name in names:
+        with open(os.path.join(source, name), encoding="utf-8") as f:
+            texts.append((name, f.read()))
+    return texts
+
+
+def all_code_blocks(source):
+    """(section, first line number, lines) of every document's indented code blocks."""
+    return [block for _, text in documents(source) for block in code_blocks(text)]
+
+
+def code_blocks(text):
     """(section, first line number, lines) for each indented code block, unindented by 4."""
     blocks, section, current, previous_blank = [], "", None, True
-    for number, line in enumerate(readme.split("\n"), 1):
+    for number, line in enumerate(text.split("\n"), 1):
         if line.startswith("#"):
             section = line.lstrip("# ")
         if current is not None:
@@ -87,37 +106,46 @@ def is_program(word, source):
             or ("/" in word and os.path.isfile(os.path.join(source, word))))
 
 
-def shell_lines(source, readme):
-    """The shell lines of the README. A block is a shell block when its first line is a command
-    (a program on the PATH, one of the product's, or a file of the tree) or a crontab line. In a
-    block that starts with a "$ " prompt only the prompt lines are commands (the rest is their
-    output); elsewhere every line is, with a trailing backslash joining the next, and comment
-    lines left out."""
+def shell_lines(source):
+    """The shell lines of every document (README.md, docs/*.md). A block is a shell block when its
+    first line is a command (a program on the PATH, one of the product's, or a file of the tree)
+    or a crontab line. In a block that starts with a "$ " prompt only the prompt lines are
+    commands (the rest is their output); elsewhere every line is, with a trailing backslash
+    joining the next, and comment lines left out."""
     lines = []
-    for section, first, block in code_blocks(readme):
+    for document, text in documents(source):
+        lines += document_shell_lines(source, document, text)
+    return lines
+
+
+def document_shell_lines(source, document, text):
+    """The shell lines of one document, as `shell_lines` describes them."""
+    lines = []
+    for section, first, block in code_blocks(text):
         head = block[0]
         transcript = head.startswith("$ ")
         cron = CRON_LINE.match(head)
         if not (transcript or cron or is_program(first_word(head), source)):
             continue
         pending, start = "", None
-        for offset, text in enumerate(block):
+        for offset, code in enumerate(block):
             if transcript:
-                if text.startswith("$ "):
-                    lines.append(Line(section, first + offset, text[2:].strip()))
+                if code.startswith("$ "):
+                    lines.append(Line(document, section, first + offset, code[2:].strip()))
                 continue
-            if not pending and (not text.strip() or text.strip().startswith("#")):
+            if not pending and (not code.strip() or code.strip().startswith("#")):
                 continue
             start = first + offset if not pending else start
-            pending += text.strip()
+            pending += code.strip()
             if pending.endswith("\\"):
                 pending = pending[:-1] + " "
                 continue
             match = CRON_LINE.match(pending)
             if match:
-                lines.append(Line(section, start, match.group("command"), match.group("user")))
+                lines.append(Line(document, section, start, match.group("command"),
+                                  match.group("user")))
             else:
-                lines.append(Line(section, start, pending))
+                lines.append(Line(document, section, start, pending))
             pending = ""
     return lines
 
@@ -196,31 +224,26 @@ def classify(lines):
                             f"tests/package/readme_shell_test.py says who does, or why none)")
     for i, (pattern, _) in enumerate(LINES):
         if i not in used:
-            problems.append(f"no shell line of the README matches the row {pattern!r}")
+            problems.append(f"no shell line of the documents matches the row {pattern!r}")
     return rows, problems
 
 
-def read_readme(source):
-    with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
-        return f.read()
-
-
 def the_line(source, pattern):
-    """The one README line a row's pattern matches."""
-    found = [line for line in shell_lines(source, read_readme(source)) if re.search(pattern, line.command)]
+    """The one line of the documents a row's pattern matches."""
+    found = [line for line in shell_lines(source) if re.search(pattern, line.command)]
     if len(found) != 1:
-        raise SystemExit(f"expected one README line for {pattern!r}, found {found}")
+        raise SystemExit(f"expected one line of the documents for {pattern!r}, found {found}")
     return found[0]
 
 
 def in_tree(command, build):
-    """The command with the README's build tree `build` replaced by the tree under test."""
+    """The command with the documents' build tree `build` replaced by the tree under test."""
     return re.sub(r"(?<![\w/.-])(\./)?build(?=/|\s|$)", build, command)
 
 
 def shell(source, build, command, what, failures, user=None, env=None):
-    """Runs a README line through bash from the source tree (as USER: through /bin/sh, as cron
-    runs a crontab line); records a failure unless it exits 0."""
+    """Runs a line of the documents through bash from the source tree (as USER: through /bin/sh,
+    as cron runs a crontab line); records a failure unless it exits 0."""
     command = in_tree(command, build)
     argv = ["bash", "-c", command] if user is None else ["runuser", "-u", user, "--", "/bin/sh", "-c", command]
     run = subprocess.run(argv, cwd=source, env=env or installed.clean_environment(),
@@ -231,7 +254,7 @@ def shell(source, build, command, what, failures, user=None, env=None):
 
 
 def mount_private_system(tmp):
-    """Puts an overlay over each directory the README's lines write, in this mount namespace:
+    """Puts an overlay over each directory the documents' lines write, in this mount namespace:
     what they write goes to TMP and is gone when the namespace ends."""
     for top in ("/etc", "/usr", "/var", "/opt"):
         layer = os.path.join(tmp, "layer" + top.replace("/", "-"))
@@ -262,8 +285,8 @@ def story_package(source, build, tmp, failures):
     trace = installed.as_user(installed.MONITOR_USER, ["touch", "/etc/kelvarn/Profiler.Trc"])
     expect(trace.returncode == 0, f"nagios cannot write a trace after chmod 770: {trace.stderr}")
 
-    # The textfile job: the README's lines, then the crontab line run as cron runs it, twice:
-    # against the controller, and once it is gone (the file must be replaced then too).
+    # The textfile job: the lines of docs/prometheus.md, then the crontab line run as cron runs it,
+    # twice: against the controller, and once it is gone (the file must be replaced then too).
     for pattern in (r"^mkdir -p /etc/kelvarn-prometheus ", r"^cp /etc/kelvarn/Plant1\.Prf /etc/kelvarn-prometheus/$",
                     r"^chgrp kelvarn /etc/kelvarn-prometheus ", r"^install -d -o kelvarn "):
         run(pattern)
@@ -302,11 +325,11 @@ def check_textfile(temporary, textfile, up, failures):
 
 
 def check_scale_out_configs(source, tmp, failures):
-    """The configurations of the README's section on many machines: each Prometheus one as
+    """The configurations of the section on many machines: each Prometheus one as
     promtool reads it, the Icinga 2 zones as Icinga 2 validates them (it writes its cache into
     /var, which is private here)."""
     checked = []
-    for section, _, block in code_blocks(read_readme(source)):
+    for section, _, block in all_code_blocks(source):
         if section != "Many plants, many machines":
             continue
         text = "\n".join(block).strip() + "\n"
@@ -322,7 +345,7 @@ def check_scale_out_configs(source, tmp, failures):
         with open(path, "w", encoding="utf-8") as f:
             f.write(text)
         run = subprocess.run(argv, capture_output=True, text=True)
-        failures.expect(run.returncode == 0, f"the README's configuration {block[0]!r}...: "
+        failures.expect(run.returncode == 0, f"the configuration {block[0]!r}... of the documents: "
                                              f"{run.stdout[-800:]}{run.stderr[-800:]}")
         checked.append(argv[0])
     failures.expect(sorted(checked) == ["icinga2", "promtool", "promtool"],
@@ -373,14 +396,14 @@ def run_story(name, source, build, tmp):
     return installed.report(failures, f"story {name}")
 
 
-def readme_unit_problems(source):
-    """The README's exporter unit against the package's file."""
-    readme = read_readme(source)
-    blocks = [block for _, _, block in code_blocks(readme) if block[0] == "[Unit]"]
+def documented_unit_problems(source):
+    """The documents' one exporter unit against the package's file."""
+    blocks = [block for _, _, block in all_code_blocks(source) if block[0] == "[Unit]"]
     with open(os.path.join(source, "packaging", "debian", "kelvarn-exporter.service"), encoding="utf-8") as f:
         packaged = f.read()
     if len(blocks) != 1 or "\n".join(blocks[0]).strip() + "\n" != packaged:
-        return ["the README's unit is not packaging/debian/kelvarn-exporter.service"]
+        return [f"the documents hold {len(blocks)} exporter units; the one unit must be "
+                "packaging/debian/kelvarn-exporter.service"]
     return []
 
 
@@ -403,16 +426,16 @@ def main(argv):
         return run_story(*argv[1:])
 
     source, build = argv
-    lines = shell_lines(source, read_readme(source))
+    lines = shell_lines(source)
     rows, problems = classify(lines)
-    problems += readme_unit_problems(source)
+    problems += documented_unit_problems(source)
     for line in lines:
         row = LINES[rows[id(line)]][1] if id(line) in rows else None
         where = (f"story {row.name}" if isinstance(row, Story) else f"run by {row.test}" if isinstance(row, Elsewhere)
                  else f"not run: {row.why}" if isinstance(row, NotRun) else "usage")
-        print(f"{line.number:4} {where:14.14} {line.command[:100]}")
+        print(f"{line.document:18.18} {line.number:4} {where:14.14} {line.command[:100]}")
     if problems:
-        return installed.report(problems, "README shell lines")
+        return installed.report(problems, "shell lines of the documents")
     if os.geteuid() != 0 or not shutil.which("unshare"):
         print("skipped: the stories need root and mount namespaces")
         return 77
@@ -432,7 +455,7 @@ def main(argv):
                 problems.append(f"story {name} failed (exit {run.returncode})")
         finally:
             shutil.rmtree(tmp, ignore_errors=True)
-    return installed.report(problems, "README shell lines")
+    return installed.report(problems, "shell lines of the documents")
 
 
 if __name__ == "__main__":
