@@ -360,7 +360,7 @@ def job_name(build):
 
 
 def prometheus_config(exporters, profiles):
-    """The README's multi-target configuration, a job per build; JSON is YAML too."""
+    """The multi-target configuration of docs/prometheus.md, a job per build; JSON is YAML too."""
     jobs = []
     for exporter in exporters:
         jobs.append({

@@ -33,7 +33,7 @@ install(FILES ${debian}/Kelvarn.Dialect ${PROJECT_SOURCE_DIR}/examples/Plant1.Pr
 install(FILES ${debian}/kelvarn-exporter.service
         DESTINATION /lib/systemd/system COMPONENT debian EXCLUDE_FROM_ALL)
 # The link is relative, as Debian wants a link within /usr: the plugin directory of Nagios 4,
-# Icinga 2 and the monitoring plugins, where the README's check commands find the sensor.
+# Icinga 2 and the monitoring plugins, where the check commands of docs/nagios.md find it.
 file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/plugins)
 file(CREATE_LINK ../../../bin/kelvarn ${CMAKE_CURRENT_BINARY_DIR}/plugins/kelvarn SYMBOLIC)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/plugins/kelvarn

@@ -8,7 +8,7 @@
 #   install-deps.sh test    the build's, and what scripts/test.sh needs: GoogleTest, tshark (the
 #                           wire conformance test), the MinGW-w64 cross compiler and Wine, the
 #                           Monitoring::Plugin Perl modules (the Nagios dialect's documents are
-#                           checked by them), Python (the tests of the README's check commands;
+#                           checked by them), Python (the tests of docs/nagios.md's commands;
 #                           its crypt module makes the exporter tests' bcrypt hashes), openssl (their
 #                           certificates), lintian (the package's check), clang (its
 #                           thread-safety analysis checks the exporter's locking), and the

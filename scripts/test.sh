@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: the native unit, library, simulator and end-to-end tests; the Windows build's
 # checks and its end-to-end suite under Wine; the packages (the Debian package installed on this
-# machine, used and purged; the README's shell lines; the Windows kit); and the whole native
+# machine, used and purged; the documents' shell lines; the Windows kit); and the whole native
 # suite again under AddressSanitizer and UndefinedBehaviorSanitizer. Installs the packages it
 # needs first (scripts/install-deps.sh test; --no-install skips that): the monitors, which only
 # the native tests and the packages need, beside the native build, the others before it.
