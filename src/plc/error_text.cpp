@@ -51,7 +51,14 @@ std::string ReadingErrorText(const TParsedEntry& parsed, const TReading& reading
     case TReadingError::WrongWidth:
     case TReadingError::BadScaling:
     case TReadingError::TypeLength:
+    case TReadingError::BadExpect:
       return parsed.ShapeErrorText;
+    case TReadingError::ListRefused:
+      return "The controller does not give its system status list " + reading.Detail + ": " +
+             Trim(ErrorText(reading.Code)) + " (" + parsed.NamePart + ")";
+    case TReadingError::ListMalformed:
+      return "The controller's system status list gives no value: " + reading.Detail + " (" +
+             parsed.NamePart + ")";
     case TReadingError::InvalidDate:
       return TypeName(parsed) + " holds no valid date or time: " + reading.Detail + " (" +
              parsed.NamePart + ")";

@@ -1,5 +1,7 @@
 #include "profile/entry_parser.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string_view>
 
 #include "common/area.h"
@@ -207,6 +209,70 @@ void NameValue(const std::string& text, TParsedEntry* parsed) {
   parsed->ChannelName = DbPrefix(*parsed) + name;
 }
 
+// The word of a health entry's expected value.
+constexpr std::string_view kExpectKey = "expect=";
+// The hexadecimal digits of CPU.Program's expected value: user program checksums 1 and 2.
+constexpr size_t kExpectDigits = 8;
+
+bool IsHealthOptionWord(std::string_view word) {
+  return IsOptionWord(word) || word.starts_with(kExpectKey);
+}
+
+// The value of expect= in capitals, when it is kExpectDigits hexadecimal digits; false otherwise.
+bool ParseExpect(std::string_view word, std::string* expect) {
+  const std::string_view digits = word.substr(kExpectKey.size());
+  if (digits.size() != kExpectDigits) return false;
+  std::string value;
+  for (char c : digits) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    value.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  }
+  *expect = value;
+  return true;
+}
+
+// A health entry (`CPU.State: Controller state;unit warn=... expect=...`): its name the text
+// before the first ";", its unit the field after it (the table's unit without one), its options
+// the words after a blank from the first option word on. It reads no bytes; its lists are in the
+// table.
+void ParseHealth(const std::string& slot, const THealthEntry& health, TParsedEntry* parsed) {
+  parsed->Health = &health;
+  parsed->EntryText = slot;
+  parsed->AreaCode = std::string(kHealthPrefix.substr(0, kHealthPrefix.size() - 1));
+  std::string body = slot;
+  for (size_t blank = slot.find(' ', slot.find(':')); blank != std::string::npos;
+       blank = slot.find(' ', blank + 1)) {
+    if (!IsHealthOptionWord(std::string_view(slot).substr(blank + 1))) continue;
+    parsed->Options = slot.substr(blank + 1);
+    const size_t end = slot.find_last_not_of(' ', blank);
+    body = slot.substr(0, end + 1);
+    break;
+  }
+  const int semicolon = Pos(";", body);
+  parsed->ChannelName = semicolon > 0 ? body.substr(0, semicolon - 1) : body;
+  parsed->NamePart = parsed->ChannelName;
+  parsed->Unit = std::string(health.Unit);
+  if (semicolon > 0) {
+    parsed->Unit = Copy(body, semicolon + 1, 99);
+    parsed->Unit.resize(std::min(parsed->Unit.size(), parsed->Unit.find(';')));
+  }
+  parsed->Limits = ThresholdsOfWords(parsed->Options);
+  for (std::string_view words = parsed->Options; !words.empty();) {
+    const size_t blank = words.find(' ');
+    const std::string_view word = words.substr(0, blank);
+    words = blank == std::string_view::npos ? std::string_view() : words.substr(blank + 1);
+    if (!word.starts_with(kExpectKey)) continue;
+    if (!health.TakesExpect) {
+      SetShapeError(parsed, TReadingError::BadExpect, "expect= belongs to CPU.Program only",
+                    parsed->NamePart);
+    } else if (!ParseExpect(word, &parsed->Expect)) {
+      SetShapeError(parsed, TReadingError::BadExpect,
+                    "expect= needs 8 hexadecimal digits, the two program checksums",
+                    parsed->NamePart);
+    }
+  }
+}
+
 }  // namespace
 
 std::string EntryNamePart(const std::string& entry_text) {
@@ -230,6 +296,10 @@ TParsedEntry ParseEntry(const std::string& slot, TAddressCarry* carry) {
   parsed.OriginalText = slot;
   parsed.NamePart = EntryNamePart(WithoutOptions(slot));
   parsed.Address = AddressPart(slot);
+  if (const THealthEntry* health = FindHealthEntry(parsed.Address); health != nullptr) {
+    ParseHealth(slot, *health, &parsed);
+    return parsed;
+  }
   ParseAddress(slot, &parsed, carry);
   if (parsed.Width == TEntryWidth::None) return parsed;
   const std::string& text = parsed.EntryText;

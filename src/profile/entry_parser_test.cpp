@@ -276,5 +276,57 @@ TEST(EntryParserTest, ScalingIsAnOption) {
   }
 }
 
+// A health entry reads no bytes: it names its row of the health table, its channel, its unit
+// (the row's without one) and its options; expect= belongs to CPU.Program and needs the two
+// checksums, and a wrong one is the entry's shape error.
+TEST(EntryParserTest, HealthEntries) {
+  struct {
+    std::string Slot;
+    std::string Word;
+    std::string Name;
+    std::string Unit;
+    std::string Options;
+    std::string Expect;
+    TReadingError Shape;
+  } const cases[] = {
+      {"CPU.State: Controller state", "State", "CPU.State: Controller state", "State", "", "",
+       TReadingError::None},
+      {"CPU.Diag: Newest event;s crit=300:", "Diag", "CPU.Diag: Newest event", "s", "crit=300:", "",
+       TReadingError::None},
+      {"CPU.Clock: Offset;sec;x warn=-60:60", "Clock", "CPU.Clock: Offset", "sec", "warn=-60:60",
+       "", TReadingError::None},
+      {"CPU.Connections: In use warn=14", "Connections", "CPU.Connections: In use", "#", "warn=14",
+       "", TReadingError::None},
+      {"CPU.Program: Program expect=1a2B3c4D", "Program", "CPU.Program: Program", "State",
+       "expect=1a2B3c4D", "1A2B3C4D", TReadingError::None},
+      {"CPU.Program: Program expect=1A2B3C", "Program", "CPU.Program: Program", "State",
+       "expect=1A2B3C", "", TReadingError::BadExpect},
+      {"CPU.Program: Program expect=1A2B3C4G", "Program", "CPU.Program: Program", "State",
+       "expect=1A2B3C4G", "", TReadingError::BadExpect},
+      {"CPU.State: S expect=00000000", "State", "CPU.State: S", "State", "expect=00000000", "",
+       TReadingError::BadExpect},
+      {"CPU.Identity: Who", "Identity", "CPU.Identity: Who", "", "", "", TReadingError::None},
+  };
+  for (const auto& c : cases) {
+    TAddressCarry carry{.DbNumber = 7, .BitNumber = 3};
+    const TParsedEntry parsed = ParseEntry(c.Slot, &carry);
+    ASSERT_TRUE(parsed.IsHealth()) << c.Slot;
+    EXPECT_EQ(parsed.Health->Word, c.Word) << c.Slot;
+    EXPECT_EQ(parsed.ChannelName, c.Name) << c.Slot;
+    EXPECT_EQ(parsed.Unit, c.Unit) << c.Slot;
+    EXPECT_EQ(parsed.Options, c.Options) << c.Slot;
+    EXPECT_EQ(parsed.Expect, c.Expect) << c.Slot;
+    EXPECT_EQ(parsed.ShapeError, c.Shape) << c.Slot;
+    EXPECT_FALSE(parsed.IsRead()) << c.Slot;  // no bytes of memory: the scan plan leaves it out
+    // The carry is for memory entries; a health entry between them changes nothing.
+    EXPECT_EQ(carry.DbNumber, 7);
+    EXPECT_EQ(carry.BitNumber, 3);
+  }
+  TAddressCarry carry;
+  const TParsedEntry judged = ParseEntry("CPU.Diag: x warn=10 crit=20", &carry);
+  EXPECT_TRUE(judged.Limits.Warn.has_value());
+  EXPECT_TRUE(judged.Limits.Crit.has_value());
+}
+
 }  // namespace
 }  // namespace kelvarn

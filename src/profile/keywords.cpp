@@ -2,6 +2,7 @@
 
 #include "common/area.h"
 #include "common/text.h"
+#include "values/health_entry.h"
 
 namespace kelvarn {
 
@@ -19,6 +20,8 @@ TKeywords ParseKeywords(std::string_view params) {
   for (const TArea& area : kAreas) {
     if (Contains(params, area.Keyword)) keywords.AreaFilter = std::string(1, area.Letter);
   }
+  // The health entries come after the memory areas, as their entries sort.
+  if (Contains(params, kHealthKeyword)) keywords.AreaFilter = std::string(kHealthAreaFilter);
   const int at = Pos("Scan=", params);
   if (at > 0) {
     const std::string word = Copy(params, at + 5) + " ";

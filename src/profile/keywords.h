@@ -18,7 +18,9 @@ std::string JoinArguments(const std::vector<std::string>& arguments);
 
 // What the keywords of a parameter line ask for.
 struct TKeywords {
-  std::string AreaFilter;  // "E", "A", "M" or "D" for an area keyword; empty for all areas
+  // "E", "A", "M", "D", "Z" or "T" for an area keyword, "CPU" for the health entries; empty for
+  // all areas
+  std::string AreaFilter;
   std::string ScanFilter;  // the word after "Scan=" (up to a blank); empty: nothing is read
   bool Trace = false;      // "Profiler.Prf" stands in the line: the run writes its trace file
 };

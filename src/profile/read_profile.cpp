@@ -11,6 +11,7 @@
 #include "common/data_block_bit.h"
 #include "common/text.h"
 #include "profile/sort_entries.h"
+#include "values/health_entry.h"
 
 namespace kelvarn {
 namespace {
@@ -70,16 +71,32 @@ void NormalisePlcType(std::string* plc_type) {
   if (plc_type->starts_with("S7 - ")) *plc_type = "S7-" + plc_type->substr(5);
 }
 
+// A health entry line: "* CPU.<word>:", the word one of the table's. Other lines beginning
+// "* CPU" stay what they were (no counter's number after the C: dropped).
+bool IsHealthEntryLine(const std::string& line) {
+  const int colon = Pos(":", line);
+  return colon > 0 && FindHealthEntry(Trim(line.substr(2, colon - 3))) != nullptr;
+}
+
+// Health entries sort after every memory entry, in the order written.
+constexpr std::string_view kHealthSortRank = "70";
+
 }  // namespace
 
 TEntryTest FailedEntryTest(const std::string& line, const std::string& scan_filter,
                            const std::string& area_filter) {
+  if (IsHealthEntryLine(line)) {
+    if (scan_filter != "All" && !Contains(line, scan_filter)) return TEntryTest::ScanFilter;
+    if (!area_filter.empty() && area_filter != kHealthAreaFilter) return TEntryTest::AreaFilter;
+    return TEntryTest::Passed;
+  }
   const TArea* area = FindArea(CharAt(line, 3));
   const bool numbered = area != nullptr && area->Numbered;
   // A counter's or timer's number follows its letter; the areas of bytes need a width letter.
   if (!numbered && IsOneOf(CharAt(line, 4), kDigits)) return TEntryTest::DigitAfterArea;
   if (scan_filter != "All" && !Contains(line, scan_filter)) return TEntryTest::ScanFilter;
-  // The filter names an area by its first letter: counters written C pass the filter of Z.
+  // The filter names an area by its first letter: counters written C pass the filter of Z. The
+  // filter of the health entries passes no memory entry.
   const char letter = area != nullptr ? area->Letter : CharAt(line, 3);
   if (!area_filter.empty() && (area_filter.size() != 1 || area_filter[0] != letter)) {
     return TEntryTest::AreaFilter;
@@ -128,6 +145,10 @@ std::string EntrySortKey(const std::string& line) {
   return std::string(AreaRank(CharAt(line, 3))) + EightDigits(address) + EightDigits(block_address);
 }
 
+std::string HealthSortKey(int ordinal) {
+  return std::string(kHealthSortRank) + EightDigits(IntToStr(ordinal)) + "00000000";
+}
+
 TNothingRead WhyNothingIsRead(const std::vector<std::string>& lines, const std::string& scan_filter,
                               const std::string& area_filter) {
   auto any = [&](const std::string& scan, const std::string& area) {
@@ -166,12 +187,15 @@ void ReadProfileLines(const std::vector<std::string>& lines, const std::string& 
                       const std::string& area_filter, TProfile* profile) {
   ClearEntries(&profile->Entries);
   int count = 0;
+  int health_count = 0;
   for (const std::string& line : lines) {
     TakeHeaders(line, *profile);
     if (!line.starts_with("* ") || !AcceptsEntry(line, scan_filter, area_filter)) continue;
     // The table has a fixed number of slots; entries beyond it are dropped.
     if (count >= kEntrySlots) continue;
-    profile->Entries[count++] = EntrySortKey(line) + Copy(line, 3, kStoredLineLength);
+    const std::string key =
+        IsHealthEntryLine(line) ? HealthSortKey(health_count++) : EntrySortKey(line);
+    profile->Entries[count++] = key + Copy(line, 3, kStoredLineLength);
   }
 
   // Why nothing is read is looked for only when nothing is: the loop has told whether anything is.

@@ -63,6 +63,9 @@ TNothingRead WhyNothingIsRead(const std::vector<std::string>& lines, const std::
 
 // The 18-character sort key of an accepted entry line: area rank, main number, data-block address.
 std::string EntrySortKey(const std::string& line);
+// The sort key of the health entry written `ordinal`th (from 0) among the accepted ones: after
+// every memory entry, in the order written.
+std::string HealthSortKey(int ordinal);
 
 // True when an entry line (one beginning "* ") passes the entry tests for the run's filters.
 bool AcceptsEntry(const std::string& line, const std::string& scan_filter,

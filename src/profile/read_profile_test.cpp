@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "profile/keywords.h"
 #include "support/fake_platform.h"
 
 namespace kelvarn {
@@ -408,6 +409,58 @@ TEST_F(ReadProfileTest, FiveThousandEntryLines) {
   ASSERT_EQ(stored.size(), survivors.size());
   for (size_t i = 0; i < stored.size(); ++i)
     ASSERT_EQ(stored[i], survivors[i].Text) << "slot " << i;
+}
+
+// Health entries are entries of their own form: they sort after every memory entry in the order
+// written, pass the Scan= word as any entry does, and the keyword " Cpu," keeps them alone.
+// Lines that begin "* CPU" without naming one stay dead text, as they were.
+TEST_F(ReadProfileTest, HealthEntriesSortLastInTheOrderWritten) {
+  ASSERT_TRUE(ReadLines({
+      "* CPU.Program: Program expect=1A2B3C4D",
+      "* MW20: Speed;rpm;Int",
+      "* CPU.State: Controller state",
+      "* CPU.Bogus: not an entry",
+      "* CPU.State no colon",
+      "* CPUState: x",
+      "* DB10.DBD4: Level;m;Real",
+      "* CPU.Clock: Clock offset;s warn=-60:60",
+  }));
+  EXPECT_EQ(Stored(), (std::vector<std::string>{"MW20: Speed;rpm;Int", "DB10.DBD4: Level;m;Real",
+                                                "CPU.Program: Program expect=1A2B3C4D",
+                                                "CPU.State: Controller state",
+                                                "CPU.Clock: Clock offset;s warn=-60:60"}));
+}
+
+TEST_F(ReadProfileTest, HealthEntriesUnderTheFilters) {
+  const std::vector<std::string> lines = {"* MW2: m Plant", "* CPU.State: State Plant",
+                                          "* CPU.Fault: Fault LEDs", "* DB1.DBW2: d"};
+  struct {
+    std::string Scan;
+    std::string Area;
+    std::vector<std::string> Expected;
+  } const cases[] = {
+      {"All", "CPU", {"CPU.State: State Plant", "CPU.Fault: Fault LEDs"}},
+      {"Plant", "CPU", {"CPU.State: State Plant"}},
+      {"Plant", "", {"MW2: m Plant", "CPU.State: State Plant"}},
+      {"All", "M", {"MW2: m Plant"}},
+  };
+  for (const auto& c : cases) {
+    ctx_.ScanFilter = c.Scan;
+    ctx_.AreaFilter = c.Area;
+    ASSERT_TRUE(ReadLines(lines));
+    EXPECT_EQ(Stored(), c.Expected) << c.Scan << " " << c.Area;
+  }
+  ctx_.ScanFilter = "All";
+  ctx_.AreaFilter = "CPU";
+  ASSERT_TRUE(ReadLines({"* MW2: m"}));
+  EXPECT_EQ(ctx_.NothingRead, TNothingRead::AreaLeavesNone);
+}
+
+TEST(ParseKeywordsTest, CpuKeywordSelectsTheHealthEntries) {
+  EXPECT_EQ(ParseKeywords("Scan=All Cpu, x").AreaFilter, "CPU");
+  EXPECT_EQ(ParseKeywords("Scan=All Merkers, Cpu, x").AreaFilter, "CPU");
+  EXPECT_EQ(ParseKeywords("Scan=All Merkers, x").AreaFilter, "M");
+  EXPECT_EQ(ParseKeywords("Scan=All Cpu x").AreaFilter, "");
 }
 
 }  // namespace

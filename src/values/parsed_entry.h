@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/area.h"
+#include "values/health_entry.h"
 #include "values/reading.h"
 #include "values/scaling.h"
 #include "values/threshold.h"
@@ -63,7 +64,14 @@ struct TParsedEntry {
   std::string ShapeProblem;  // the problem alone, for the tools' own sentences
   std::string ShapeErrorText;
 
+  // A health entry (`CPU.State: ...`): it reads the controller's system status lists rather than
+  // bytes of its memory, so it has no area, no width and no bytes.
+  const THealthEntry* Health = nullptr;
+  // The value expect= names, as hexadecimal digits in capitals ("1A2B3C4D"); empty without one.
+  std::string Expect;
+
   bool IsRead() const { return Valid && Bytes > 0; }
+  bool IsHealth() const { return Health != nullptr; }
   // Read, and its bytes can give a value: no shape error.
   bool GivesValue() const { return IsRead() && ShapeError == TReadingError::None; }
   // Its type is a text (a STRING), which only the Nagios dialect shows.
