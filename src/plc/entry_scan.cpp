@@ -5,6 +5,7 @@
 
 #include "common/area.h"
 #include "plc/budget_deadline.h"
+#include "plc/health_reading.h"
 #include "plc/read_area.h"
 #include "plc/scan_plan.h"
 #include "values/decode.h"
@@ -58,8 +59,10 @@ size_t EntriesOf(const TPlanRequest& request) {
 class TPackedReader {
  public:
   TPackedReader(TS7Client& client, const TRunBudget& budget, const TDecodeContext& context,
-                const std::vector<TParsedEntry>& entries, std::vector<TReading>& readings)
-      : client_(client),
+                const std::vector<TParsedEntry>& entries, std::vector<TReading>& readings,
+                THealthLists* lists)
+      : lists_(lists),
+        client_(client),
         budget_(budget),
         context_(context),
         entries_(entries),
@@ -78,6 +81,9 @@ class TPackedReader {
     }
     Finish();
   }
+
+  // The lists went out in the first window; still in hand when no window went out.
+  THealthLists* lists_;
 
  private:
   std::vector<int> Unread() const {
@@ -127,7 +133,18 @@ class TPackedReader {
     }
     // A connection lost before the window (e.g. by the clock read) is no failure of its own.
     window_.WasConnected = client_.Connected();
-    if (count == 1) {
+    if (lists_ != nullptr && !lists_->Empty()) {
+      // The lists travel in the first window, beside the read jobs: no round trip of their own.
+      std::vector<DrovikReadJob> jobs(count);
+      for (size_t k = 0; k < count; ++k) {
+        jobs[k] = DrovikReadJob{window_.Items[k].data(),
+                                static_cast<int32_t>(window_.Items[k].size()), 0};
+      }
+      client_.ReadJobsAndLists(jobs.data(), static_cast<int32_t>(count), lists_->Jobs(),
+                               lists_->Count());
+      for (size_t k = 0; k < count; ++k) window_.Results[k] = jobs[k].Result;
+      lists_ = nullptr;
+    } else if (count == 1) {
       window_.Results[0] =
           client_.ReadItems(window_.Items[0].data(), static_cast<int32_t>(window_.Items[0].size()));
     } else {
@@ -294,7 +311,50 @@ std::vector<TReading> ReadEntryReadings(TS7Client& client, const TRunBudget& bud
                                         const std::vector<TParsedEntry>& entries,
                                         const TDecodeContext& context) {
   std::vector<TReading> readings(entries.size());
-  TPackedReader(client, budget, context, entries, readings).Run();
+  TPackedReader(client, budget, context, entries, readings, nullptr).Run();
+  return readings;
+}
+
+std::vector<TReading> ReadEntryAndHealthReadings(TS7Client& client, const TRunBudget& budget,
+                                                 const std::vector<TParsedEntry>& entries,
+                                                 const TDecodeContext& context) {
+  THealthLists lists(HealthListsNeeded(entries));
+  std::vector<TReading> readings(entries.size());
+  TPackedReader reader(client, budget, context, entries, readings, &lists);
+  reader.Run();
+  // No window went out (no memory entry, or none before the reader fell back): the lists go
+  // alone.
+  const bool lists_read = reader.lists_ == nullptr || ReadHealthLists(client, budget, &lists);
+  const std::vector<TReading> health = HealthReadings(budget, entries, lists, lists_read, context);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].IsHealth()) readings[i] = health[i];
+  }
+  return readings;
+}
+
+bool ReadHealthLists(TS7Client& client, const TRunBudget& budget, THealthLists* lists) {
+  if (lists->Empty()) return true;
+  if (budget.UsedUp()) return false;
+  const TBudgetDeadline deadline(client, budget);
+  client.ReadJobsAndLists(nullptr, 0, lists->Jobs(), lists->Count());
+  return true;
+}
+
+std::vector<TReading> HealthReadings(const TRunBudget& budget,
+                                     const std::vector<TParsedEntry>& entries,
+                                     const THealthLists& lists, bool lists_read,
+                                     const TDecodeContext& context) {
+  std::vector<TReading> readings(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!entries[i].IsHealth()) continue;
+    if (entries[i].ShapeError != TReadingError::None) {
+      readings[i].Error = entries[i].ShapeError;
+    } else if (!lists_read && !entries[i].Health->Lists.empty()) {
+      readings[i] = FailedReading(TReadingError::OutOfTime, static_cast<int>(budget.Limit().count()));
+    } else {
+      readings[i] = HealthReading(entries[i], lists, context);
+    }
+  }
   return readings;
 }
 

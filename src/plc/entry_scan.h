@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/run_budget.h"
+#include "plc/health_reading.h"
 #include "plc/s7client.h"
 #include "values/decode_context.h"
 #include "values/parsed_entry.h"
@@ -46,5 +47,25 @@ TReading ReadSingleEntry(TS7Client& client, const TRunBudget& budget, const TPar
 std::vector<TReading> ReadEntryReadings(TS7Client& client, const TRunBudget& budget,
                                         const std::vector<TParsedEntry>& entries,
                                         const TDecodeContext& context);
+
+// ReadEntryReadings, and the readings of the health entries beside them: the lists the health
+// entries need go out once each, in the first window of read jobs (alone when no window goes
+// out), and each health entry gets its reading from them (OutOfTime when the budget was used up
+// before they went out).
+std::vector<TReading> ReadEntryAndHealthReadings(TS7Client& client, const TRunBudget& budget,
+                                                 const std::vector<TParsedEntry>& entries,
+                                                 const TDecodeContext& context);
+
+// Reads the lists alone, in one window (one reading for each diagnosis read mode); false, sending
+// nothing, when the budget is used up.
+bool ReadHealthLists(TS7Client& client, const TRunBudget& budget, THealthLists* lists);
+
+// The readings of the health entries of `entries` from the lists (the others keep an empty
+// reading): a shape error as the entry's error, OutOfTime for an entry with lists when they were
+// not read.
+std::vector<TReading> HealthReadings(const TRunBudget& budget,
+                                     const std::vector<TParsedEntry>& entries,
+                                     const THealthLists& lists, bool lists_read,
+                                     const TDecodeContext& context);
 
 }  // namespace kelvarn

@@ -54,7 +54,9 @@ std::string ReadingErrorText(const TParsedEntry& parsed, const TReading& reading
     case TReadingError::BadExpect:
       return parsed.ShapeErrorText;
     case TReadingError::ListRefused:
-      return "The controller does not give its system status list " + reading.Detail + ": " +
+      // The library's text says why: a list the controller does not give, a malformed one, a
+      // broken connection.
+      return "SPS System status list " + reading.Detail + " not read - " +
              Trim(ErrorText(reading.Code)) + " (" + parsed.NamePart + ")";
     case TReadingError::ListMalformed:
       return "The controller's system status list gives no value: " + reading.Detail + " (" +

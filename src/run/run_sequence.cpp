@@ -52,10 +52,23 @@ void ReadEntries(TRunContext& ctx, TReadMode mode, const TDecodeContext& context
   // hangs ends at the entry in flight.
   std::vector<TReading> readings;
   if (mode == TReadMode::Packed) {
-    readings = ReadEntryReadings(*ctx.Client, budget, entries, context);
+    readings = ReadEntryAndHealthReadings(*ctx.Client, budget, entries, context);
   }
+  // One read per entry reads the health entries' lists alone, when the first of them (they sort
+  // last) comes.
+  bool health_read = mode == TReadMode::Packed;
   for (size_t i = 0; i < entries.size(); ++i) {
     const TParsedEntry& entry = entries[i];
+    if (entry.IsHealth()) {
+      if (!health_read) {
+        THealthLists lists(HealthListsNeeded(entries));
+        const bool lists_read = ReadHealthLists(*ctx.Client, budget, &lists);
+        readings = HealthReadings(budget, entries, lists, lists_read, context);
+        health_read = true;
+      }
+      ReportEntryRead(ctx, entry, readings[i]);
+      continue;
+    }
     if (!entry.IsRead()) {
       ReportUnreadEntry(ctx, entry);
       continue;
@@ -105,6 +118,8 @@ void RunSequence(TRunContext& ctx) {
       }
       Trace(ctx, "PDU Date/Time: " + FormatClock(plc_clock));
       context = ClockReadContext(clock_result, plc_clock);
+      const TClockTime host = ctx.Os->LocalTime();
+      context.HostSecondOfDay = host.Hour * 3600 + host.Minute * 60 + host.Second;
     }
     ReadEntries(ctx, ctx.SingleReads ? TReadMode::Single : TReadMode::Packed, context);
     if (!ctx.ErrorSeen) {

@@ -17,6 +17,9 @@ struct TDecodeContext {
   // The controller clock as a date-time value (days since 30.12.1899 and the fraction of the
   // day), when ClockState is Read.
   double Clock = 0;
+  // The host's local time of day in seconds when the controller clock was read, for the clock's
+  // offset (CPU.Clock); -1 when the run did not take it.
+  int HostSecondOfDay = -1;
 };
 
 // The context of a clock read that returned `result` and `clock`: Read when the read succeeded

@@ -26,8 +26,9 @@ enum class TReadingError {
   NoClock,          // an age with no controller clock to tell it against: a LOGO! has none
   ClockUnreadable,  // an age, and the controller clock could not be read at the run's start
   BadExpect,        // an expect= that is no hexadecimal value of the health entry's width
-  ListRefused,      // a health entry: the controller does not give a list it needs (Code: the
-                    // library's result, Detail: the list "0x0424")
+  ListRefused,      // a health entry: a list it needs was not read, as the controller does not
+                    // give it or its answer could not be used (Code: the library's result,
+                    // Detail: the list "0x0424")
   ListMalformed,    // a health entry: a list it needs came, but holds no record it can read
                     // (Detail: what is wrong)
 };
