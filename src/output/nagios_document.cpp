@@ -83,9 +83,28 @@ std::string ThresholdWords(const TThresholds& limits) {
   return words;
 }
 
+// A health entry's text beside its value, in the long text as a text is: its code's name and
+// what the controller says ("stop: STOP (internal); last transition ...").
+void HealthNote(const TChannel& channel, std::vector<TNote>* notes) {
+  if (channel.Health == nullptr || channel.Reading.Form == TValueForm::Text) return;
+  const std::string_view code =
+      HealthCodeName(*channel.Health, static_cast<int>(channel.Reading.Unsigned));
+  std::string text = channel.Health->Codes.empty() ? std::string() : std::string(code);
+  if (!channel.HealthText.empty()) text += (text.empty() ? "" : ": ") + channel.HealthText;
+  if (text.empty()) return;
+  notes->push_back({TPluginState::Ok, LineText(channel.Name) + " = \"" + LineText(text) + "\""});
+}
+
 // The notes of a channel's thresholds and value, and its performance data item when it has a
 // number.
-void JudgeChannel(const TChannel& channel, std::vector<TNote>* notes, std::string* perf) {
+void JudgeChannel(const TChannel& given, std::vector<TNote>* notes, std::string* perf) {
+  // A coded health entry without thresholds of its own is judged by its codes' (a controller in
+  // STOP is CRITICAL), in the performance data too, so that the monitor graphs what it judges.
+  TChannel channel = given;
+  if (channel.Health != nullptr && !channel.Limits.Warn && !channel.Limits.Crit &&
+      channel.Limits.Malformed.empty()) {
+    channel.Limits = ThresholdsOfWords(std::string(channel.Health->Thresholds));
+  }
   const TThresholds& limits = channel.Limits;
   if (channel.Reading.Form == TValueForm::Text) {
     // A text is shown in the long text; it is no number to graph or judge.
@@ -131,6 +150,7 @@ void JudgeChannel(const TChannel& channel, std::vector<TNote>* notes, std::strin
     default:
       break;
   }
+  HealthNote(channel, notes);
 }
 
 std::string ValuesRead(const std::string& description, size_t count) {

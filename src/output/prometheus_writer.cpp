@@ -70,6 +70,7 @@ class TPrometheusWriter : public TDocumentWriter {
       values_.Add(entry + ",unit=" + Label(channel.Unit), SampleValue(channel));
     }
     read_ok_.Add(entry, "1");
+    if (channel.Health != nullptr) HealthSamples(channel);
     if (channel.Limits.Warn || channel.Limits.Crit) {
       switch (JudgeThresholds(channel.Limits, channel.Reading)) {
         case TThresholdState::Ok:
@@ -136,6 +137,23 @@ class TPrometheusWriter : public TDocumentWriter {
     return labels;
   }
 
+  // A health entry beside its value: the operating state as a state-set (one sample per state,
+  // 1 for the one the controller is in), the identity as an info metric whose labels hold it.
+  void HealthSamples(const TChannel& channel) {
+    const std::string profile = "profile=" + profile_;
+    if (channel.Health->Word == "State") {
+      for (const THealthCode& code : channel.Health->Codes) {
+        const bool in = channel.Reading.Unsigned == static_cast<uint64_t>(code.Value);
+        cpu_state_.Add(profile + ",state=" + Label(std::string(code.Name)), in ? "1" : "0");
+      }
+    }
+    if (!channel.HealthFields.empty()) {
+      std::string labels = profile;
+      for (const auto& [name, value] : channel.HealthFields) labels += "," + name + "=" + Label(value);
+      cpu_info_.Add(labels, "1");
+    }
+  }
+
   // The scan reached no controller, or ended without its entries: the first reason is told.
   void Failed(const std::string& message) {
     if (error_.empty()) error_ = Trim(message);
@@ -147,7 +165,8 @@ class TPrometheusWriter : public TDocumentWriter {
         error_.empty()
             ? GaugeHeader("kelvarn_up", kUpHelp) + "kelvarn_up{profile=" + profile_ + "} 1\n"
             : FailedScanExposition(PrintableText(os_.Argument(1)), PrintableText(error_));
-    for (const TFamily* family : {&values_, &read_ok_, &read_errors_, &thresholds_}) {
+    for (const TFamily* family :
+         {&values_, &read_ok_, &read_errors_, &thresholds_, &cpu_state_, &cpu_info_}) {
       text += family->Text();
     }
     char seconds[32];
@@ -168,6 +187,9 @@ class TPrometheusWriter : public TDocumentWriter {
                        "Why an entry gave no value, in the error label."};
   TFamily thresholds_{"kelvarn_threshold_state",
                       "What an entry's thresholds say of its value: 0 OK, 1 warn, 2 crit."};
+  TFamily cpu_state_{"kelvarn_cpu_state",
+                     "The controller's operating state: 1 for the state it is in, 0 for the others."};
+  TFamily cpu_info_{"kelvarn_cpu_info", "The controller's identity, in the labels."};
 };
 
 }  // namespace

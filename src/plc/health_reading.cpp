@@ -164,9 +164,16 @@ TReading IdentityReading(std::string_view module_block, std::string_view compone
   std::string error;
   if (!DecodeModuleIdentity(module_block, &identity, &error)) return Malformed(error);
   if (!DecodeComponentIdentity(component_block, &identity, &error)) return Malformed(error);
-  return Valued(TextValue(identity.OrderNumber + " " + identity.FirmwareVersion + ", " +
-                          identity.ModuleName + ", " + identity.PlantName + ", serial " +
-                          identity.Serial));
+  TReading reading =
+      Valued(TextValue(identity.OrderNumber + " " + identity.FirmwareVersion + ", " +
+                       identity.ModuleName + ", " + identity.PlantName + ", serial " +
+                       identity.Serial));
+  reading.Fields = {{"order_number", identity.OrderNumber},
+                    {"firmware", identity.FirmwareVersion},
+                    {"module", identity.ModuleName},
+                    {"plant", identity.PlantName},
+                    {"serial", identity.Serial}};
+  return reading;
 }
 
 }  // namespace

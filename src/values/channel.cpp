@@ -16,6 +16,11 @@ TChannel MakeChannel(const TParsedEntry& parsed, const TReading& reading) {
   channel.Decimal = (parsed.Type != nullptr && parsed.Type->Decimal) || parsed.Scaling.has_value();
   channel.Reading = reading.Value;
   channel.Limits = parsed.Limits;
+  if (parsed.IsHealth()) {
+    channel.Health = parsed.Health;
+    channel.HealthText = reading.Detail;
+    channel.HealthFields = reading.Fields;
+  }
   return channel;
 }
 

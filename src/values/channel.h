@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "values/parsed_entry.h"
 #include "values/reading.h"
@@ -27,6 +29,11 @@ struct TChannel {
   bool Decimal = false;
   TValue Reading;      // the value itself, for judging it against the thresholds
   TThresholds Limits;  // the entry's thresholds
+  // A health entry's row, the text beside its value and its named parts; nullptr, empty and none
+  // for the other entries.
+  const THealthEntry* Health = nullptr;
+  std::string HealthText;
+  std::vector<std::pair<std::string, std::string>> HealthFields;
 };
 
 // The channel of an entry whose reading has a value.

@@ -11,19 +11,29 @@ constexpr THealthList kConnectionLists[] = {{.Id = 0x0131, .Index = 1}, {.Id = 0
 constexpr THealthList kProtectionLists[] = {{.Id = 0x0132, .Index = 4}};
 constexpr THealthList kIdentityLists[] = {{.Id = 0x0011, .Index = 0}, {.Id = 0x001C, .Index = 0}};
 
+constexpr auto kOk = THealthVerdict::Ok;
+constexpr auto kWarning = THealthVerdict::Warning;
+constexpr auto kCritical = THealthVerdict::Critical;
+
+// A controller that does not run its program is an alarm; one on its way to RUN or held by a
+// person is a warning.
 constexpr THealthCode kStateCodes[] = {
-    {.Value = kStateRun, .Name = "run"},       {.Value = kStateStartup, .Name = "startup"},
-    {.Value = kStateHold, .Name = "hold"},     {.Value = kStateStop, .Name = "stop"},
-    {.Value = kStateDefect, .Name = "defect"}, {.Value = kStateUnknown, .Name = "unknown"},
+    {.Value = kStateRun, .Name = "run", .Verdict = kOk},
+    {.Value = kStateStartup, .Name = "startup", .Verdict = kWarning},
+    {.Value = kStateHold, .Name = "hold", .Verdict = kWarning},
+    {.Value = kStateStop, .Name = "stop", .Verdict = kCritical},
+    {.Value = kStateDefect, .Name = "defect", .Verdict = kCritical},
+    {.Value = kStateUnknown, .Name = "unknown", .Verdict = kCritical},
 };
-constexpr THealthCode kFaultCodes[] = {{.Value = 0, .Name = "none"}, {.Value = 1, .Name = "lit"}};
+constexpr THealthCode kFaultCodes[] = {{.Value = 0, .Name = "none", .Verdict = kOk},
+                                       {.Value = 1, .Name = "lit", .Verdict = kCritical}};
 // The positions as the controller lists them.
 constexpr THealthCode kSwitchCodes[] = {
     {.Value = 0, .Name = "undefined"}, {.Value = 1, .Name = "run"},  {.Value = 2, .Name = "run-p"},
     {.Value = 3, .Name = "stop"},      {.Value = 4, .Name = "mres"},
 };
-constexpr THealthCode kProgramCodes[] = {{.Value = 0, .Name = "as expected"},
-                                         {.Value = 1, .Name = "changed"}};
+constexpr THealthCode kProgramCodes[] = {{.Value = 0, .Name = "as expected", .Verdict = kOk},
+                                         {.Value = 1, .Name = "changed", .Verdict = kCritical}};
 
 constexpr THealthEntry kHealthEntries[] = {
     {.Word = "State",
@@ -31,13 +41,15 @@ constexpr THealthEntry kHealthEntries[] = {
      .Kind = THealthKind::Code,
      .Unit = "State",
      .Codes = kStateCodes,
-     .Lookup = "kelvarn.cpu.state"},
+     .Lookup = "kelvarn.cpu.state",
+     .Thresholds = "warn=~:0 crit=~:2"},
     {.Word = "Fault",
      .Lists = kLedLists,
      .Kind = THealthKind::Code,
      .Unit = "State",
      .Codes = kFaultCodes,
-     .Lookup = "kelvarn.cpu.fault"},
+     .Lookup = "kelvarn.cpu.fault",
+     .Thresholds = "crit=~:0"},
     {.Word = "Diag", .Lists = kDiagLists, .Unit = "s", .NeedsClock = true},
     {.Word = "Connections", .Lists = kConnectionLists, .Unit = "#"},
     {.Word = "Protection", .Lists = kProtectionLists, .Unit = "Level"},
@@ -53,6 +65,7 @@ constexpr THealthEntry kHealthEntries[] = {
      .Unit = "State",
      .Codes = kProgramCodes,
      .Lookup = "kelvarn.cpu.program",
+     .Thresholds = "crit=~:0",
      .TakesExpect = true},
     {.Word = "Clock", .Unit = "s", .NeedsClock = true},
     {.Word = "Identity", .Lists = kIdentityLists, .Kind = THealthKind::Text},
@@ -76,6 +89,13 @@ std::string_view HealthCodeName(const THealthEntry& entry, int value) {
     if (code.Value == value) return code.Name;
   }
   return {};
+}
+
+THealthVerdict HealthVerdict(const THealthEntry& entry, uint64_t value) {
+  for (const THealthCode& code : entry.Codes) {
+    if (static_cast<uint64_t>(code.Value) == value) return code.Verdict;
+  }
+  return THealthVerdict::Ok;
 }
 
 }  // namespace kelvarn

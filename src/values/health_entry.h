@@ -29,11 +29,16 @@ enum class THealthKind {
   Text,    // a text alone (the identity)
 };
 
-// One code of a coded entry: its number and its name in the documents and the Prometheus
-// state-set ("run").
+// What a code says of the controller, as the Nagios dialect's state and the PRTG value lookups
+// show it.
+enum class THealthVerdict { Ok, Warning, Critical };
+
+// One code of a coded entry: its number, its name in the documents and the Prometheus
+// state-set ("run"), and what it says.
 struct THealthCode {
   int Value = 0;
   std::string_view Name = {};
+  THealthVerdict Verdict = THealthVerdict::Ok;
 };
 
 // The codes of CPU.State, by severity: the numbers every dialect shows.
@@ -52,6 +57,10 @@ struct THealthEntry {
   std::span<const THealthCode> Codes = {};
   // The PRTG value lookup of a coded channel ("kelvarn.cpu.state"); empty for the others.
   std::string_view Lookup = {};
+  // The thresholds its codes' verdicts come to ("warn=~:0 crit=~:2": STARTUP and HOLD warn, STOP,
+  // DEFECT and an unknown state are critical), for a dialect that judges thresholds, when the
+  // entry gives none of its own; empty for the entries that are no codes.
+  std::string_view Thresholds = {};
   // It takes expect=HEX: the value it is compared with (CPU.Program).
   bool TakesExpect = false;
   // It needs the controller clock read at the run's start (CPU.Diag, CPU.Clock).
@@ -67,5 +76,9 @@ const THealthEntry* FindHealthEntry(std::string_view address);
 
 // The name of a code of the entry ("stop"); empty for a code it does not have.
 std::string_view HealthCodeName(const THealthEntry& entry, int value);
+
+// What a coded entry's value says (Ok for the entries that are no codes, and for a code the
+// table does not have: the thresholds judge those).
+THealthVerdict HealthVerdict(const THealthEntry& entry, uint64_t value);
 
 }  // namespace kelvarn

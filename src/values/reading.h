@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "values/value.h"
@@ -42,6 +43,9 @@ struct TReading {
   std::string Detail;
   std::vector<uint8_t> Bytes;  // the bytes read, when they were read
   TValue Value;                // when Error is None
+  // A health entry's text beside its value ("STOP (internal); last transition ..."), in Detail,
+  // and its named parts where a monitor shows them apart (the identity's order number, ...).
+  std::vector<std::pair<std::string, std::string>> Fields;
 
   bool HasValue() const { return Error == TReadingError::None; }
   // The bytes came, whether or not they give a value.

@@ -1,6 +1,8 @@
 // The health entries end to end: the built sensor reads the simulated controller's system status
 // lists beside its memory, in every dialect, packed and with one read per entry alike.
 #include "e2e/plant_fixture.h"
+#include "support/plugin_verdict.h"
+#include "support/promtool_verdict.h"
 
 namespace kelvarn::e2e {
 namespace {
@@ -94,6 +96,64 @@ TEST_F(HealthTest, CpuKeywordReadsTheHealthEntriesAlone) {
   EXPECT_EQ(result.Stdout.find("MW10"), std::string::npos) << result.Stdout;
   EXPECT_NE(result.Stdout.find("ConText.CPU.State__Controller_state 1, "), std::string::npos)
       << result.Stdout;
+}
+
+// Nagios: a controller in STOP is CRITICAL while its values are still read and shown, one in
+// HOLD a WARNING, one in RUN OK; the state's text and the identity stand in the long text.
+TEST_F(HealthTest, NagiosJudgesTheState) {
+  struct {
+    std::string Config;
+    std::string Status;
+    int ExitCode;
+    std::string LongText;
+  } const cases[] = {
+      {"state stop\n", "S7 CRITICAL - ", 2,
+       "CRITICAL: CPU.State: Controller state = 3 State (crit=~:2)\n"
+       "CPU.State: Controller state = \"stop: STOP (internal); last transition from RUN: "},
+      {"state hold\n", "S7 WARNING - ", 1,
+       "WARNING: CPU.State: Controller state = 2 State (warn=~:0)\n"
+       "CPU.State: Controller state = \"hold: HOLD"},
+      {"", "S7 OK - ", 0, "CPU.State: Controller state = \"run: RUN; last transition"},
+      {"led BUS1F flash\n", "S7 CRITICAL - ", 2,
+       "CRITICAL: CPU.Fault: Fault LEDs = 1 State (crit=~:0)\n"
+       "CPU.Fault: Fault LEDs = \"lit: BUS1F flashing\""},
+  };
+  for (const auto& c : cases) {
+    Plant(std::string(kHealthMemory) + "checksums 1 2 0x1111 0x2222\n" + c.Config,
+          kHealthEntriesProfile, "Nagios");
+    const TRunResult result = RunBoth();
+    EXPECT_EQ(result.Stdout.rfind(c.Status, 0), 0u) << result.Stdout;
+    EXPECT_EQ(result.ExitCode, c.ExitCode) << result.Stdout;
+    EXPECT_NE(result.Stdout.find("\n" + c.LongText), std::string::npos) << result.Stdout;
+    EXPECT_NE(result.Stdout.find("'MW10: Speed'=300;;;; 'CPU.State: Controller state'="),
+              std::string::npos)
+        << result.Stdout;
+    EXPECT_NE(result.Stdout.find("\nCPU.Identity: Identity = \""), std::string::npos)
+        << result.Stdout;
+    EXPECT_EQ(PluginVerdict(result.Stdout, result.ExitCode), "") << result.Stdout;
+  }
+}
+
+// Prometheus: the state as a state-set, the identity as an info metric, the numbers as values.
+TEST_F(HealthTest, PrometheusStateSetAndIdentity) {
+  Plant(std::string(kHealthMemory) + "state stop\nserial S C-X4U421302009\n",
+        kHealthEntriesProfile, "Prometheus");
+  const TRunResult result = Sensor().Run(dir.Path(), {"Plant1.Prf", "Scan=All"}, 60);
+  const std::string& text = result.Stdout;
+  EXPECT_NE(text.find("kelvarn_cpu_state{profile=\"Plant1.Prf\",state=\"stop\"} 1\n"),
+            std::string::npos)
+      << text;
+  for (const char* other : {"run", "startup", "hold", "defect", "unknown"}) {
+    EXPECT_NE(text.find("kelvarn_cpu_state{profile=\"Plant1.Prf\",state=\"" +
+                        std::string(other) + "\"} 0\n"),
+              std::string::npos)
+        << other << "\n" << text;
+  }
+  EXPECT_NE(text.find(",serial=\"S C-X4U421302009\"} 1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("kelvarn_value{profile=\"Plant1.Prf\",address=\"MW10\""),
+            std::string::npos)
+      << text;
+  if (HavePromtool()) EXPECT_EQ(PromtoolVerdict(text), "") << text;
 }
 
 }  // namespace
