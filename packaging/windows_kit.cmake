@@ -25,6 +25,10 @@ kelvarn_crlf_copy(${PROJECT_SOURCE_DIR}/examples/Plant1.Prf ${kit_texts}/Plant1.
 kelvarn_crlf_copy(${CMAKE_CURRENT_SOURCE_DIR}/INSTALL.txt ${kit_texts}/INSTALL.txt)
 install(FILES ${kit_texts}/Kelvarn.Dialect ${kit_texts}/Plant1.Prf ${kit_texts}/INSTALL.txt
         DESTINATION . COMPONENT kit)
+# The value lookups of the health entries' channels, for the monitor's lookups\custom folder;
+# written with CR LF already, and checked against the sensor's table by prtg_lookup_test.
+file(GLOB kit_lookups ${CMAKE_CURRENT_SOURCE_DIR}/lookups/*.ovl)
+install(FILES ${kit_lookups} DESTINATION lookups COMPONENT kit)
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(kit_platform win64)

@@ -88,6 +88,10 @@ class TXmlWriter : public TPrtgWriter {
     // Without this mark the monitor takes a decimal value as 0.
     if (channel.Decimal) lines.Add("<Float>1</Float>");
     AddLimits(lines, channel.Limits);
+    // A coded health entry: the lookup of the Windows kit turns its code into a name and a state.
+    if (channel.Health != nullptr && !channel.Health->Lookup.empty()) {
+      lines.Add("<ValueLookup>" + std::string(channel.Health->Lookup) + "</ValueLookup>");
+    }
     lines.Add("<Value>" + XmlText(PrintableText(channel.Value)) + "</Value></Result>");
     lines.WriteTo(os_);
   }

@@ -156,5 +156,23 @@ TEST_F(HealthTest, PrometheusStateSetAndIdentity) {
   if (HavePromtool()) EXPECT_EQ(PromtoolVerdict(text), "") << text;
 }
 
+// XML: a coded channel names the lookup of the Windows kit that turns its code into a state,
+// so that a controller in STOP is an error in the monitor; the value is the code.
+TEST_F(HealthTest, XmlNamesTheLookup) {
+  Plant(std::string(kHealthMemory) + "state stop\n", kHealthEntriesProfile, "Xml");
+  const TRunResult result = RunBoth();
+  EXPECT_NE(result.Stdout.find("<Result><Channel>CPU.State: Controller state</Channel>\r\n"
+                               "<Unit>Custom</Unit>\r\n<CustomUnit>State</CustomUnit>\r\n"
+                               "<ValueLookup>kelvarn.cpu.state</ValueLookup>\r\n"
+                               "<Value>3</Value></Result>"),
+            std::string::npos)
+      << result.Stdout;
+  EXPECT_NE(result.Stdout.find("<ValueLookup>kelvarn.cpu.program</ValueLookup>"),
+            std::string::npos);
+  EXPECT_EQ(result.Stdout.find("<Channel>CPU.Connections: In use</Channel>\r\n<Unit>Custom</Unit>"
+                               "\r\n<CustomUnit>#</CustomUnit>\r\n<ValueLookup>"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace kelvarn::e2e
