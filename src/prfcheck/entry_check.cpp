@@ -429,6 +429,14 @@ void CheckReadEntry(const TCheckedEntry& entry, TFindings* findings) {
             ". The sensor reports 'Invalid address' for this entry on every scan.");
     return;
   }
+  // A health entry has no area code; its row in the list of entries explains it.
+  if (address.IsHealth()) {
+    if (address.ShapeError == TReadingError::BadExpect) {
+      add(TFindingKind::BadExpect,
+          address.ShapeProblem + ": the sensor reports it as a read error on every scan.");
+    }
+    return;
+  }
   if (address.Width == TEntryWidth::None) {
     add(TFindingKind::UnknownAreaCode,
         Quoted(address.AreaCode) +

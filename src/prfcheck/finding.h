@@ -48,6 +48,7 @@ enum class TFindingKind {
   TypeLength,       // String[n] with n outside 1..254 or without its "]": a read error each scan
   TextNoChannel,    // a text (String) in a dialect that shows only numbers: left out of it
   BadScaling,       // a factor=, offset= or span= that cannot be read: a read error each scan
+  BadExpect,        // a health entry's expect= that cannot be read: a read error each scan
   BadThreshold,     // a warn= or crit= word whose range cannot be read
   ThresholdOnText,  // a warn= or crit= range on a text (String), which no range can judge
   InsideRange,      // an "@" range, which the XML dialect's channel limits cannot say

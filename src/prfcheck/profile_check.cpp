@@ -41,6 +41,20 @@ std::string EntryRow(const TCheckedEntry& entry) {
   const TParsedEntry& address = entry.Parsed;
   std::string row = "  line " + IntToStr(entry.Line) + ": " + address.Address + " - ";
   if (!address.Valid) return row + "not read: invalid address";
+  if (address.IsHealth()) {
+    // A health entry reads the controller's system status lists, not its memory.
+    std::string lists;
+    for (const THealthList& list : address.Health->Lists) {
+      char id[16];
+      std::snprintf(id, sizeof id, "0x%04X", list.Id);
+      lists += (lists.empty() ? "" : ", ") + std::string(id);
+    }
+    row += "the controller's own " + std::string(address.Health->Word) +
+           (lists.empty() ? ", from the clock read at the scan's start"
+                          : ", from its system status list(s) " + lists);
+    if (address.ShapeError != TReadingError::None) return row + ": " + address.ShapeProblem;
+    return row + " -> channel '" + address.ChannelName + "', unit '" + address.Unit + "'";
+  }
   if (address.Width == TEntryWidth::None) return row + "not read: no area code the sensor reads";
   if (address.IsNumbered()) {
     row += (address.Area == 'Z' ? "counter " : "timer ") + IntToStr(address.Start);

@@ -441,5 +441,26 @@ TEST(ProfileCheckTest, ChannelLimitsOfTheDialect) {
   }
 }
 
+// Health entries are explained by the lists they read; an expect= that cannot be read is a
+// finding, a good one none.
+TEST(ProfileCheckTest, HealthEntriesAreExplained) {
+  TLines lines = kClean;
+  lines.push_back("* CPU.State: Controller state");      // 13
+  lines.push_back("* CPU.Program: Program expect=12");   // 14
+  lines.push_back("* CPU.Clock: Offset;s warn=-60:60");  // 15
+  const TProfileCheck check = CheckProfile(lines, dlXml);
+  EXPECT_EQ(Found(check), (TFound{{14, TFindingKind::BadExpect}})) << Texts(check);
+  const std::string report = FormatReport(check, "Plant1.Prf");
+  EXPECT_NE(report.find("  line 13: CPU.State - the controller's own State, from its system "
+                        "status list(s) 0x0424 -> channel 'CPU.State: Controller state', unit "
+                        "'State'\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("  line 15: CPU.Clock - the controller's own Clock, from the clock read "
+                        "at the scan's start -> channel 'CPU.Clock: Offset', unit 's'\n"),
+            std::string::npos)
+      << report;
+}
+
 }  // namespace
 }  // namespace kelvarn
