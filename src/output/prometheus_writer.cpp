@@ -149,7 +149,8 @@ class TPrometheusWriter : public TDocumentWriter {
     }
     if (!channel.HealthFields.empty()) {
       std::string labels = profile;
-      for (const auto& [name, value] : channel.HealthFields) labels += "," + name + "=" + Label(value);
+      for (const auto& [name, value] : channel.HealthFields)
+        labels += "," + name + "=" + Label(value);
       cpu_info_.Add(labels, "1");
     }
   }
@@ -187,8 +188,9 @@ class TPrometheusWriter : public TDocumentWriter {
                        "Why an entry gave no value, in the error label."};
   TFamily thresholds_{"kelvarn_threshold_state",
                       "What an entry's thresholds say of its value: 0 OK, 1 warn, 2 crit."};
-  TFamily cpu_state_{"kelvarn_cpu_state",
-                     "The controller's operating state: 1 for the state it is in, 0 for the others."};
+  TFamily cpu_state_{
+      "kelvarn_cpu_state",
+      "The controller's operating state: 1 for the state it is in, 0 for the others."};
   TFamily cpu_info_{"kelvarn_cpu_info", "The controller's identity, in the labels."};
 };
 

@@ -23,14 +23,16 @@ TEST(PrtgLookup, ShippedFilesAreTheTables) {
   for (const THealthEntry& entry : HealthEntries()) {
     if (entry.Lookup.empty()) continue;
     ++coded;
-    const std::string path =
-        std::string(KELVARN_SOURCE_DIR) + "/packaging/lookups/" + std::string(entry.Lookup) + ".ovl";
+    const std::string path = std::string(KELVARN_SOURCE_DIR) + "/packaging/lookups/" +
+                             std::string(entry.Lookup) + ".ovl";
     EXPECT_EQ(FileBytes(path), PrtgLookupFile(entry)) << path;
   }
   EXPECT_GT(coded, 0);
   const std::string state = PrtgLookupFile(*FindHealthEntry("CPU.State"));
-  EXPECT_NE(state.find("<ValueLookup id=\"kelvarn.cpu.state\" desiredValue=\"0\""), std::string::npos);
-  EXPECT_NE(state.find("<SingleInt state=\"Error\" value=\"3\">stop</SingleInt>"), std::string::npos);
+  EXPECT_NE(state.find("<ValueLookup id=\"kelvarn.cpu.state\" desiredValue=\"0\""),
+            std::string::npos);
+  EXPECT_NE(state.find("<SingleInt state=\"Error\" value=\"3\">stop</SingleInt>"),
+            std::string::npos);
   EXPECT_NE(state.find("<SingleInt state=\"Ok\" value=\"0\">run</SingleInt>"), std::string::npos);
 }
 

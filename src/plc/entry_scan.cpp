@@ -350,7 +350,8 @@ std::vector<TReading> HealthReadings(const TRunBudget& budget,
     if (entries[i].ShapeError != TReadingError::None) {
       readings[i].Error = entries[i].ShapeError;
     } else if (!lists_read && !entries[i].Health->Lists.empty()) {
-      readings[i] = FailedReading(TReadingError::OutOfTime, static_cast<int>(budget.Limit().count()));
+      readings[i] =
+          FailedReading(TReadingError::OutOfTime, static_cast<int>(budget.Limit().count()));
     } else {
       readings[i] = HealthReading(entries[i], lists, context);
     }

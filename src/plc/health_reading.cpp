@@ -88,7 +88,8 @@ TReading FaultReading(std::string_view block) {
 
 // The controller's date-time value (days since 30.12.1899) of a DATE_AND_TIME.
 double DateTimeDays(const TDateAndTime& at) {
-  const int64_t days = calendar::DaysFromCivil(at.Year, at.Month, at.Day) - calendar::kDateTimeEpoch;
+  const int64_t days =
+      calendar::DaysFromCivil(at.Year, at.Month, at.Day) - calendar::kDateTimeEpoch;
   const double seconds = at.Hour * 3600.0 + at.Minute * 60.0 + at.Second + at.Millisecond / 1000.0;
   return static_cast<double>(days) + seconds / kSecondsPerDay;
 }
@@ -96,7 +97,7 @@ double DateTimeDays(const TDateAndTime& at) {
 TReading ClockProblem(const TDecodeContext& context) {
   TReading reading;
   reading.Error = context.ClockState == TControllerClock::Absent ? TReadingError::NoClock
-                                                                  : TReadingError::ClockUnreadable;
+                                                                 : TReadingError::ClockUnreadable;
   return reading;
 }
 
@@ -111,9 +112,9 @@ TReading DiagReading(std::string_view block, const TDecodeContext& context) {
   char id[16];
   std::snprintf(id, sizeof id, "0x%04X", newest.EventId);
   const double age = std::round((context.Clock - DateTimeDays(newest.Time)) * kSecondsPerDay);
-  return Valued(SignedValue(static_cast<int64_t>(age)),
-                "event " + std::string(id) + " at " + DateAndTimeText(newest.Time) + ": " +
-                    DiagEventText(newest.EventId));
+  return Valued(SignedValue(static_cast<int64_t>(age)), "event " + std::string(id) + " at " +
+                                                            DateAndTimeText(newest.Time) + ": " +
+                                                            DiagEventText(newest.EventId));
 }
 
 TReading ConnectionsReading(std::string_view limits_block, std::string_view status_block) {
@@ -143,9 +144,10 @@ TReading ProtectionReading(const THealthEntry& health, const std::string& expect
   char sums[16];
   std::snprintf(sums, sizeof sums, "%04X%04X", protection.Checksums[2], protection.Checksums[3]);
   const bool changed = !expect.empty() && expect != sums;
-  return Valued(UnsignedValue(changed ? 1 : 0),
-                "program checksums " + std::string(sums) +
-                    (expect.empty() ? "" : changed ? ", expected " + expect : ", as expected"));
+  return Valued(UnsignedValue(changed ? 1 : 0), "program checksums " + std::string(sums) +
+                                                    (expect.empty() ? ""
+                                                     : changed      ? ", expected " + expect
+                                                                    : ", as expected"));
 }
 
 TReading ClockReading(const TDecodeContext& context) {
@@ -164,10 +166,9 @@ TReading IdentityReading(std::string_view module_block, std::string_view compone
   std::string error;
   if (!DecodeModuleIdentity(module_block, &identity, &error)) return Malformed(error);
   if (!DecodeComponentIdentity(component_block, &identity, &error)) return Malformed(error);
-  TReading reading =
-      Valued(TextValue(identity.OrderNumber + " " + identity.FirmwareVersion + ", " +
-                       identity.ModuleName + ", " + identity.PlantName + ", serial " +
-                       identity.Serial));
+  TReading reading = Valued(TextValue(identity.OrderNumber + " " + identity.FirmwareVersion + ", " +
+                                      identity.ModuleName + ", " + identity.PlantName +
+                                      ", serial " + identity.Serial));
   reading.Fields = {{"order_number", identity.OrderNumber},
                     {"firmware", identity.FirmwareVersion},
                     {"module", identity.ModuleName},

@@ -65,11 +65,10 @@ TEST_F(HealthTest, StateAndTheOtherCodesInTheLineDialect) {
 // A list the controller does not give, or gives malformed, or in pieces: the entries that need
 // it get a read error of their own (or their value), the others their values, and the scan ends.
 TEST_F(HealthTest, RefusedMalformedAndPiecedLists) {
-  Plant(std::string(kHealthMemory) + "refuse_list 0x0074\nmalformed_list 0x0132\n", kHealthEntriesProfile,
-        "ConText");
+  Plant(std::string(kHealthMemory) + "refuse_list 0x0074\nmalformed_list 0x0132\n",
+        kHealthEntriesProfile, "ConText");
   const TRunResult result = RunBoth();
-  EXPECT_NE(result.Stdout.find("ConText.CPU.State__Controller_state 0, "),
-            std::string::npos)
+  EXPECT_NE(result.Stdout.find("ConText.CPU.State__Controller_state 0, "), std::string::npos)
       << result.Stdout;
   // The library's texts say which: a list the controller does not give, or a malformed one.
   EXPECT_NE(result.Stdout.find("System status list 0x0074 not read - CPU : Status list not "
@@ -82,7 +81,8 @@ TEST_F(HealthTest, RefusedMalformedAndPiecedLists) {
   EXPECT_EQ(result.Stdout.find("ConText.CPU.Switch__Mode_switch 1"), std::string::npos)
       << result.Stdout;
 
-  Plant(std::string(kHealthMemory) + "state hold\nlist_piece_size 7\n", kHealthEntriesProfile, "ConText");
+  Plant(std::string(kHealthMemory) + "state hold\nlist_piece_size 7\n", kHealthEntriesProfile,
+        "ConText");
   const TRunResult pieces = RunBoth();
   EXPECT_NE(pieces.Stdout.find("ConText.CPU.State__Controller_state 2, "), std::string::npos)
       << pieces.Stdout;
@@ -91,8 +91,7 @@ TEST_F(HealthTest, RefusedMalformedAndPiecedLists) {
 // A profile that reads only the health entries (the keyword " Cpu,") sends the lists alone.
 TEST_F(HealthTest, CpuKeywordReadsTheHealthEntriesAlone) {
   Plant(std::string(kHealthMemory) + "state startup\n", kHealthEntriesProfile, "ConText");
-  const TRunResult result =
-      Sensor().Run(dir.Path(), {"Plant1.Prf", "Scan=All", "Cpu,", "x"}, 60);
+  const TRunResult result = Sensor().Run(dir.Path(), {"Plant1.Prf", "Scan=All", "Cpu,", "x"}, 60);
   EXPECT_EQ(result.Stdout.find("MW10"), std::string::npos) << result.Stdout;
   EXPECT_NE(result.Stdout.find("ConText.CPU.State__Controller_state 1, "), std::string::npos)
       << result.Stdout;
@@ -136,22 +135,22 @@ TEST_F(HealthTest, NagiosJudgesTheState) {
 
 // Prometheus: the state as a state-set, the identity as an info metric, the numbers as values.
 TEST_F(HealthTest, PrometheusStateSetAndIdentity) {
-  Plant(std::string(kHealthMemory) + "state stop\nserial S C-X4U421302009\n",
-        kHealthEntriesProfile, "Prometheus");
+  Plant(std::string(kHealthMemory) + "state stop\nserial S C-X4U421302009\n", kHealthEntriesProfile,
+        "Prometheus");
   const TRunResult result = Sensor().Run(dir.Path(), {"Plant1.Prf", "Scan=All"}, 60);
   const std::string& text = result.Stdout;
   EXPECT_NE(text.find("kelvarn_cpu_state{profile=\"Plant1.Prf\",state=\"stop\"} 1\n"),
             std::string::npos)
       << text;
   for (const char* other : {"run", "startup", "hold", "defect", "unknown"}) {
-    EXPECT_NE(text.find("kelvarn_cpu_state{profile=\"Plant1.Prf\",state=\"" +
-                        std::string(other) + "\"} 0\n"),
+    EXPECT_NE(text.find("kelvarn_cpu_state{profile=\"Plant1.Prf\",state=\"" + std::string(other) +
+                        "\"} 0\n"),
               std::string::npos)
-        << other << "\n" << text;
+        << other << "\n"
+        << text;
   }
   EXPECT_NE(text.find(",serial=\"S C-X4U421302009\"} 1\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("kelvarn_value{profile=\"Plant1.Prf\",address=\"MW10\""),
-            std::string::npos)
+  EXPECT_NE(text.find("kelvarn_value{profile=\"Plant1.Prf\",address=\"MW10\""), std::string::npos)
       << text;
   if (HavePromtool()) EXPECT_EQ(PromtoolVerdict(text), "") << text;
 }
