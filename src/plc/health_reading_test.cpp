@@ -6,28 +6,15 @@
 #include <string>
 
 #include "profile/entry_parser.h"
+#include "support/hex_bytes.h"
 
 namespace kelvarn {
 namespace {
 
-// "04 24" -> the bytes.
-std::string Hex(std::string_view hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size();) {
-    if (hex[i] == ' ') {
-      ++i;
-      continue;
-    }
-    out.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
-    i += 2;
-  }
-  return out;
-}
-
 // Stopped by the mode switch, coming from RUN, at 2023-05-06 07:08:09.250.
-const std::string kStopBlock =
-    Hex("04 24 00 00 00 14 00 01 43 03 FF 84 00 00 00 00 00 00 00 00 23 05 06 07 08 09 25 07");
-const std::string kDiagBlock = Hex(
+const std::string kStopBlock = BytesOfHex(
+    "04 24 00 00 00 14 00 01 43 03 FF 84 00 00 00 00 00 00 00 00 23 05 06 07 08 09 25 07");
+const std::string kDiagBlock = BytesOfHex(
     "00 A0 00 00 00 14 00 01 43 03 FF 84 00 00 00 00 00 00 00 00 23 05 06 07 08 09 25 07");
 
 TParsedEntry Parse(const std::string& slot) {
@@ -67,8 +54,9 @@ TEST(HealthReading, StateDiagAndListsThatFail) {
   const TReading stopped = HealthReading(state, lists, context);
   ASSERT_TRUE(stopped.HasValue());
   EXPECT_EQ(stopped.Value.Unsigned, static_cast<uint64_t>(kStateStop));
-  EXPECT_EQ(stopped.Detail,
-            "STOP (internal); last transition from RUN: STOP caused by stop switch being activated");
+  EXPECT_EQ(
+      stopped.Detail,
+      "STOP (internal); last transition from RUN: STOP caused by stop switch being activated");
   const TReading age = HealthReading(diag, lists, context);
   ASSERT_TRUE(age.HasValue());
   EXPECT_EQ(age.Value.Signed, 120);

@@ -6,27 +6,14 @@
 
 #include "plc/diag_event_text.h"
 #include "s7/include/drovik.h"
+#include "support/hex_bytes.h"
 
 namespace kelvarn {
 namespace {
 
-// "04 24" -> the bytes.
-std::string ListBytes(std::string_view hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size();) {
-    if (hex[i] == ' ') {
-      ++i;
-      continue;
-    }
-    out.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
-    i += 2;
-  }
-  return out;
-}
-
 TEST(SystemStatus, OperatingStateAndItsTransition) {
   // Stopped by the mode switch, coming from RUN.
-  const std::string block = ListBytes(
+  const std::string block = BytesOfHex(
       "04 24 00 00 00 14 00 01 43 03 FF 84 00 00 00 00 00 00 00 00 23 05 06 07 08 09 25 07");
   TOperatingState state;
   std::string error;
@@ -69,7 +56,7 @@ TEST(SystemStatus, EveryModeFoldsToTheLibrarysState) {
 
 TEST(SystemStatus, FaultLedsLitOrFlashing) {
   // SF on, BUS1F flashing slowly, RUN on, MAINT on, BAF off, an LED of rack 1's master CPU.
-  const std::string block = ListBytes(
+  const std::string block = BytesOfHex(
       "00 74 00 00 00 04 00 06 00 01 01 00 00 0B 00 02 00 04 01 00 00 15 01 00 00 08 00 00 "
       "09 0D 01 01");
   std::vector<TLed> leds;
@@ -87,7 +74,7 @@ TEST(SystemStatus, FaultLedsLitOrFlashing) {
 }
 
 TEST(SystemStatus, DiagnosticBufferNewestFirst) {
-  const std::string block = ListBytes(
+  const std::string block = BytesOfHex(
       "00 A0 00 00 00 14 00 03 "
       "43 03 FF 84 00 00 00 00 00 00 00 00 23 05 06 07 08 09 25 07 "
       "39 42 01 02 03 04 05 06 07 08 09 0A 99 12 31 23 59 58 99 90 "
@@ -100,12 +87,12 @@ TEST(SystemStatus, DiagnosticBufferNewestFirst) {
   ASSERT_TRUE(events[0].TimeValid);
   EXPECT_EQ(DateAndTimeText(events[0].Time), "2023-05-06 07:08:09.250");
   EXPECT_EQ(events[0].Time.Weekday, 7);
-  EXPECT_EQ(events[1].Information, ListBytes("01 02 03 04 05 06 07 08 09 0A"));
+  EXPECT_EQ(events[1].Information, BytesOfHex("01 02 03 04 05 06 07 08 09 0A"));
   ASSERT_TRUE(events[1].TimeValid);
   EXPECT_EQ(DateAndTimeText(events[1].Time), "1999-12-31 23:59:58.999");
   // Month 13 is no date: the entry stands, its time is flagged, its bytes kept.
   EXPECT_FALSE(events[2].TimeValid);
-  EXPECT_EQ(events[2].TimeBytes, ListBytes("22 13 01 00 00 00 00 00"));
+  EXPECT_EQ(events[2].TimeBytes, BytesOfHex("22 13 01 00 00 00 00 00"));
 }
 
 TEST(SystemStatus, DateAndTimeRejectsWhatIsNoDate) {
@@ -115,10 +102,10 @@ TEST(SystemStatus, DateAndTimeRejectsWhatIsNoDate) {
                        "22 01 18 08 05 09 12 38", "22 01 18 08 05 09"};
   for (const char* bytes : bad) {
     TDateAndTime at;
-    EXPECT_FALSE(DecodeDateAndTime(ListBytes(bytes), &at)) << bytes;
+    EXPECT_FALSE(DecodeDateAndTime(BytesOfHex(bytes), &at)) << bytes;
   }
   TDateAndTime at;
-  ASSERT_TRUE(DecodeDateAndTime(ListBytes("89 12 31 23 59 59 99 97"), &at));
+  ASSERT_TRUE(DecodeDateAndTime(BytesOfHex("89 12 31 23 59 59 99 97"), &at));
   EXPECT_EQ(DateAndTimeText(at), "2089-12-31 23:59:59.999");
 }
 
@@ -126,8 +113,8 @@ TEST(SystemStatus, ConnectionsProtectionAndChecksums) {
   std::string error;
   TCommunicationLimits limits;
   ASSERT_TRUE(DecodeCommunicationLimits(
-      ListBytes("01 31 00 01 00 28 00 01 00 01 00 F0 00 10 00 02 DC 6C 00 00 00 00 "
-                "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"),
+      BytesOfHex("01 31 00 01 00 28 00 01 00 01 00 F0 00 10 00 02 DC 6C 00 00 00 00 "
+                 "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"),
       &limits, &error))
       << error;
   EXPECT_EQ(limits.MaxPdu, 240);
@@ -135,8 +122,8 @@ TEST(SystemStatus, ConnectionsProtectionAndChecksums) {
 
   TConnectionStatus status;
   ASSERT_TRUE(DecodeConnectionStatus(
-      ListBytes("01 32 00 01 00 28 00 01 00 01 00 01 00 01 00 03 00 02 00 04 00 01 00 09 "
-                "00 02 00 14 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"),
+      BytesOfHex("01 32 00 01 00 28 00 01 00 01 00 01 00 01 00 03 00 02 00 04 00 01 00 09 "
+                 "00 02 00 14 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"),
       &status, &error))
       << error;
   EXPECT_EQ(status.UsedPg, 3);
@@ -149,8 +136,8 @@ TEST(SystemStatus, ConnectionsProtectionAndChecksums) {
 
   TProtection protection;
   ASSERT_TRUE(DecodeProtection(
-      ListBytes("01 32 00 04 00 28 00 01 00 04 00 01 00 02 00 03 00 02 00 00 00 00 00 01 "
-                "34 12 78 56 BC 9A F0 DE 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"),
+      BytesOfHex("01 32 00 04 00 28 00 01 00 04 00 01 00 02 00 03 00 02 00 00 00 00 00 01 "
+                 "34 12 78 56 BC 9A F0 DE 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"),
       &protection, &error))
       << error;
   EXPECT_EQ(protection.KeySwitchLevel, 1);
@@ -167,7 +154,7 @@ TEST(SystemStatus, IdentityFromBothLists) {
   TIdentity identity;
   std::string error;
   ASSERT_TRUE(DecodeModuleIdentity(
-      ListBytes(
+      BytesOfHex(
           "00 11 00 00 00 1C 00 03 "
           "00 01 36 45 53 37 20 33 31 35 2D 32 45 48 31 34 2D 30 41 42 30 20 00 00 00 04 00 00 "
           "00 06 36 45 53 37 20 33 31 35 2D 32 45 48 31 34 2D 30 41 42 30 20 00 00 56 04 00 00 "
@@ -183,7 +170,8 @@ TEST(SystemStatus, IdentityFromBothLists) {
     record.resize(34, '\0');
     return record;
   };
-  ASSERT_TRUE(DecodeComponentIdentity(ListBytes("00 1C 00 00 00 22 00 02") + component(1, "Press") +
+  ASSERT_TRUE(DecodeComponentIdentity(BytesOfHex("00 1C 00 00 00 22 00 02") +
+                                          component(1, "Press") +
                                           component(5, "S C-12345678901234567890"),
                                       &identity, &error))
       << error;
@@ -210,12 +198,12 @@ TEST(SystemStatus, BlocksThatDoNotHoldTheListFailWithWhy) {
   for (const Case& c : cases) {
     TOperatingState state;
     std::string error;
-    EXPECT_FALSE(DecodeOperatingState(ListBytes(c.block), &state, &error)) << c.what;
+    EXPECT_FALSE(DecodeOperatingState(BytesOfHex(c.block), &state, &error)) << c.what;
     EXPECT_EQ(error, c.error) << c.what;
   }
   TProtection protection;
   std::string error;
-  EXPECT_FALSE(DecodeProtection(ListBytes("01 32 00 01 00 28 00 00"), &protection, &error));
+  EXPECT_FALSE(DecodeProtection(BytesOfHex("01 32 00 01 00 28 00 00"), &protection, &error));
   EXPECT_EQ(error, "list 0x0132 index 0x0001 where list 0x0032 index 0x0004 was expected");
 }
 
