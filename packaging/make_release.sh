@@ -40,14 +40,17 @@ cmake --build "$build" --target kelvarn prfcheck s7read -j "$jobs"
 zip_file=$(sed -n 's/^CPack: - package: \(.*\.zip\) generated\.$/\1/p' "$build/cpack.log")
 [[ -f $zip_file ]] || die "cpack made no zip; see $build/cpack.log"
 
-# The kit as the administrator unpacks it: one folder with exactly these files, the binaries
+# The kit as the administrator unpacks it: one folder with exactly these files (the value
+# lookups of the controller health channels in lookups/), the binaries
 # still what was checked after stripping, the text files with CR LF line ends.
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 (cd "$unpacked" && cmake -E tar xf "$zip_file")
 name=$(basename "$zip_file" .zip)
 kit=$unpacked/$name
-expected=(Drovik.dll INSTALL.txt Kelvarn.Dialect Kelvarn.exe Plant1.Prf Prfcheck.exe s7read.exe)
+expected=(Drovik.dll INSTALL.txt Kelvarn.Dialect Kelvarn.exe Plant1.Prf Prfcheck.exe s7read.exe
+          lookups lookups/kelvarn.cpu.fault.ovl lookups/kelvarn.cpu.program.ovl
+          lookups/kelvarn.cpu.state.ovl lookups/kelvarn.cpu.switch.ovl)
 found=$(cd "$unpacked" && find . -mindepth 1 -printf '%P\n' | sort | tr '\n' ' ')
 wanted=$(printf '%s\n' "$name" "${expected[@]/#/$name/}" | sort | tr '\n' ' ')
 [[ $found == "$wanted" ]] || die "the kit holds: $found; expected: $wanted"
