@@ -215,7 +215,12 @@ def runs(pid):
 def kill(tmp, processes):
     # Each reply late by 2.5 s (the library waits 3 s): the scan would run on for many seconds.
     exporter, _, scraper, _ = probe_in_flight(tmp, processes, 2500)
+    # The gate counts the scan in flight a moment before its process starts.
+    deadline = time.monotonic() + 5
     scans = child_pids(exporter.pid)
+    while not scans and time.monotonic() < deadline:
+        time.sleep(0.02)
+        scans = child_pids(exporter.pid)
     expect(len(scans) == 1, "the exporter's processes while one probe scans: %r" % scans)
     exporter.kill()
     exporter.wait(timeout=10)
