@@ -118,8 +118,7 @@ std::string ApplyClock(const TWords& args, TClockSetting* clock) {
   if (args.size() != 2) return usage;
   TDateTime at;
   if (!ParseDateTime(args[0], args[1], &at)) return usage + " (years 1990..2089)";
-  *clock = TClockSetting{TClockMode::Fixed, at.Year,   at.Month,  at.Day,
-                         at.Hour,           at.Minute, at.Second, at.Millisecond};
+  *clock = TClockSetting{TClockMode::Fixed, at};
   return "";
 }
 

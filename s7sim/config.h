@@ -56,6 +56,7 @@
 #include "s7sim/faults.h"
 #include "s7sim/health.h"
 #include "s7sim/memory.h"
+#include "s7sim/numbers.h"
 
 namespace s7sim {
 
@@ -63,13 +64,7 @@ enum class TClockMode { Fixed, Invalid, Error };
 
 struct TClockSetting {
   TClockMode Mode = TClockMode::Fixed;
-  int Year = 2022;
-  int Month = 1;  // 1..12
-  int Day = 18;
-  int Hour = 8;
-  int Minute = 5;
-  int Second = 9;
-  int Millisecond = 0;
+  TDateTime At;  // the time a fixed clock shows
 };
 
 enum class TTsapReject { DisconnectRequest, Close };

@@ -115,9 +115,9 @@ TEST(ConfigTest, EveryKeyChangesItsField) {
   EXPECT_EQ(counters[12], PatternByte(TArea::Counters, 0, 12));
   const std::vector<uint8_t>& timers = *config.Memory.Find(TArea::Timers, 0);
   EXPECT_EQ(timers, (std::vector<uint8_t>{0x10, 0x00, 0x20, 0x01, 0x30, 0x02, 0x21, 0x20}));
-  EXPECT_EQ(config.Clock.Year, 1999);
-  EXPECT_EQ(config.Clock.Second, 58);
-  EXPECT_EQ(config.Clock.Millisecond, 123);
+  EXPECT_EQ(config.Clock.At.Year, 1999);
+  EXPECT_EQ(config.Clock.At.Second, 58);
+  EXPECT_EQ(config.Clock.At.Millisecond, 123);
   const TSimFaults& faults = config.Faults;
   EXPECT_EQ(faults.RefuseConnections, 2);
   EXPECT_TRUE(faults.AccessDenied);
@@ -155,7 +155,7 @@ TEST(ConfigTest, ClockModes) {
   EXPECT_EQ(config.Clock.Mode, TClockMode::Error);
   ASSERT_TRUE(ParseConfig("clock 2022-01-18 08:05:09", &config, &error));
   EXPECT_EQ(config.Clock.Mode, TClockMode::Fixed);
-  EXPECT_EQ(config.Clock.Millisecond, 0);
+  EXPECT_EQ(config.Clock.At.Millisecond, 0);
 }
 
 TEST(ConfigTest, BadLinesNameTheirLineNumber) {

@@ -260,10 +260,9 @@ std::string ClockData(const TClockSetting& setting) {
   if (setting.Mode == TClockMode::Invalid) {
     clock = PlcClock{2022, 13, 32, 25, 61, 61, 0, 1};
   } else {
-    clock = PlcClock{setting.Year,        setting.Month,
-                     setting.Day,         setting.Hour,
-                     setting.Minute,      setting.Second,
-                     setting.Millisecond, Weekday(setting.Year, setting.Month, setting.Day)};
+    const TDateTime& at = setting.At;
+    clock = PlcClock{at.Year,   at.Month,  at.Day,         at.Hour,
+                     at.Minute, at.Second, at.Millisecond, Weekday(at.Year, at.Month, at.Day)};
   }
   std::string data;
   PutU8(&data, kItemSuccess);

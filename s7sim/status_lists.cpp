@@ -136,9 +136,7 @@ void PutModeRecord(const TSimConfig& config, std::string* dst) {
   PutU8(dst, 0xFF);
   PutU8(dst, static_cast<uint8_t>((health.PreviousMode << 4) | (health.Mode & 0x0F)));
   dst->append(8, '\0');  // reserved, start-up information
-  const TClockSetting& clock = config.Clock;
-  PutDateAndTime(dst, TDateTime{clock.Year, clock.Month, clock.Day, clock.Hour, clock.Minute,
-                                clock.Second, clock.Millisecond});
+  PutDateAndTime(dst, config.Clock.At);
 }
 
 void PutDiagRecord(const TDiagEntry& entry, std::string* dst) {
